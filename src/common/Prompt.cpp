@@ -1,0 +1,166 @@
+#include "common/Prompt.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+#include <deque>
+#include <variant>
+
+namespace Prompt {
+namespace {
+
+struct Cancelled {};
+using Answer = std::variant<int, QString, Cancelled>;
+
+struct TestState {
+    bool enabled = false;
+    std::deque<Answer> queue;
+    QList<Shown> shown;
+    QStringList missing;
+};
+
+TestState& state() {
+    static TestState s;
+    return s;
+}
+
+void record(Shown s) { state().shown.append(std::move(s)); }
+
+bool takeAnswer(Answer& out, const QString& what) {
+    auto& s = state();
+    if (s.queue.empty()) {
+        s.missing.append(QStringLiteral("no answer queued for %1").arg(what));
+        return false;
+    }
+    out = s.queue.front();
+    s.queue.pop_front();
+    return true;
+}
+
+QMessageBox::Icon toQt(Icon icon) {
+    switch (icon) {
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Warning: return QMessageBox::Warning;
+    case Icon::Critical: return QMessageBox::Critical;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Text prompts in test mode: returns the queued text, or empty for a cancel or a missing answer.
+QString scriptedText(const QString& what) {
+    Answer a;
+    if (!takeAnswer(a, what))
+        return {};
+    if (const QString* t = std::get_if<QString>(&a))
+        return *t;
+    if (!std::holds_alternative<Cancelled>(a))
+        state().missing.append(QStringLiteral("a button was queued for %1").arg(what));
+    return {};
+}
+
+} // namespace
+
+int message(QWidget* owner, const QString& title, const QString& text, Icon icon, int buttons) {
+    if (state().enabled) {
+        record({QStringLiteral("message"), title, text, icon, buttons, owner, {}});
+        if (buttons == Ok)
+            return Ok; // nothing to decide: a plain notice needs no scripted answer
+        Answer a;
+        if (!takeAnswer(a, QStringLiteral("message \"%1\"").arg(text)))
+            return (buttons & Cancel) ? Cancel : No;
+        if (const int* b = std::get_if<int>(&a))
+            return *b;
+        state().missing.append(QStringLiteral("a text was queued for message \"%1\"").arg(text));
+        return No;
+    }
+    QMessageBox box(toQt(icon), title, text, QMessageBox::NoButton, owner);
+    if (buttons & Yes)
+        box.addButton(QMessageBox::Yes);
+    if (buttons & No)
+        box.addButton(QMessageBox::No);
+    if (buttons & Ok)
+        box.addButton(QMessageBox::Ok);
+    if (buttons & Cancel)
+        box.addButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Yes;
+    case QMessageBox::No: return No;
+    case QMessageBox::Ok: return Ok;
+    default: return (buttons & Cancel) ? Cancel : (buttons & No) ? No : Ok;
+    }
+}
+
+void information(QWidget* owner, const QString& text, const QString& title) {
+    message(owner, title, text, Icon::Information);
+}
+void warning(QWidget* owner, const QString& text, const QString& title) { message(owner, title, text, Icon::Warning); }
+void error(QWidget* owner, const QString& text, const QString& title) { message(owner, title, text, Icon::Critical); }
+bool question(QWidget* owner, const QString& text, const QString& title) {
+    return message(owner, title, text, Icon::Question, Yes | No) == Yes;
+}
+
+bool input(QWidget* owner, const QString& title, const QString& label, QString& value) {
+    if (state().enabled) {
+        record({QStringLiteral("input"), title, label, Icon::None, 0, owner, value});
+        Answer a;
+        if (!takeAnswer(a, QStringLiteral("input \"%1\"").arg(label)))
+            return false;
+        if (const QString* t = std::get_if<QString>(&a)) {
+            value = *t;
+            return true;
+        }
+        return false;
+    }
+    bool ok = false;
+    const QString v = QInputDialog::getText(owner, title, label, QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = v;
+    return ok;
+}
+
+QString openFile(QWidget* owner, const QString& title, const QString& filter, const QString& folder) {
+    if (state().enabled) {
+        record({QStringLiteral("open"), title, filter, Icon::None, 0, owner, folder});
+        return scriptedText(QStringLiteral("open dialog \"%1\"").arg(title));
+    }
+    return QFileDialog::getOpenFileName(owner, title, folder, filter);
+}
+
+QString saveFile(QWidget* owner, const QString& title, const QString& filter, const QString& suggested) {
+    if (state().enabled) {
+        record({QStringLiteral("save"), title, filter, Icon::None, 0, owner, suggested});
+        return scriptedText(QStringLiteral("save dialog \"%1\"").arg(title));
+    }
+    return QFileDialog::getSaveFileName(owner, title, suggested, filter);
+}
+
+namespace Test {
+
+void enable() {
+    state() = TestState{};
+    state().enabled = true;
+}
+void disable() { state() = TestState{}; }
+void answer(int button) { state().queue.emplace_back(button); }
+void answerText(const QString& text) { state().queue.emplace_back(text); }
+void cancel() { state().queue.emplace_back(Cancelled{}); }
+const QList<Shown>& shown() { return state().shown; }
+QStringList texts() {
+    QStringList out;
+    for (const Shown& s : state().shown)
+        out.append(s.text);
+    return out;
+}
+void clearShown() { state().shown.clear(); }
+QStringList problems() {
+    QStringList out = state().missing;
+    if (!state().queue.empty())
+        out.append(QStringLiteral("%1 queued answer(s) left unused").arg(state().queue.size()));
+    return out;
+}
+
+} // namespace Test
+} // namespace Prompt

@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+
+// Deployment settings of a program, kept in "<program>.ini" beside the executable (mode 0600: it holds secrets).
+class Settings {
+public:
+    // fileName is relative to the program folder, e.g. "Trelwick.ini".
+    explicit Settings(const QString& fileName = QStringLiteral("Trelwick.ini"));
+
+    QString path() const { return m_path; }
+    QString value(const QString& key, const QString& fallback = {}) const;
+    int intValue(const QString& key, int fallback) const;
+    void setValue(const QString& key, const QString& value);
+
+private:
+    QString m_path;
+};

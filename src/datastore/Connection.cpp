@@ -1,0 +1,53 @@
+#include "datastore/Connection.h"
+
+#include "datastore/DbError.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, int rc) {
+    const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_close_v2(db);
+    throw DbError(text);
+}
+
+sqlite3* openKeyed(const QString& path, const QString& password, int flags) {
+    sqlite3* db = nullptr;
+    const QByteArray file = path.toUtf8();
+    int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK)
+        fail(db, rc);
+    const QByteArray key = password.toUtf8();
+    rc = sqlite3_key(db, key.constData(), key.size());
+    if (rc != SQLITE_OK)
+        fail(db, rc);
+    // A wrong key or a file that is not a database only shows on the first read.
+    rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(db, rc);
+    return db;
+}
+
+} // namespace
+
+std::unique_ptr<Connection> Connection::open(const QString& path, const QString& password) {
+    return std::unique_ptr<Connection>(new Connection(openKeyed(path, password, SQLITE_OPEN_READWRITE)));
+}
+
+std::unique_ptr<Connection> Connection::create(const QString& path, const QString& password) {
+    return std::unique_ptr<Connection>(
+        new Connection(openKeyed(path, password, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)));
+}
+
+Connection::~Connection() { sqlite3_close_v2(m_db); }
+
+void Connection::exec(const QString& sql) {
+    char* err = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString text = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(err);
+        throw DbError(text);
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+#include "datastore/Connection.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// The data module: owns the program's one database connection for the whole run.
+class TADOMain {
+public:
+    static TADOMain& instance();
+
+    // Opens program folder + "VoiceData/VoiceData.db" with the password setting "Database/Password" of Trelwick.ini.
+    // On failure tells the operator (offering the provider registration when the engine's text says the provider is
+    // missing) and returns false: the program must end. registerDll registers a provider library by path.
+    bool DataModuleCreate(const std::function<bool(const QString&)>& registerDll = {});
+
+    // Opens the given file directly; throws DbError (tests and tools).
+    void openFile(const QString& path, const QString& password);
+    void close();
+
+    bool isOpen() const { return m_conn != nullptr; }
+    // Throws DbError when no connection is open.
+    Connection& connection();
+
+    static QString databasePath();
+
+private:
+    TADOMain() = default;
+    std::unique_ptr<Connection> m_conn;
+};

@@ -1,0 +1,44 @@
+#pragma once
+#include "groups/SelectedGroup.h"
+
+#include <QComboBox>
+#include <QWidget>
+
+// The group selector and the four read-only trip fields of the main window's toolbar.
+class GroupBar : public QWidget, public SelectedGroup {
+    Q_OBJECT
+public:
+    explicit GroupBar(QWidget* parent = nullptr);
+
+    // Reloads the selector and trip fields, newest group first, and selects the newest without a change event.
+    void GetGroupList();
+    // The operator picked a group: trip fields, recording paths, then groupChanged() for the passenger list.
+    void GrouplistChange();
+    // Recomputes the recording folder and temporary file of the selected group.
+    void updateRecordPaths();
+
+    QString value() const override;
+    QString name() const override;
+    int index() const override;
+    QString trainNumber() const override;
+    QString date() const override;
+    QString fromStation() const override;
+    QString toStation() const override;
+    QString recordFolder() const override { return m_recordFolder; }
+    QString tempRecordFile() const override { return m_tempFile; }
+    void blankTripFields() override;
+
+    QComboBox* Grouplist;
+    QComboBox* TrainNumber;
+    QComboBox* nDate;
+    QComboBox* nFromStation;
+    QComboBox* nToStation;
+
+signals:
+    // After an operator's pick: the passenger list reloads.
+    void groupChanged();
+
+private:
+    QString m_recordFolder;
+    QString m_tempFile;
+};

@@ -1,0 +1,205 @@
+#include "shell/TfrmMain.h"
+
+#include "areacodes/AreaCodeEntry.h"
+#include "common/AppInfo.h"
+#include "common/DebugMemo.h"
+#include "common/Guard.h"
+#include "common/Icons.h"
+#include "groups/GroupBar.h"
+#include "passengers/PassengerPanel.h"
+#include "passengers/ProcessPanel.h"
+#include "telephony/TelephonyPanel.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("frmMain"));
+    resize(1013, 649);
+    menu = std::make_unique<MainMenu>(menuBar());
+    buildToolbar();
+    buildCentre();
+    buildStatusBar();
+    wireRooms();
+    // Key preview: the window sees every key before the focused control does.
+    qApp->installEventFilter(this);
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain() { qApp->removeEventFilter(this); }
+
+void TfrmMain::buildToolbar() {
+    ObjectToolbar = addToolBar(QStringLiteral("_ObjectToolbar"));
+    ObjectToolbar->setObjectName(QStringLiteral("_ObjectToolbar"));
+    ObjectToolbar->setMovable(false);
+    ObjectToolbar->setFixedHeight(29);
+    ObjectToolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ObjectToolbar->setIconSize(QSize(18, 18));
+    AccountAdmin = new QToolButton(ObjectToolbar);
+    AccountAdmin->setObjectName(QStringLiteral("_AccountAdmin"));
+    AccountAdmin->setText(QStringLiteral("分组管理"));
+    AccountAdmin->setIcon(Icons::tool(QStringLiteral("组"), QColor(48, 93, 184)));
+    AccountAdmin->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    AccountAdmin->setAutoRaise(true);
+    ImportDetail = new QToolButton(ObjectToolbar);
+    ImportDetail->setObjectName(QStringLiteral("_ImportDetail"));
+    ImportDetail->setText(QStringLiteral("导入乘客资料"));
+    ImportDetail->setIcon(Icons::tool(QStringLiteral("入"), QColor(30, 160, 60)));
+    ImportDetail->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ImportDetail->setAutoRaise(true);
+    ObjectToolbar->addWidget(AccountAdmin);
+    ObjectToolbar->addWidget(ImportDetail);
+    ObjectToolbar->addSeparator();
+    groupBar = new GroupBar(ObjectToolbar);
+    ObjectToolbar->addWidget(groupBar);
+}
+
+void TfrmMain::buildCentre() {
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("_PageControl"));
+    PageControl->tabBar()->hide();
+    PageControl->setDocumentMode(true);
+    auto* page = new QWidget(PageControl);
+    PageControl->addTab(page, QString());
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, page);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(4);
+    Splitter1->setChildrenCollapsible(false);
+    auto* centre = new QWidget(Splitter1);
+    auto* centreLayout = new QVBoxLayout(centre);
+    centreLayout->setContentsMargins(0, 0, 0, 0);
+    centreLayout->setSpacing(0);
+    processPanel = new ProcessPanel(page);
+    passengers = new PassengerPanel(*groupBar, *processPanel, centre);
+    Debug = new DebugMemo(centre);
+    centreLayout->addWidget(passengers, 1);
+    centreLayout->addWidget(Debug);
+    telephony = new TelephonyPanel(Splitter1);
+    areaCode = new AreaCodeEntry([this](const QString& caption) { telephony->setDialCaption(caption); }, Debug,
+                                 telephony);
+    telephony->setAreaCodeWidget(areaCode);
+    Splitter1->addWidget(centre);
+    Splitter1->addWidget(telephony);
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+    Splitter1->setSizes({675, 338});
+    pageLayout->addWidget(Splitter1);
+    setCentralWidget(PageControl);
+}
+
+void TfrmMain::buildStatusBar() {
+    RzStatusBar1 = new QStatusBar(this);
+    RzStatusBar1->setObjectName(QStringLiteral("RzStatusBar1"));
+    RzStatusBar1->setFixedHeight(31);
+    RzStatusBar1->setSizeGripEnabled(false);
+    auto pane = [this](const char* name, int width) {
+        auto* l = new QLabel(RzStatusBar1);
+        l->setObjectName(QString::fromLatin1(name));
+        if (width > 0)
+            l->setFixedWidth(width);
+        return l;
+    };
+    VersionStatus = pane("_VersionStatus", 89);
+    StatusTips = pane("_StatusTips", 360);
+    ScrollTips = pane("_ScrollTips", 0);
+    UpdateIcon = pane("_UpdateIcon", 34);
+    UpdateIcon->setToolTip(QStringLiteral("点击显示更新日记详情"));
+    UpdateIcon->setPixmap(Icons::tool(QStringLiteral("i"), QColor(48, 93, 184)).pixmap(20, 20));
+    UpdateIcon->setAlignment(Qt::AlignCenter);
+    RzStatusBar1->addWidget(VersionStatus);
+    RzStatusBar1->addWidget(StatusTips);
+    RzStatusBar1->addWidget(ScrollTips, 1);
+    RzStatusBar1->addWidget(UpdateIcon);
+    setStatusBar(RzStatusBar1);
+}
+
+void TfrmMain::wireRooms() {
+    connect(menu->X1, &QAction::triggered, this, &TfrmMain::X1Click);
+
+    // groups
+    connect(groupBar, &GroupBar::groupChanged, this,
+            [this] { guarded(this, [this] { passengers->RefreshData(passengers->keyword()); }); });
+
+    // passengers
+
+    // telephony
+
+    // playback
+
+    // area codes
+
+    // menu commands
+}
+
+void TfrmMain::FormCreate() {
+    VersionStatus->setText(QStringLiteral("版本:") + AppInfo::versionText());
+    QDir().mkdir(AppInfo::recordBaseFolder());
+    setWindowTitle(AppInfo::ProductTitle + QStringLiteral(" V") + AppInfo::versionText().left(3));
+    SetColor();
+}
+
+void TfrmMain::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfrmMain::FormShow() {
+    QApplication::setApplicationDisplayName(QString());
+    QGuiApplication::setApplicationDisplayName(windowTitle());
+    guarded(this, [this] {
+        groupBar->GetGroupList();
+        groupBar->updateRecordPaths();
+        passengers->RefreshData(passengers->keyword());
+    });
+}
+
+void TfrmMain::SetColor() {
+    const QString menuSheet = QStringLiteral(
+        "QMenu { background: rgb(246,246,246); }"
+        "QMenu::item { padding: 4px 24px 4px 28px; }"
+        "QMenu::item:selected { background: rgb(185,200,229); border: 1px solid rgb(48,93,184); color: black; }"
+        "QMenu::separator { height: 1px; background: rgb(233,238,238); margin: 2px 4px 2px 28px; }"
+        "QMenuBar::item:selected { background: rgb(185,200,229); border: 1px solid rgb(48,93,184); }");
+    menuBar()->setStyleSheet(menuSheet);
+    passengers->PopupMenu->setStyleSheet(menuSheet);
+    telephony->PopupMenuTool->setStyleSheet(menuSheet);
+    const QString toolSheet = QStringLiteral(
+        "QToolButton:hover, QToolButton:pressed { background: rgb(185,200,229); border: 1px solid rgb(48,93,184); }");
+    for (QToolButton* b : {AccountAdmin, ImportDetail})
+        b->setStyleSheet(toolSheet);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        // A key travelling up the parent chain passes here once per widget; act on it once.
+        if (e != m_lastKey || key->timestamp() != m_lastKeyTime) {
+            m_lastKey = e;
+            m_lastKeyTime = key->timestamp();
+            FormKeyDown(key->key(), key->modifiers());
+        }
+    }
+    return false;
+}
+
+void TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    if (key == Qt::Key_I && (modifiers & Qt::ControlModifier) && (modifiers & Qt::AltModifier))
+        Debug->setVisible(!Debug->isVisible());
+}
+
+void TfrmMain::X1Click() { close(); }
+
+void TfrmMain::closeEvent(QCloseEvent* e) {
+    e->accept();
+    QApplication::quit();
+}

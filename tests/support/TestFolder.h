@@ -1,0 +1,33 @@
+#pragma once
+#include "datastore/Connection.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A fresh program folder for one test: Trelwick.ini with a password, VoiceData/VoiceData.db made from the schema and
+// opened as the data module's connection, the prompt service in test mode.
+class TestFolder {
+public:
+    explicit TestFolder(bool openDatabase = true);
+    ~TestFolder();
+
+    QString path() const; // ends in "/"
+    QString password() const { return m_password; }
+    QString databasePath() const;
+    // Runs statements directly (fixtures).
+    void exec(const QString& sql);
+    // Reads one integer / text value of a query (assertions).
+    qint64 scalar(const QString& sql);
+    QString text(const QString& sql);
+
+private:
+    QTemporaryDir m_dir;
+    QString m_password;
+};
+
+// Fails the current test when the prompt script was not used up; call in cleanup().
+#define VERIFY_PROMPTS_USED()                                                                                        \
+    do {                                                                                                               \
+        const QStringList problems_ = Prompt::Test::problems();                                                        \
+        QVERIFY2(problems_.isEmpty(), qPrintable(problems_.join(QStringLiteral("; "))));                              \
+    } while (0)
