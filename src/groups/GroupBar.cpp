@@ -1,6 +1,6 @@
 #include "groups/GroupBar.h"
 
-#include "common/AppInfo.h"
+#include "common/RecordingPaths.h"
 #include "datastore/Query.h"
 
 #include <QHBoxLayout>
@@ -87,8 +87,8 @@ void GroupBar::GrouplistChange() {
 }
 
 void GroupBar::updateRecordPaths() {
-    m_recordFolder = AppInfo::recordBaseFolder() + name() + QLatin1Char('/');
-    m_tempFile = m_recordFolder + QStringLiteral("RecordWav.~tmp");
+    m_recordFolder = RecordingPaths::groupFolder(name());
+    m_tempFile = RecordingPaths::tempFile(m_recordFolder);
 }
 
 QString GroupBar::value() const { return Grouplist->currentIndex() < 0 ? QString() : Grouplist->currentData().toString(); }

@@ -12,7 +12,8 @@ public:
     virtual QString date() const = 0; // four characters, e.g. "0305"
     virtual QString fromStation() const = 0;
     virtual QString toStation() const = 0;
-    // Folder of this group's recordings (program folder + "RecordSave/" + name + "/") and the temporary recording.
+    // Folder of this group's recordings (program folder + "RecordSave/" + name + "/") and the temporary recording;
+    // both empty when the group's name cannot name a folder (see RecordingPaths).
     virtual QString recordFolder() const = 0;
     virtual QString tempRecordFile() const = 0;
     // Blanks the displayed trip texts (the passenger list does this when there is no group).

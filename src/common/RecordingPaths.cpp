@@ -1,0 +1,39 @@
+#include "common/RecordingPaths.h"
+
+#include "common/AppInfo.h"
+
+namespace RecordingPaths {
+
+bool isSafeName(const QString& text) {
+    return !text.contains(QLatin1Char('/')) && !text.contains(QLatin1Char('\\')) && !text.contains(QChar(0)) &&
+           text != QStringLiteral(".") && text != QStringLiteral("..");
+}
+
+QString groupFolder(const QString& groupName) {
+    if (!isSafeName(groupName))
+        return {};
+    if (groupName.isEmpty())
+        return AppInfo::recordBaseFolder();
+    return AppInfo::recordBaseFolder() + groupName + QLatin1Char('/');
+}
+
+QString tempFile(const QString& folder) {
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("RecordWav.~tmp");
+}
+
+QString recording(const QString& folder, const QString& orderId) {
+    if (folder.isEmpty() || orderId.isEmpty() || !isSafeName(orderId))
+        return {};
+    return folder + orderId + QStringLiteral(".wav");
+}
+
+QString unsafeGroupMessage(const QString& groupName) {
+    return QStringLiteral("分组名称\"%1\"不能用作录音文件夹名(不能含有 / 或 \\,也不能是 . 或 ..),此分组无法保存或读取录音.")
+        .arg(groupName);
+}
+
+QString unsafeOrderMessage(const QString& orderId) {
+    return QStringLiteral("订单号\"%1\"不能用作录音文件名(不能含有 / 或 \\,也不能是 . 或 ..).").arg(orderId);
+}
+
+} // namespace RecordingPaths

@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+
+// The one builder of recording paths. Every recording lives in program folder + "RecordSave/" + group name + "/";
+// a group name or order number that would lead elsewhere (a separator, "." or "..", a NUL) yields no path at all,
+// so no recording is ever read, written or moved through it.
+namespace RecordingPaths {
+
+// True when text can name a folder or file inside its parent: no "/" or "\", not "." or "..", no NUL.
+bool isSafeName(const QString& text);
+
+// Recording folder of a group (ending in "/"); the base folder itself for the empty name (no group);
+// empty when the name is not safe.
+QString groupFolder(const QString& groupName);
+// folder + "RecordWav.~tmp"; empty when folder is empty.
+QString tempFile(const QString& folder);
+// folder + orderId + ".wav"; empty when folder is empty or orderId is empty or not safe.
+QString recording(const QString& folder, const QString& orderId);
+
+// What the operator is told when a group's name cannot hold recordings.
+QString unsafeGroupMessage(const QString& groupName);
+// What the operator is told when an order number cannot name a recording.
+QString unsafeOrderMessage(const QString& orderId);
+
+} // namespace RecordingPaths
