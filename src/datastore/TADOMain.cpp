@@ -29,24 +29,27 @@ bool TADOMain::DataModuleCreate(const std::function<bool(const QString&)>& regis
         openFile(databasePath(), Settings().value(QStringLiteral("Database/Password")));
         return true;
     } catch (const DbError& e) {
-        const QString text = e.text();
-        if (text.contains(QStringLiteral("OLE DB")) || text.contains(QStringLiteral("provider"))) {
-            if (Prompt::message(nullptr, QStringLiteral("提示"),
-                                QStringLiteral("无法正常加载数据,可能SQL CE 驱动未安装，现在是否要处理?") +
-                                    QLatin1Char('\n') + text,
-                                Prompt::Icon::Warning, Prompt::Yes | Prompt::No) == Prompt::Yes) {
-                const bool registered =
-                    registerDll && registerDll(AppInfo::programFolder() + QStringLiteral("sqlceoledb30.dll"));
-                // The success message only follows a registration that worked.
-                if (registered)
-                    Prompt::information(nullptr, QStringLiteral("成功安装 SQL CE 驱动,请重新运行") +
-                                                     AppInfo::ProductTitle + QStringLiteral("."));
-                else
-                    Prompt::error(nullptr, QStringLiteral("安装 SQL CE 驱动失败."));
-            }
-        } else {
-            Prompt::error(nullptr, text, QStringLiteral("错误"));
-        }
+        ReportOpenFailure(e.text(), registerDll);
         return false;
+    }
+}
+
+void TADOMain::ReportOpenFailure(const QString& text, const std::function<bool(const QString&)>& registerDll) {
+    if (text.contains(QStringLiteral("OLE DB")) || text.contains(QStringLiteral("provider"))) {
+        if (Prompt::message(nullptr, QStringLiteral("提示"),
+                            QStringLiteral("无法正常加载数据,可能SQL CE 驱动未安装，现在是否要处理?") + QLatin1Char('\n') +
+                                text,
+                            Prompt::Icon::Warning, Prompt::Yes | Prompt::No) == Prompt::Yes) {
+            const bool registered =
+                registerDll && registerDll(AppInfo::programFolder() + QStringLiteral("sqlceoledb30.dll"));
+            // The success message only follows a registration that worked.
+            if (registered)
+                Prompt::information(nullptr, QStringLiteral("成功安装 SQL CE 驱动,请重新运行") + AppInfo::ProductTitle +
+                                                 QStringLiteral("."));
+            else
+                Prompt::error(nullptr, QStringLiteral("安装 SQL CE 驱动失败,请确认驱动文件完整后重试."));
+        }
+    } else {
+        Prompt::error(nullptr, text, QStringLiteral("错误"));
     }
 }

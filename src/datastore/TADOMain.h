@@ -16,6 +16,9 @@ public:
     // missing) and returns false: the program must end. registerDll registers a provider library by path.
     bool DataModuleCreate(const std::function<bool(const QString&)>& registerDll = {});
 
+    // Tells the operator why the database could not be opened (engine text E).
+    static void ReportOpenFailure(const QString& text, const std::function<bool(const QString&)>& registerDll);
+
     // Opens the given file directly; throws DbError (tests and tools).
     void openFile(const QString& path, const QString& password);
     void close();

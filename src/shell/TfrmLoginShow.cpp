@@ -41,6 +41,9 @@ void TfrmLoginShow::TimerTimer() {
     try {
         QWidget* main = m_createMain();
         hide();
+        // Without a window manager "maximized" means nothing: start from the whole screen anyway.
+        if (QScreen* s = main->screen())
+            main->setGeometry(s->availableGeometry());
         main->showMaximized();
     } catch (const std::exception& e) {
         Prompt::message(this, QStringLiteral("错误"), errorText(e), Prompt::Icon::Critical);

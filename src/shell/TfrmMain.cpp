@@ -179,15 +179,14 @@ void TfrmMain::SetColor() {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::KeyPress && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == this) {
-        auto* key = static_cast<QKeyEvent*>(e);
-        // A key travelling up the parent chain passes here once per widget; act on it once.
-        if (e != m_lastKey || key->timestamp() != m_lastKeyTime) {
-            m_lastKey = e;
-            m_lastKeyTime = key->timestamp();
-            FormKeyDown(key->key(), key->modifiers());
-        }
+    if (e->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    // A key travelling up the parent chain passes here once per widget: act when it reaches its first receiver.
+    QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : widget->window();
+    if (widget == first && widget->window() == this) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        FormKeyDown(key->key(), key->modifiers());
     }
     return false;
 }

@@ -63,6 +63,4 @@ private:
     void wireRooms();
 
     bool m_shown = false;
-    const QEvent* m_lastKey = nullptr;
-    ulong m_lastKeyTime = 0;
 };

@@ -1,0 +1,199 @@
+#include "common/AppInfo.h"
+#include "common/Prompt.h"
+#include "common/Settings.h"
+#include "datastore/DbError.h"
+#include "datastore/Query.h"
+#include "datastore/SqlText.h"
+#include "datastore/TADOMain.h"
+#include "support/TestFolder.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace {
+QByteArray digest(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "missing";
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+} // namespace
+
+class TestDatastore : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { VERIFY_PROMPTS_USED(); }
+
+    void doubleApostrophes_data() {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("it's") << QStringLiteral("it's") << QStringLiteral("it''s");
+        QTest::newRow("two") << QStringLiteral("''") << QStringLiteral("''''");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("none") << QStringLiteral("北京") << QStringLiteral("北京");
+    }
+    void doubleApostrophes() {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QCOMPARE(DoubleApostrophes(in), out);
+    }
+
+    void literalsRoundTripAwkwardTexts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("apostrophes") << QStringLiteral("O'Brien''s '");
+        QTest::newRow("sql") << QStringLiteral("x'); drop table _Group; --");
+        QTest::newRow("chinese and blanks") << QStringLiteral("  张 伟，。  ");
+        QTest::newRow("percent underscore") << QStringLiteral("50%_off");
+        QTest::newRow("line break") << QStringLiteral("a\nb\r\n");
+        QTest::newRow("backslash quote") << QStringLiteral("\\\"\\'");
+    }
+    void literalsRoundTripAwkwardTexts() {
+        QFETCH(QString, text);
+        TestFolder folder;
+        Query q;
+        q.add(QStringLiteral("insert into _Group(GroupName,TrainNumber,nDate,nFromStation,nToStation)"));
+        q.add(QStringLiteral("select ") + SqlText::literal(text) + QStringLiteral(",'K1',101,1,2"));
+        q.execSQL();
+        QCOMPARE(folder.text(QStringLiteral("select GroupName from _Group")), text);
+        QCOMPARE(folder.scalar(QStringLiteral("select count(*) from _Group where GroupName=") + SqlText::literal(text)),
+                 1);
+    }
+
+    void typedColumnsConvertOrRefuse() {
+        TestFolder folder;
+        // The group import's form: every value quoted.
+        folder.exec(QStringLiteral("insert into _Group(GroupName,TrainNumber,nDate,nFromStation,nToStation) "
+                                   "select 'A','K1','0305','3','7'"));
+        QCOMPARE(folder.scalar(QStringLiteral("select nDate from _Group")), 305);
+        QCOMPARE(folder.text(QStringLiteral("select typeof(nFromStation) from _Group")), QStringLiteral("integer"));
+        QCOMPARE(folder.scalar(QStringLiteral("select nToStation from _Group")), 7);
+        for (const char* bad : {"'abc'", "'12.5'", "''"}) {
+            Query q;
+            q.add(QStringLiteral("insert into _Group(GroupName,nDate) select 'B',") + QString::fromLatin1(bad));
+            QVERIFY_THROWS_EXCEPTION(DbError, q.execSQL());
+            Query u;
+            u.add(QStringLiteral("update _Group set nDate=") + QString::fromLatin1(bad));
+            QVERIFY_THROWS_EXCEPTION(DbError, u.execSQL());
+        }
+        QCOMPARE(folder.scalar(QStringLiteral("select count(*) from _Group")), 1);
+        // A passenger inserted without status is unprocessed and found by the filter.
+        folder.exec(QStringLiteral("insert into _Customer(Seq,CustomerName,CardID,uGroup) select '1','张伟','1','1'"));
+        QCOMPARE(folder.scalar(QStringLiteral("select count(*) from _Customer where uGroup=1\nand Status=0")), 1);
+        // Identifiers are not case-sensitive.
+        QCOMPARE(folder.scalar(QStringLiteral("select count(*) from _customer where STATUS=0 and orderid is null")), 1);
+    }
+
+    void queryStepsNullsAndPositions() {
+        TestFolder folder;
+        folder.exec(QStringLiteral("insert into _AreaNumber(CodeID,Tagname) select '010','北京';"
+                                   "insert into _AreaNumber(CodeID) select '021'"));
+        Query q;
+        q.add(QStringLiteral("select * from _areanumber"));
+        q.open();
+        QCOMPARE(q.recordCount(), 2);
+        QCOMPARE(q.recNo(), 1);
+        QCOMPARE(q.fieldAsString(QStringLiteral("codeid")), QStringLiteral("010"));
+        QCOMPARE(q.fieldAsInteger(QStringLiteral("CodeID")), 10);
+        q.next();
+        QCOMPARE(q.recNo(), 2);
+        QCOMPARE(q.fieldAsString(QStringLiteral("Tagname")), QString());
+        QCOMPARE(q.fieldAsInteger(2), 0);
+        QVERIFY_THROWS_EXCEPTION(DbError, q.fieldAsString(QStringLiteral("NoSuchColumn")));
+        q.next();
+        QVERIFY(q.eof());
+        q.close();
+        Query bad;
+        bad.add(QStringLiteral("select * from _Nowhere"));
+        try {
+            bad.open();
+            QFAIL("expected an error");
+        } catch (const DbError& e) {
+            QVERIFY(e.text().contains(QStringLiteral("no such table")));
+        }
+        Query two;
+        two.add(QStringLiteral("delete from _AreaNumber; delete from _Group"));
+        QVERIFY_THROWS_EXCEPTION(DbError, two.execSQL());
+        QCOMPARE(folder.scalar(QStringLiteral("select count(*) from _AreaNumber")), 2);
+    }
+
+    void openFailuresTellTheEngineTextAndLeaveTheFile_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("wrong password") << QStringLiteral("password");
+        QTest::newRow("missing file") << QStringLiteral("missing");
+        QTest::newRow("corrupt file") << QStringLiteral("corrupt");
+    }
+    void openFailuresTellTheEngineTextAndLeaveTheFile() {
+        QFETCH(QString, how);
+        TestFolder folder(false);
+        const QString db = folder.databasePath();
+        if (how == QStringLiteral("password"))
+            Settings().setValue(QStringLiteral("Database/Password"), QStringLiteral("wrong"));
+        else if (how == QStringLiteral("missing"))
+            QFile::remove(db);
+        else {
+            QFile f(db);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        }
+        const QByteArray before = digest(db);
+        bool registerCalled = false;
+        QVERIFY(!TADOMain::instance().DataModuleCreate([&](const QString&) { return registerCalled = true; }));
+        QVERIFY(!TADOMain::instance().isOpen());
+        QVERIFY(!registerCalled);
+        QCOMPARE(Prompt::Test::shown().size(), 1);
+        const Prompt::Shown& shown = Prompt::Test::shown().first();
+        QCOMPARE(shown.title, QStringLiteral("错误"));
+        QCOMPARE(shown.icon, Prompt::Icon::Critical);
+        QVERIFY(!shown.text.isEmpty());
+        QCOMPARE(digest(db), before);
+        QCOMPARE(QFile::exists(db), how != QStringLiteral("missing"));
+    }
+
+    void theRightPasswordOpensFromAnyWorkingFolder() {
+        TestFolder folder(false);
+        QDir::setCurrent(QDir::tempPath());
+        QVERIFY(TADOMain::instance().DataModuleCreate());
+        QVERIFY(Prompt::Test::shown().isEmpty());
+    }
+
+    void missingProviderOffersRegistration_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("registers");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("yes, registered") << int(Prompt::Yes) << true
+                                         << QStringLiteral("成功安装 SQL CE 驱动,请重新运行岚柏铁路电话订票助手.");
+        QTest::newRow("yes, failed") << int(Prompt::Yes) << false
+                                     << QStringLiteral("安装 SQL CE 驱动失败,请确认驱动文件完整后重试.");
+        QTest::newRow("no") << int(Prompt::No) << true << QString();
+    }
+    void missingProviderOffersRegistration() {
+        QFETCH(int, answer);
+        QFETCH(bool, registers);
+        QFETCH(QString, told);
+        Prompt::Test::enable();
+        AppInfo::setProgramFolder(QStringLiteral("/opt/t"));
+        Prompt::Test::answer(answer);
+        QString registered;
+        TADOMain::ReportOpenFailure(QStringLiteral("The OLE DB provider is not registered"), [&](const QString& p) {
+            registered = p;
+            return registers;
+        });
+        const auto& shown = Prompt::Test::shown();
+        QCOMPARE(shown.first().text, QStringLiteral("无法正常加载数据,可能SQL CE 驱动未安装，现在是否要处理?\n"
+                                                    "The OLE DB provider is not registered"));
+        QCOMPARE(shown.first().icon, Prompt::Icon::Warning);
+        if (answer == Prompt::No) {
+            QCOMPARE(shown.size(), 1);
+            QVERIFY(registered.isEmpty());
+            return;
+        }
+        QCOMPARE(registered, QStringLiteral("/opt/t/sqlceoledb30.dll"));
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.last().text, told);
+    }
+};
+
+QTEST_MAIN(TestDatastore)
+#include "test_datastore.moc"

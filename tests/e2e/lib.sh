@@ -1,0 +1,62 @@
+# Shared steps of the end-to-end tests: a private X server, a copy of the program folder, waiting for windows.
+# Source it; call e2e_setup <build/app> first. Everything is cleaned up on exit.
+
+e2e_setup() {
+    E2E_TMP=$(mktemp -d)
+    trap e2e_cleanup EXIT
+    cp -a "$1"/. "$E2E_TMP/app"
+    E2E_APP="$E2E_TMP/app"
+    exec 5>"$E2E_TMP/display"
+    Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    E2E_XVFB=$!
+    for _ in $(seq 1 50); do
+        [ -s "$E2E_TMP/display" ] && break
+        sleep 0.1
+    done
+    export DISPLAY=":$(head -n1 "$E2E_TMP/display")"
+    export QT_QPA_PLATFORM=xcb
+}
+
+e2e_cleanup() {
+    [ -n "${E2E_PID:-}" ] && kill "$E2E_PID" 2>/dev/null
+    [ -n "${E2E_XVFB:-}" ] && kill "$E2E_XVFB" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$E2E_TMP"
+}
+
+# e2e_start [args...]: starts the copied program from another working folder.
+e2e_start() {
+    (cd / && exec "$E2E_APP/Trelwick" "$@") >"$E2E_TMP/program.log" 2>&1 &
+    E2E_PID=$!
+}
+
+# e2e_wait_window <name pattern> [seconds]: prints the window id once a visible window with that name exists.
+e2e_wait_window() {
+    local id
+    for _ in $(seq 1 $((${2:-15} * 5))); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.2
+    done
+    echo "no window named '$1'" >&2
+    return 1
+}
+
+# e2e_wait_exit [seconds]: waits for the program to end by itself.
+e2e_wait_exit() {
+    for _ in $(seq 1 $((${1:-10} * 5))); do
+        kill -0 "$E2E_PID" 2>/dev/null || { wait "$E2E_PID" 2>/dev/null; E2E_PID=; return 0; }
+        sleep 0.2
+    done
+    echo "program did not end" >&2
+    return 1
+}
+
+e2e_fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$E2E_TMP/program.log" ] && sed 's/^/  program: /' "$E2E_TMP/program.log" >&2
+    exit 1
+}

@@ -1,0 +1,100 @@
+#include "common/AppInfo.h"
+#include "common/DebugMemo.h"
+#include "common/Prompt.h"
+#include "groups/GroupBar.h"
+#include "passengers/PassengerPanel.h"
+#include "shell/TfrmMain.h"
+#include "support/TestFolder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { VERIFY_PROMPTS_USED(); }
+
+    void captionAndVersionPaneCarryTheVersion_data() {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("stamped") << QStringLiteral("1.0.0.6") << QStringLiteral("岚柏铁路电话订票助手 V1.0");
+        QTest::newRow("no note") << QStringLiteral("0") << QStringLiteral("岚柏铁路电话订票助手 V0");
+        QTest::newRow("two digits") << QStringLiteral("12.3.0.1") << QStringLiteral("岚柏铁路电话订票助手 V12.");
+    }
+    void captionAndVersionPaneCarryTheVersion() {
+        QFETCH(QString, version);
+        QFETCH(QString, caption);
+        TestFolder folder;
+        AppInfo::setVersionText(version);
+        TfrmMain w;
+        QCOMPARE(w.windowTitle(), caption);
+        QCOMPARE(w.VersionStatus->text(), QStringLiteral("版本:") + version);
+        QVERIFY(QDir(folder.path() + QStringLiteral("RecordSave")).exists());
+        w.show();
+        QCOMPARE(QGuiApplication::applicationDisplayName(), caption);
+    }
+
+    void withoutGroupsEverythingIsEmpty() {
+        TestFolder folder;
+        TfrmMain w;
+        w.show();
+        QCOMPARE(w.groupBar->Grouplist->count(), 0);
+        QCOMPARE(w.groupBar->value(), QString());
+        QCOMPARE(w.groupBar->trainNumber(), QString());
+        QCOMPARE(w.passengers->model().count(), 0);
+        QCOMPARE(w.groupBar->recordFolder(), folder.path() + QStringLiteral("RecordSave/"));
+    }
+
+    void everyRegionIsThereByName() {
+        TestFolder folder;
+        TfrmMain w;
+        const char* names[] = {"_ObjectToolbar", "_AccountAdmin", "_ImportDetail", "_Grouplist", "_TrainNumber",
+                               "_nDate", "_nFromStation", "_nToStation", "_PanelObject", "_Status", "_PlaySound",
+                               "_Keyword", "_SourceSearch", "_RzListView", "_PanelDetail", "_Debug", "Splitter1",
+                               "_PanelRight", "_Connect", "_Tool", "_RecordVoice", "_CodeID", "_Tagname",
+                               "_CALLNUMBER", "_PanelDiag", "_Title", "RzToolButton1", "RzToolButton3", "_ShowDigit",
+                               "RzToolButton31", "_CustomerCountTxt", "_TB0", "_TB1", "_TB2", "RzToolButton29",
+                               "RzToolButton30", "RzToolButton4", "_chkRecord", "_InputOrderID", "_ComfirmOrderID",
+                               "_PanleVDiag", "_VShowDigit", "RzToolButton2", "_Num1", "RzBmpButton11",
+                               "_ProcessPanel", "_lblCaption", "RzStatusBar1", "_VersionStatus", "_StatusTips",
+                               "_PageControl", "MainMenu1", "_PopupMenu", "PopupMenuTool"};
+        for (const char* n : names)
+            QVERIFY2(w.findChild<QObject*>(QString::fromLatin1(n)), n);
+        QCOMPARE(w.passengers->PanelDetail->text(), QStringLiteral("  共 0  项"));
+        QCOMPARE(w.Debug->toPlainText(), QStringLiteral("_Debug"));
+        QVERIFY(!w.Debug->isVisibleTo(&w));
+    }
+
+    void ctrlAltIToggesTheMemoAndTheKeyStillArrives() {
+        TestFolder folder;
+        TfrmMain w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QLineEdit* keyword = w.passengers->Keyword;
+        keyword->setFocus();
+        struct Counter : QObject {
+            int presses = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                presses += e->type() == QEvent::KeyPress;
+                return false;
+            }
+        } counter;
+        keyword->installEventFilter(&counter);
+        QTest::keyClick(keyword, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(w.Debug->isVisible());
+        QTest::keyClick(keyword, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+        QVERIFY(!w.Debug->isVisible());
+        QTest::keyClick(keyword, Qt::Key_I, Qt::ControlModifier);
+        QTest::keyClick(keyword, Qt::Key_I, Qt::AltModifier);
+        QVERIFY(!w.Debug->isVisible());
+        QTest::keyClick(keyword, Qt::Key_A);
+        QVERIFY(keyword->text().endsWith(QLatin1Char('a')));
+        // Every key, the toggling ones included, reached the focused field (modifier presses count too).
+        QCOMPARE(counter.presses, 4 + 3 + 2 + 2 + 1);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"
