@@ -38,18 +38,18 @@ void TfrmMain::buildToolbar() {
     ObjectToolbar->setFixedHeight(29);
     ObjectToolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     ObjectToolbar->setIconSize(QSize(18, 18));
-    AccountAdmin = new QToolButton(ObjectToolbar);
-    AccountAdmin->setObjectName(QStringLiteral("_AccountAdmin"));
-    AccountAdmin->setText(QStringLiteral("分组管理"));
-    AccountAdmin->setIcon(Icons::tool(QStringLiteral("组"), QColor(48, 93, 184)));
-    AccountAdmin->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    AccountAdmin->setAutoRaise(true);
-    ImportDetail = new QToolButton(ObjectToolbar);
-    ImportDetail->setObjectName(QStringLiteral("_ImportDetail"));
-    ImportDetail->setText(QStringLiteral("导入乘客资料"));
-    ImportDetail->setIcon(Icons::tool(QStringLiteral("入"), QColor(30, 160, 60)));
-    ImportDetail->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    ImportDetail->setAutoRaise(true);
+    auto toolButton = [this](const char* name, const QString& caption, const QString& glyph, const QColor& colour) {
+        auto* b = new QToolButton(ObjectToolbar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(caption);
+        b->setIcon(Icons::tool(glyph, colour));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setAutoRaise(true);
+        return b;
+    };
+    AccountAdmin = toolButton("_AccountAdmin", QStringLiteral("分组管理"), QStringLiteral("组"), QColor(48, 93, 184));
+    ImportDetail =
+        toolButton("_ImportDetail", QStringLiteral("导入乘客资料"), QStringLiteral("入"), QColor(30, 160, 60));
     ObjectToolbar->addWidget(AccountAdmin);
     ObjectToolbar->addWidget(ImportDetail);
     ObjectToolbar->addSeparator();
