@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Events.h"
+#include "Line.h"
+#include "SimState.h"
+#include "phonic_ubox.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace ubox {
+
+// The simulated box: one connection at a time, with a device thread that keeps the line running in step with the
+// clock and delivers every event to the application's callback, in order.
+class Box {
+public:
+    static Box& shared();
+
+    int32_t open(ubox_event_callback callback);
+    int32_t close();
+    int32_t hookOff(int32_t handle);
+    int32_t productId(int32_t handle);
+    int32_t sendDtmf(int32_t handle, const char* keys);
+    int32_t recordFile(int32_t handle, const char* path, int32_t coder);
+    int32_t stopRecord(int32_t handle);
+    int32_t lineState(int32_t handle);
+    int32_t workMode();
+
+    void reset();
+    void setProductId(int32_t id);
+    int32_t setNextResult(int32_t op, int32_t result);
+    void clearResults();
+    void unplug();
+    void plug();
+    void setTraining(bool on);
+    int32_t raise(Event event);
+    int32_t incomingCall(const char* number, const char* time);
+    int32_t hangUp();
+    std::string lastOrderNumber();
+
+    Box(const Box&) = delete;
+    Box& operator=(const Box&) = delete;
+
+private:
+    Box() = default;
+    ~Box();
+
+    void run();
+    void catchUp();
+    void post(Event event);
+    void applyEnvironment(LineSettings& settings);
+    // 0 when the operation may go on, else the error it answers; a queued non-negative result lands in `forced`.
+    int32_t admit(int op, std::optional<int32_t>& forced);
+    int32_t admit(int op, int32_t handle, std::optional<int32_t>& forced);
+    void joinFinishedThread(std::unique_lock<std::mutex>& lock);
+
+    std::mutex lifecycle; // open and close, one at a time
+    std::mutex mutex;     // everything below
+    std::condition_variable wake;
+    std::thread device;
+    std::thread::id deviceId;
+    bool opened = false;
+    bool stopping = false;
+    ubox_event_callback callback = nullptr;
+    std::deque<Event> pending;
+    std::unique_ptr<Line> line;
+    std::chrono::steady_clock::time_point openedAt;
+    SimState sim;
+};
+
+} // namespace ubox

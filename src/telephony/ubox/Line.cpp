@@ -1,0 +1,91 @@
+#include "Line.h"
+
+#include "LineFormat.h"
+#include "phonic_ubox_sim.h"
+
+#include <algorithm>
+#include <random>
+
+namespace ubox {
+
+namespace {
+constexpr size_t kBlock = 160; // 20 ms
+}
+
+Line::Line(LineSettings settings) : settings(std::move(settings)) {}
+
+int32_t Line::state() const {
+    if (offHook) return UBOX_LINE_OFF_HOOK;
+    return ringing ? UBOX_LINE_RINGING : UBOX_LINE_ON_HOOK;
+}
+
+std::string Line::orderNumberForCall() const {
+    if (!settings.orderNumber.empty()) return settings.orderNumber;
+    std::random_device seed;
+    std::mt19937 gen(seed());
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::string number = "E";
+    for (int i = 0; i < 9; ++i)
+        number.push_back(static_cast<char>('0' + digit(gen)));
+    return number;
+}
+
+bool Line::hookOff() {
+    if (offHook) return false;
+    offHook = true;
+    ringing = false;
+    if (settings.training) farEnd = std::make_unique<TrainingLine>(settings.speech, orderNumberForCall());
+    return true;
+}
+
+int32_t Line::hangUp() {
+    const int32_t event = offHook ? UBOX_EVENT_HANG_UP : (ringing ? UBOX_EVENT_RING_CANCEL : 0);
+    offHook = false;
+    ringing = false;
+    farEnd.reset();
+    sender.drop();
+    return event;
+}
+
+void Line::disconnect() {
+    hangUp();
+    recording.reset();
+}
+
+void Line::runUntil(int64_t sample, std::vector<Event>& events) {
+    int16_t tx[kBlock];
+    int16_t rx[kBlock];
+    int16_t mix[kBlock];
+    std::vector<DtmfSender::Notice> notices;
+    while (now < sample) {
+        const size_t n = static_cast<size_t>(std::min<int64_t>(kBlock, sample - now));
+        notices.clear();
+        sender.generate(tx, n, notices);
+        TrainingLine::Output far;
+        if (farEnd)
+            farEnd->process(tx, rx, n, far);
+        else
+            std::fill(rx, rx + n, int16_t{0});
+        for (size_t i = 0; i < n; ++i)
+            mix[i] = saturate(int32_t{tx[i]} + rx[i]);
+        if (capture) capture->write(mix, n);
+        if (recording) recording->write(mix, n);
+        now += static_cast<int64_t>(n);
+
+        for (const DtmfSender::Notice& notice : notices) {
+            if (notice.kind == DtmfSender::Notice::KeyPlayed)
+                events.push_back(Event::plain(UBOX_EVENT_DTMF_KEY, static_cast<unsigned char>(notice.key)));
+            else
+                events.push_back(Event::plain(UBOX_EVENT_DIAL_DONE));
+        }
+        // A real exchange signals the answer of the called party by reversing the line's polarity.
+        if (far.answered) events.push_back(Event::plain(UBOX_EVENT_POLARITY_REVERSED));
+        if (!far.orderNumber.empty()) {
+            announced = far.orderNumber;
+            events.push_back(Event::withText(UBOX_SIM_EVENT_ORDER_NUMBER, far.orderNumber));
+        }
+        if (far.hungUp) events.push_back(Event::plain(hangUp()));
+    }
+}
+
+} // namespace ubox

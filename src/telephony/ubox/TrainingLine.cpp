@@ -1,0 +1,245 @@
+#include "TrainingLine.h"
+
+#include "LineFormat.h"
+#include "Speech.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace ubox {
+
+namespace {
+
+const std::string kBookingNumber = "95105105";
+constexpr int64_t kRingMs = 1000;
+constexpr int64_t kEntryPauseMs = 2000; // fields without a fixed length end after this quiet spell
+constexpr int64_t kIdleMs = 60000;      // nobody keys anything: the line gives up
+constexpr int64_t kHangUpDelayMs = 500;
+constexpr int kMaxErrors = 3;
+constexpr size_t kMaxEntry = 20;
+constexpr int kMaxPassengers = 5;
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool allDigits(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), isDigit);
+}
+
+} // namespace
+
+TrainingLine::TrainingLine(bool speak, std::string orderNumber)
+    : speak(speak), orderNumber(std::move(orderNumber)), steps{Field::TrainNumber, Field::Date, Field::FromStation,
+                                                               Field::ToStation, Field::Count} {}
+
+void TrainingLine::process(const int16_t* tx, int16_t* rx, size_t count, Output& out) {
+    for (char key : decoder.feed(tx, count))
+        heard(key, out);
+
+    for (size_t i = 0; i < count; ++i) {
+        if (stage == Stage::Ringing) {
+            // Ring-back, so a recording of the call sounds like one.
+            const double t = static_cast<double>(now + static_cast<int64_t>(i)) / kLineRate;
+            rx[i] = static_cast<int16_t>(3000 * std::sin(2 * std::numbers::pi * 450 * t));
+        } else {
+            rx[i] = voicePos < voice.size() ? voice[voicePos++] : int16_t{0};
+        }
+    }
+    now += static_cast<int64_t>(count);
+    if (voicePos < voice.size()) lastActivity = now;
+
+    switch (stage) {
+    case Stage::Ringing:
+        if (now - stageStarted >= msToSamples(kRingMs)) {
+            stage = Stage::Menu;
+            out.answered = true;
+            lastActivity = now;
+            say({"您好，这里是铁路订票练习线路。", promptFor(step)});
+        }
+        break;
+    case Stage::Menu: {
+        const Field f = steps[step];
+        const bool endsOnPause = f == Field::TrainNumber || f == Field::FromStation || f == Field::ToStation;
+        if (endsOnPause && !entry.empty() && now - lastKey >= msToSamples(kEntryPauseMs))
+            finishEntry(out);
+        else if (now - lastActivity >= msToSamples(kIdleMs))
+            goodbye();
+        break;
+    }
+    case Stage::Closing:
+        if (voicePos >= voice.size() && now - lastActivity >= msToSamples(kHangUpDelayMs)) {
+            stage = Stage::Done;
+            out.hungUp = true;
+        }
+        break;
+    case Stage::Dialing:
+    case Stage::Done:
+        break;
+    }
+}
+
+void TrainingLine::heard(char key, Output& out) {
+    switch (stage) {
+    case Stage::Dialing:
+        dialed.push_back(key);
+        if (dialed.size() > 2 * kBookingNumber.size()) dialed.erase(0, dialed.size() - kBookingNumber.size());
+        if (dialed.ends_with(kBookingNumber)) {
+            stage = Stage::Ringing;
+            stageStarted = now;
+        }
+        break;
+    case Stage::Menu:
+        // Callers may key ahead: a key cuts the prompt short.
+        voice.clear();
+        voicePos = 0;
+        lastKey = lastActivity = now;
+        take(key, out);
+        break;
+    case Stage::Ringing:
+    case Stage::Closing:
+    case Stage::Done:
+        break;
+    }
+}
+
+void TrainingLine::take(char key, Output& out) {
+    switch (steps[step]) {
+    case Field::Count:
+    case Field::FirstConfirm:
+    case Field::SecondConfirm:
+        if (key == '#') return;
+        entry.assign(1, key);
+        finishEntry(out);
+        return;
+    case Field::Date:
+        if (key == '#') {
+            if (!entry.empty()) finishEntry(out);
+            return;
+        }
+        entry.push_back(key);
+        if (entry.size() == 4) finishEntry(out);
+        return;
+    case Field::TrainNumber:
+    case Field::FromStation:
+    case Field::ToStation:
+    case Field::IdNumber:
+        if (key == '#') {
+            if (!entry.empty()) finishEntry(out);
+            return;
+        }
+        entry.push_back(key);
+        if (entry.size() > kMaxEntry) refuse(out);
+        return;
+    }
+}
+
+bool TrainingLine::valid() const {
+    switch (steps[step]) {
+    case Field::TrainNumber:
+    case Field::FromStation:
+    case Field::ToStation:
+        return !entry.empty() && entry.size() <= 8 && allDigits(entry);
+    case Field::Date: {
+        if (entry.size() != 4 || !allDigits(entry)) return false;
+        const int month = std::stoi(entry.substr(0, 2));
+        const int day = std::stoi(entry.substr(2, 2));
+        return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+    }
+    case Field::Count:
+        return entry.size() == 1 && entry[0] >= '1' && entry[0] <= '0' + kMaxPassengers;
+    case Field::FirstConfirm:
+    case Field::SecondConfirm:
+        return entry == "1";
+    case Field::IdNumber: {
+        // 18 characters with the check character keyed as "*" for X, or the old 15-digit numbers.
+        if (entry.size() == 15) return allDigits(entry);
+        if (entry.size() != 18) return false;
+        const char check = entry.back();
+        return allDigits(entry.substr(0, 17)) && (isDigit(check) || check == '*');
+    }
+    }
+    return false;
+}
+
+void TrainingLine::finishEntry(Output& out) {
+    if (!valid()) {
+        refuse(out);
+        return;
+    }
+    if (steps[step] == Field::Count) {
+        const int passengers = entry[0] - '0';
+        for (int i = 0; i < passengers; ++i)
+            steps.insert(steps.end(), {Field::FirstConfirm, Field::IdNumber, Field::SecondConfirm});
+    }
+    entry.clear();
+    errors = 0;
+    if (++step == steps.size()) {
+        announce(out);
+        return;
+    }
+    say({promptFor(step)});
+}
+
+void TrainingLine::refuse(Output&) {
+    entry.clear();
+    if (++errors >= kMaxErrors) {
+        goodbye();
+        return;
+    }
+    say({"输入有误，请重新输入。", promptFor(step)});
+}
+
+std::string TrainingLine::promptFor(size_t index) const {
+    switch (steps[index]) {
+    case Field::TrainNumber:
+        return "请输入车次。";
+    case Field::Date:
+        return "请输入四位乘车日期。";
+    case Field::FromStation:
+        return "请输入乘车站编号。";
+    case Field::ToStation:
+        return "请输入到达站编号。";
+    case Field::Count:
+        return "请输入乘客人数。";
+    case Field::FirstConfirm: {
+        const size_t passenger = (index - 5) / 3 + 1;
+        return "第" + std::to_string(passenger) + "位乘客，请按1。";
+    }
+    case Field::IdNumber:
+        return "请输入身份证号码，以井号键结束。";
+    case Field::SecondConfirm:
+        return "确认请按1。";
+    }
+    return {};
+}
+
+void TrainingLine::say(const std::vector<std::string>& texts) {
+    voice.clear();
+    voicePos = 0;
+    const std::vector<int16_t> pause(static_cast<size_t>(msToSamples(150)), 0);
+    for (const std::string& text : texts) {
+        const std::vector<int16_t> part = Speech::shared().say(text, speak);
+        voice.insert(voice.end(), part.begin(), part.end());
+        voice.insert(voice.end(), pause.begin(), pause.end());
+    }
+    lastActivity = now;
+}
+
+void TrainingLine::announce(Output& out) {
+    std::vector<std::string> texts{"订票成功，您的订单号是"};
+    for (char c : orderNumber)
+        texts.emplace_back(1, c);
+    texts.emplace_back("。再见。");
+    say(texts);
+    out.orderNumber = orderNumber;
+    stage = Stage::Closing;
+}
+
+void TrainingLine::goodbye() {
+    say({"再见。"});
+    stage = Stage::Closing;
+}
+
+} // namespace ubox
