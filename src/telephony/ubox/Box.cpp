@@ -2,6 +2,7 @@
 
 #include "DtmfSender.h"
 #include "LineFormat.h"
+#include "Speech.h"
 
 #include <cctype>
 #include <cstdio>
@@ -49,6 +50,12 @@ void deliver(ubox_event_callback callback, const Event& e) {
 Box& Box::shared() {
     static Box box;
     return box;
+}
+
+// The speech engine must outlive a device thread that the application forgot to stop: statics go in the reverse
+// order of their making, so it is made first.
+Box::Box() {
+    Speech::shared();
 }
 
 Box::~Box() {

@@ -49,7 +49,7 @@ public:
     Box& operator=(const Box&) = delete;
 
 private:
-    Box() = default;
+    Box();
     ~Box();
 
     void run();

@@ -49,7 +49,8 @@ struct Speech::Engine {
 
     static std::unique_ptr<Engine> load() {
         auto e = std::make_unique<Engine>();
-        e->lib.reset(dlopen("libespeak-ng.so.1", RTLD_NOW | RTLD_LOCAL));
+        // Kept mapped to the end: espeak_Terminate leaves some of its memory to the library's own globals.
+        e->lib.reset(dlopen("libespeak-ng.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
         if (!e->lib) return nullptr;
         void* l = e->lib.get();
         if (!bind(l, "espeak_Initialize", e->initialize) || !bind(l, "espeak_SetSynthCallback", e->setCallback) ||
