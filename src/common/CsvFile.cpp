@@ -47,6 +47,25 @@ bool readLines(const QString& path, QStringList& lines, QString* error) {
 
 QStringList fields(const QString& line) { return line.split(QLatin1Char(',')); }
 
+bool isBlankLine(const QString& line) {
+    for (const QChar c : line) {
+        const char16_t u = c.unicode();
+        if (u > 0x20 && (u < 0x7F || u > 0x9F))
+            return false;
+    }
+    return true;
+}
+
+DataLines dataLines(const QStringList& lines) {
+    DataLines out;
+    out.total = lines.size() > 1 ? int(lines.size()) - 1 : 0;
+    for (int i = 1; i <= out.total; ++i) {
+        if (!isBlankLine(lines.at(i)))
+            out.lines.append({i, lines.at(i)});
+    }
+    return out;
+}
+
 QByteArray encode(const QString& text) {
     QStringEncoder gb("GB18030");
     if (!gb.isValid())

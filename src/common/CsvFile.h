@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,22 @@ QStringList splitLines(const QString& text);
 bool readLines(const QString& path, QStringList& lines, QString* error = nullptr);
 // Fields of one line, split on every comma, untrimmed.
 QStringList fields(const QString& line);
+
+// True when the line holds nothing but blanks and control characters.
+bool isBlankLine(const QString& line);
+
+// One line of an import file after its header: its number among the lines after the header (from 1, blank lines
+// included, for progress texts "(number/total)") and its text as read.
+struct DataLine {
+    int number = 0;
+    QString text;
+};
+struct DataLines {
+    int total = 0;         // lines after the header, blank ones included; 0 for an empty file or a lone header
+    QList<DataLine> lines; // the non-blank ones, in file order
+};
+// The header (first line) is skipped whatever it holds; blank lines are left out but keep their numbers.
+DataLines dataLines(const QStringList& lines);
 
 // GB18030 bytes of text.
 QByteArray encode(const QString& text);
