@@ -1,7 +1,9 @@
 #include "groups/GroupBar.h"
 
+#include "common/Prompt.h"
 #include "common/RecordingPaths.h"
-#include "datastore/Query.h"
+#include "groups/GroupStore.h"
+#include "groups/TfrmGroupAdmin.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +15,6 @@ namespace {
 QComboBox* tripField(QWidget* parent, const char* name, int width) {
     auto* box = new QComboBox(parent);
     box->setObjectName(QString::fromLatin1(name));
-    box->setEnabled(true);
     box->setEditable(true);
     box->lineEdit()->setReadOnly(true);
     box->setFocusPolicy(Qt::NoFocus);
@@ -21,12 +22,10 @@ QComboBox* tripField(QWidget* parent, const char* name, int width) {
     // A trip field only ever shows the selected group's trip: the operator cannot pick in it.
     box->setAttribute(Qt::WA_TransparentForMouseEvents);
     QPalette pal = box->palette();
-    pal.setColor(QPalette::Base, QColor(255, 255, 225)); // pale tooltip background
+    pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
     box->setPalette(pal);
     return box;
 }
-
-QString fourDigitDate(const QString& stored) { return (QStringLiteral("0000") + stored).right(4); }
 
 } // namespace
 
@@ -61,27 +60,41 @@ void GroupBar::GetGroupList() {
     for (QComboBox* f : {TrainNumber, nDate, nFromStation, nToStation})
         f->clear();
     Grouplist->clear();
-    Query q;
-    q.add(QStringLiteral("select * from _Group order by uniqid desc"));
-    q.open();
-    for (; !q.eof(); q.next()) {
-        Grouplist->addItem(q.fieldAsString(QStringLiteral("GroupName")).trimmed(),
-                           q.fieldAsString(QStringLiteral("Uniqid")).trimmed());
-        TrainNumber->addItem(q.fieldAsString(QStringLiteral("TrainNumber")));
-        nDate->addItem(fourDigitDate(q.fieldAsString(QStringLiteral("nDate"))));
-        nFromStation->addItem(q.fieldAsString(QStringLiteral("nFromStation")));
-        nToStation->addItem(q.fieldAsString(QStringLiteral("nToStation")));
+    for (const GroupRow& g : GroupStore::loadAll()) {
+        Grouplist->addItem(g.name.trimmed(), g.uniqid);
+        TrainNumber->addItem(g.trainNumber);
+        nDate->addItem(g.date);
+        nFromStation->addItem(g.fromStation);
+        nToStation->addItem(g.toStation);
     }
-    q.close();
     const int selected = Grouplist->count() > 0 ? 0 : -1;
     for (QComboBox* f : {Grouplist, TrainNumber, nDate, nFromStation, nToStation})
         f->setCurrentIndex(selected);
+    // The paths always describe the group on show, even before the caller's own recomputation.
+    updateRecordPaths();
 }
 
 void GroupBar::GrouplistChange() {
     const int i = Grouplist->currentIndex();
     for (QComboBox* f : {TrainNumber, nDate, nFromStation, nToStation})
         f->setCurrentIndex(i);
+    updateRecordPaths();
+    // A name that cannot be a folder (it only arrives by import) keeps the group usable but without recordings;
+    // the operator learns it when choosing the group, not in the middle of a call.
+    if (i >= 0 && m_recordFolder.isEmpty())
+        Prompt::warning(window(), RecordingPaths::unsafeGroupMessage(name()));
+    emit groupChanged();
+}
+
+TfrmGroupAdmin* GroupBar::groupAdmin() {
+    if (!m_admin)
+        m_admin = new TfrmGroupAdmin(window());
+    return m_admin;
+}
+
+void GroupBar::AccountAdminClick() {
+    groupAdmin()->exec();
+    GetGroupList();
     updateRecordPaths();
     emit groupChanged();
 }
@@ -91,7 +104,9 @@ void GroupBar::updateRecordPaths() {
     m_tempFile = RecordingPaths::tempFile(m_recordFolder);
 }
 
-QString GroupBar::value() const { return Grouplist->currentIndex() < 0 ? QString() : Grouplist->currentData().toString(); }
+QString GroupBar::value() const {
+    return Grouplist->currentIndex() < 0 ? QString() : Grouplist->currentData().toString();
+}
 QString GroupBar::name() const { return Grouplist->currentIndex() < 0 ? QString() : Grouplist->currentText(); }
 int GroupBar::index() const { return Grouplist->currentIndex(); }
 QString GroupBar::trainNumber() const { return TrainNumber->currentText(); }

@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QWidget>
 
+class TfrmGroupAdmin;
+
 // The group selector and the four read-only trip fields of the main window's toolbar.
 class GroupBar : public QWidget, public SelectedGroup {
     Q_OBJECT
@@ -14,8 +16,14 @@ public:
     void GetGroupList();
     // The operator picked a group: trip fields, recording paths, then groupChanged() for the passenger list.
     void GrouplistChange();
-    // Recomputes the recording folder and temporary file of the selected group.
+    // Opens the group administration window modally; afterwards the groups are reloaded, the newest is selected and
+    // groupChanged() reloads the passenger list.
+    void AccountAdminClick();
+    // Recomputes the recording folder and temporary file of the selected group, always from RecordSave/.
     void updateRecordPaths();
+
+    // The administration window, created on first use and kept for the rest of the run.
+    TfrmGroupAdmin* groupAdmin();
 
     QString value() const override;
     QString name() const override;
@@ -35,10 +43,12 @@ public:
     QComboBox* nToStation;
 
 signals:
-    // After an operator's pick: the passenger list reloads.
+    // The selected group changed (an operator's pick, or the reload after administration): the passenger list
+    // reloads.
     void groupChanged();
 
 private:
     QString m_recordFolder;
     QString m_tempFile;
+    TfrmGroupAdmin* m_admin = nullptr;
 };

@@ -1,0 +1,100 @@
+#include "groups/GroupStore.h"
+
+#include "datastore/Query.h"
+#include "datastore/SqlText.h"
+
+namespace GroupStore {
+namespace {
+
+const QString insertHead = QStringLiteral("Insert Into _Group(GroupName,TrainNumber,nDate,nFromStation,nToStation)");
+
+void run(const QStringList& lines) {
+    Query q;
+    q.setLines(lines);
+    q.execSQL();
+}
+
+// Statements run one by one and take effect at once; the deletion of a group with its passengers is the one place
+// where two statements must stand or fall together.
+class Unit {
+public:
+    Unit() { run({QStringLiteral("begin transaction")}); }
+    ~Unit() {
+        if (m_committed)
+            return;
+        try {
+            run({QStringLiteral("rollback transaction")});
+        } catch (...) {
+            // The statement that failed is already being reported; a failed rollback adds nothing to tell.
+        }
+    }
+    Unit(const Unit&) = delete;
+    Unit& operator=(const Unit&) = delete;
+    void commit() {
+        run({QStringLiteral("commit transaction")});
+        m_committed = true;
+    }
+
+private:
+    bool m_committed = false;
+};
+
+} // namespace
+
+QString fourDigitDate(const QString& stored) { return (QStringLiteral("0000") + stored).right(4); }
+
+QList<GroupRow> loadAll() {
+    QList<GroupRow> rows;
+    Query q;
+    q.add(QStringLiteral("select * from _Group order by uniqid desc"));
+    q.open();
+    for (; !q.eof(); q.next()) {
+        rows.append({q.fieldAsString(QStringLiteral("Uniqid")).trimmed(), q.fieldAsString(QStringLiteral("GroupName")),
+                     q.fieldAsString(QStringLiteral("TrainNumber")),
+                     fourDigitDate(q.fieldAsString(QStringLiteral("nDate"))),
+                     q.fieldAsString(QStringLiteral("nFromStation")), q.fieldAsString(QStringLiteral("nToStation"))});
+    }
+    q.close();
+    return rows;
+}
+
+qint64 countNamed(const QString& name, qint64 exceptId) {
+    QString sql = QStringLiteral("select count(*) from _Group where GroupName=") + SqlText::literal(name);
+    if (exceptId != 0)
+        sql += QStringLiteral(" and uniqid<>") + QString::number(exceptId);
+    Query q;
+    q.add(sql);
+    q.open();
+    const qint64 n = q.fieldAsInteger(0);
+    q.close();
+    return n;
+}
+
+void insert(const QString& name, const QString& train, const QString& date, int from, int to) {
+    run({insertHead, QStringLiteral("select"), SqlText::literal(name), QLatin1Char(',') + SqlText::literal(train),
+         QLatin1Char(',') + date, QLatin1Char(',') + QString::number(from), QLatin1Char(',') + QString::number(to)});
+}
+
+void update(qint64 id, const QString& name, const QString& train, const QString& date, int from, int to) {
+    run({QStringLiteral("update _Group set"), QStringLiteral("GroupName=") + SqlText::literal(name),
+         QStringLiteral(",TrainNumber=") + SqlText::literal(train), QStringLiteral(",nDate=") + date,
+         QStringLiteral(",nFromStation=") + QString::number(from), QStringLiteral(",nToStation=") + QString::number(to),
+         QStringLiteral("where uniqid=") + QString::number(id)});
+}
+
+void remove(const QList<qint64>& ids) {
+    const QString list = SqlText::idList(ids);
+    Unit unit;
+    run({QStringLiteral("Delete From _Group where Uniqid in (") + list + QLatin1Char(')')});
+    run({QStringLiteral("Delete From _Customer where uGroup in (") + list + QLatin1Char(')')});
+    unit.commit();
+}
+
+void insertFields(const QStringList& fields) {
+    QStringList lines{insertHead, QStringLiteral("select")};
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        lines.append((i == 0 ? QString() : QStringLiteral(",")) + SqlText::literal(fields.at(i)));
+    run(lines);
+}
+
+} // namespace GroupStore

@@ -1,0 +1,159 @@
+#include "common/Prompt.h"
+#include "common/RecordingPaths.h"
+#include "groups/GroupImport.h"
+#include "groups/TfrmGroupAdmin.h"
+#include "support/TestFolder.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+QString fixture(const QString& name) { return QStringLiteral(TRELWICK_TEST_DATA "/groups/") + name; }
+const QString title = QStringLiteral("导入格式(带标题):组名,车次,日期,乘车站编号,到达站编号");
+const QString question = QStringLiteral("请确认是否要从文件导入分组数据?");
+QString success(int n) { return QStringLiteral("导入成功,请确认. 共 %1 项").arg(n); }
+QString failure(int n) {
+    return QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 %1 项已被导入.ERROR:").arg(n);
+}
+} // namespace
+
+// The group import of the administration window.
+class TestGroupImport : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestFolder> folder;
+    std::unique_ptr<TfrmGroupAdmin> admin;
+
+    void importFile(const QString& path) {
+        Prompt::Test::answerText(path);
+        Prompt::Test::answer(Prompt::Yes);
+        admin->ImportClick();
+    }
+    QStringList stored() {
+        QStringList out;
+        for (qint64 id = 1; id <= folder->scalar(QStringLiteral("select max(Uniqid) from _Group")); ++id)
+            out.append(folder->text(QStringLiteral("select GroupName||'|'||TrainNumber||'|'||nDate||'|'||nFromStation"
+                                                   "||'|'||nToStation from _Group where Uniqid=%1")
+                                        .arg(id)));
+        return out;
+    }
+
+private slots:
+    void init() {
+        folder = std::make_unique<TestFolder>();
+        admin = std::make_unique<TfrmGroupAdmin>();
+    }
+    void cleanup() {
+        VERIFY_PROMPTS_USED();
+        admin.reset();
+        folder.reset();
+    }
+
+    void outcome_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message"); // the failure message is followed by the engine's text
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("GBK, bad date on the fourth line")
+            << "gbk_bad_date.csv" << failure(3)
+            << QStringList{"  北京一组 |K101|305|3|7", "上海二组|T12 |1231|1|99", "O'Brien团|D5|101|50|1"};
+        QTest::newRow("GBK, LF, blank line")
+            << "gbk_good.csv" << success(2) << QStringList{"北京一组|K101|305|3|7", "北京一组|K102|306|4|8"};
+        QTest::newRow("UTF-8 with BOM, CR")
+            << "utf8_bom_cr.csv" << success(2) << QStringList{"南京组|K5|708|6|9", "杭州组|K6|809|7|10"};
+        QTest::newRow("trailing comma") << "trailing_comma.csv" << failure(1) << QStringList{"甲组|K1|101|1|2"};
+        QTest::newRow("four fields") << "four_fields.csv" << failure(0) << QStringList{};
+        QTest::newRow("header only") << "header_only.csv" << success(0) << QStringList{};
+        QTest::newRow("empty file") << "empty.csv" << success(0) << QStringList{};
+    }
+    void outcome() {
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        QFETCH(QStringList, rows);
+        importFile(fixture(file));
+        QCOMPARE(Prompt::Test::shown().size(), 3);
+        const Prompt::Shown& open = Prompt::Test::shown().at(0);
+        QCOMPARE(open.kind, QStringLiteral("open"));
+        QCOMPARE(open.title, title);
+        QCOMPARE(open.text, QStringLiteral("*.csv(csv格式) (*.csv *.txt)"));
+        QCOMPARE(Prompt::Test::shown().at(1).text, question);
+        QCOMPARE(Prompt::Test::shown().at(1).icon, Prompt::Icon::Question);
+        const Prompt::Shown& told = Prompt::Test::shown().at(2);
+        QCOMPARE(told.title, QStringLiteral("提示"));
+        if (message.contains(QStringLiteral("ERROR:"))) {
+            QVERIFY2(told.text.startsWith(message) && told.text.size() > message.size(), qPrintable(told.text));
+            QCOMPARE(told.icon, Prompt::Icon::Warning);
+        } else {
+            QCOMPARE(told.text, message);
+            QCOMPARE(told.icon, Prompt::Icon::Information);
+        }
+        QCOMPARE(stored(), rows);
+        // The list follows after success and failure alike, names shown trimmed.
+        QCOMPARE(admin->RzListView->topLevelItemCount(), rows.size());
+        if (!rows.isEmpty())
+            QCOMPARE(admin->RzListView->topLevelItem(int(rows.size()) - 1)->text(0),
+                     rows.constFirst().section(QLatin1Char('|'), 0, 0).trimmed());
+        QVERIFY(admin->ProcessPanel->isHidden());
+    }
+
+    void engineTextFollowsTheFailure() {
+        importFile(fixture(QStringLiteral("gbk_bad_date.csv")));
+        QVERIFY(Prompt::Test::texts().constLast().endsWith(
+            QStringLiteral("ERROR:datatype mismatch: nDate, nFromStation and nToStation take integers")));
+    }
+
+    void progressPerLine() {
+        QStringList seen;
+        const GroupImport::Result r = GroupImport::run(fixture(QStringLiteral("gbk_bad_date.csv")),
+                                                       [&](const QString& text) { seen.append(text); });
+        QCOMPARE(r.stored, 3);
+        QVERIFY(r.failed);
+        // Six lines after the header; the blank second one is skipped, the fifth fails.
+        QCOMPARE(seen, (QStringList{"正在从文件导入...(1/6)", "正在从文件导入...(3/6)", "正在从文件导入...(4/6)",
+                                    "正在从文件导入...(5/6)"}));
+    }
+
+    void unreadableFile() {
+        importFile(folder->path() + QStringLiteral("missing.csv"));
+        QVERIFY(Prompt::Test::texts().constLast().startsWith(failure(0)));
+        QCOMPARE(stored(), QStringList{});
+    }
+
+    void cancelledOrRefused() {
+        Prompt::Test::cancel();
+        admin->ImportClick();
+        QCOMPARE(Prompt::Test::shown().size(), 1);
+        Prompt::Test::answerText(fixture(QStringLiteral("gbk_good.csv")));
+        Prompt::Test::answer(Prompt::No);
+        admin->ImportClick();
+        QCOMPARE(Prompt::Test::shown().size(), 3);
+        QCOMPARE(folder->scalar(QStringLiteral("select count(*) from _Group")), 0);
+    }
+
+    void nameWithoutExtensionMeansTheCsvFile() {
+        QFile::copy(fixture(QStringLiteral("gbk_good.csv")), folder->path() + QStringLiteral("groups.csv"));
+        importFile(folder->path() + QStringLiteral("groups"));
+        QCOMPARE(Prompt::Test::texts().constLast(), success(2));
+    }
+
+    void unsafeNameStoredAndTold() {
+        importFile(fixture(QStringLiteral("unsafe_name.csv")));
+        QCOMPARE(Prompt::Test::texts().mid(2),
+                 (QStringList{success(2), RecordingPaths::unsafeGroupMessage(QStringLiteral("../逃逸组"))}));
+        QCOMPARE(Prompt::Test::shown().constLast().icon, Prompt::Icon::Warning);
+        QCOMPARE(stored().constFirst(), QStringLiteral("../逃逸组|K1|101|1|2"));
+    }
+
+    void importedAfterExistingGroups() {
+        folder->exec(QStringLiteral("insert into _Group(GroupName,TrainNumber,nDate) values('北京一组','K0',101)"));
+        importFile(fixture(QStringLiteral("gbk_good.csv")));
+        // Duplicates are not checked: three groups of that name, the imported ones newest.
+        QCOMPARE(folder->scalar(QStringLiteral("select count(*) from _Group where GroupName='北京一组'")), 3);
+        QCOMPARE(admin->RzListView->topLevelItem(0)->text(1), QStringLiteral("K102"));
+        QCOMPARE(admin->RzListView->topLevelItem(2)->text(1), QStringLiteral("K0"));
+    }
+};
+
+QTEST_MAIN(TestGroupImport)
+#include "tst_GroupImport.moc"

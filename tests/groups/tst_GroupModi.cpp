@@ -1,0 +1,271 @@
+#include "common/Prompt.h"
+#include "common/RecordingPaths.h"
+#include "groups/TfrmGroupModi.h"
+#include "support/TestFolder.h"
+
+#include "ModalDriver.h"
+
+#include <QtTest>
+
+#include <memory>
+
+// The group dialog: validation, duplicate test, the statements it writes, station boxes, keys.
+class TestGroupModi : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestFolder> folder;
+    std::unique_ptr<TfrmGroupModi> dlg;
+
+    void fill(const QString& name, const QString& train, const QString& date) {
+        dlg->GroupName->setText(name);
+        dlg->TrainNumber->setText(train);
+        dlg->nDate->setText(date);
+    }
+    // Shown and active, as the operator has it, so focus can be checked.
+    void showActive() {
+        dlg->show();
+        QApplication::setActiveWindow(dlg.get());
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+    }
+    qint64 groups() { return folder->scalar(QStringLiteral("select count(*) from _Group")); }
+
+private slots:
+    void init() {
+        folder = std::make_unique<TestFolder>();
+        dlg = std::make_unique<TfrmGroupModi>();
+    }
+    void cleanup() {
+        VERIFY_PROMPTS_USED();
+        dlg.reset();
+        folder.reset();
+    }
+
+    void refused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("train");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("field");
+        const QString noName = QStringLiteral("请输入分组名称.");
+        const QString noTrain = QStringLiteral("请输入车次.");
+        const QString noDate = QStringLiteral("请输入日期.");
+        const QString badDate = QStringLiteral("输入日期格式不正确,要求必须是4位数字形式.");
+        QTest::newRow("empty name") << ""
+                                    << "K1"
+                                    << "0305" << noName << "_GroupName";
+        QTest::newRow("blank name") << "   "
+                                    << "K1"
+                                    << "0305" << noName << "_GroupName";
+        QTest::newRow("empty train") << "A"
+                                     << ""
+                                     << "0305" << noTrain << "_TrainNumber";
+        QTest::newRow("blank train") << "A"
+                                     << "  "
+                                     << "0305" << noTrain << "_TrainNumber";
+        QTest::newRow("empty date") << "A"
+                                    << "K1"
+                                    << "" << noDate << "_nDate";
+        QTest::newRow("blank date") << "A"
+                                    << "K1"
+                                    << "    " << noDate << "_nDate";
+        QTest::newRow("three digits") << "A"
+                                      << "K1"
+                                      << "305" << badDate << "_nDate";
+        QTest::newRow("point") << "A"
+                               << "K1"
+                               << "12.5" << badDate << "_nDate";
+        QTest::newRow("letter") << "A"
+                                << "K1"
+                                << "a123" << badDate << "_nDate";
+        QTest::newRow("leading blank") << "A"
+                                       << "K1"
+                                       << " 305" << badDate << "_nDate";
+        QTest::newRow("full-width digits") << "A"
+                                           << "K1"
+                                           << "０３０５" << badDate << "_nDate";
+        // A name that would lead the recording folder out of RecordSave/.
+        for (const char* unsafe : {"a/b", "a\\b", ".", "..", " .. "})
+            QTest::newRow(unsafe) << unsafe << "K1"
+                                  << "0305" << RecordingPaths::unsafeGroupMessage(QString::fromUtf8(unsafe).trimmed())
+                                  << "_GroupName";
+    }
+    void refused() {
+        QFETCH(QString, name);
+        QFETCH(QString, train);
+        QFETCH(QString, date);
+        QFETCH(QString, message);
+        QFETCH(QString, field);
+        showActive();
+        dlg->OK->setFocus();
+        fill(name, train, date);
+        dlg->OKClick();
+        QCOMPARE(Prompt::Test::texts(), QStringList{message});
+        QCOMPARE(Prompt::Test::shown().constFirst().icon, Prompt::Icon::Warning);
+        QCOMPARE(Prompt::Test::shown().constFirst().title, QStringLiteral("提示"));
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(dlg->result(), 0);
+        QCOMPARE(QApplication::focusWidget()->objectName(), field);
+        QCOMPARE(groups(), 0);
+    }
+
+    void addStoresTrimmedTextsAndTheDateAsNumber() {
+        fill(QStringLiteral("  A  "), QStringLiteral(" K1 "), QStringLiteral("0305"));
+        dlg->nFromStation->setValue(3);
+        dlg->nToStation->setValue(50);
+        dlg->Tag = 0;
+        dlg->OKClick();
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        QCOMPARE(folder->text(QStringLiteral("select GroupName||'|'||TrainNumber||'|'||nDate||'|'||nFromStation||'|'||"
+                                             "nToStation||'|'||typeof(nDate) from _Group")),
+                 QStringLiteral("A|K1|305|3|50|integer"));
+    }
+
+    void duplicateRefused_data() {
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("same name") << "A"
+                                   << "A"
+                                   << "A";
+        QTest::newRow("blanks around") << "A"
+                                       << "  A "
+                                       << "A";
+        QTest::newRow("apostrophe") << "O'Brien"
+                                    << "O'Brien"
+                                    << "O'Brien";
+        QTest::newRow("two apostrophes") << "it''s"
+                                         << " it''s"
+                                         << "it''s";
+    }
+    void duplicateRefused() {
+        QFETCH(QString, existing);
+        QFETCH(QString, typed);
+        QFETCH(QString, quoted);
+        fill(existing, QStringLiteral("K1"), QStringLiteral("0101"));
+        dlg->OKClick();
+        QCOMPARE(folder->text(QStringLiteral("select GroupName from _Group")), existing); // stored as typed, once
+        showActive();
+        dlg->setResult(0);
+        fill(typed, QStringLiteral("K2"), QStringLiteral("0202"));
+        dlg->OKClick();
+        QCOMPARE(Prompt::Test::texts(),
+                 QStringList{QStringLiteral("分组名称:\"") + quoted + QStringLiteral("\" 已存在,请重新输入.")});
+        QCOMPARE(QApplication::focusWidget(), dlg->GroupName);
+        QCOMPARE(dlg->result(), 0);
+        QCOMPARE(groups(), 1);
+    }
+
+    void changeWithoutRenamingIsAllowed() {
+        folder->exec(QStringLiteral("insert into _Group(GroupName,TrainNumber,nDate,nFromStation,nToStation) "
+                                    "values('A','K1',101,1,2),('B','K2',202,3,4)"));
+        const qint64 a = folder->scalar(QStringLiteral("select Uniqid from _Group where GroupName='A'"));
+        dlg->Tag = a;
+        fill(QStringLiteral("A"), QStringLiteral("T8"), QStringLiteral("1130"));
+        dlg->nFromStation->setValue(9);
+        dlg->OKClick();
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        QCOMPARE(folder->text(QStringLiteral("select TrainNumber||'|'||nDate||'|'||nFromStation from _Group where "
+                                             "Uniqid=%1")
+                                  .arg(a)),
+                 QStringLiteral("T8|1130|9"));
+        QCOMPARE(folder->text(QStringLiteral("select TrainNumber from _Group where GroupName='B'")),
+                 QStringLiteral("K2"));
+
+        // Renaming it to the other group's name is refused and changes nothing.
+        dlg->setResult(0);
+        fill(QStringLiteral("B"), QStringLiteral("T9"), QStringLiteral("1130"));
+        dlg->OKClick();
+        QCOMPARE(Prompt::Test::texts(), QStringList{QStringLiteral("分组名称:\"B\" 已存在,请重新输入.")});
+        QCOMPARE(folder->text(QStringLiteral("select GroupName||TrainNumber from _Group where Uniqid=%1").arg(a)),
+                 QStringLiteral("AT8"));
+    }
+
+    void stationCoercedOnLeaving_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("value");
+        QTest::newRow("zero") << "0" << 1;
+        QTest::newRow("above range") << "99" << 50;
+        QTest::newRow("highest") << "50" << 50;
+        QTest::newRow("one past") << "51" << 50;
+        QTest::newRow("leading zeros") << "007" << 7;
+        QTest::newRow("empty") << "" << 1;
+        QTest::newRow("lone sign") << "+" << 1;
+        QTest::newRow("plus sign") << "+7" << 7;
+        QTest::newRow("negative") << "-5" << 1;
+        QTest::newRow("sign inside") << "1-2" << 1;
+        QTest::newRow("huge") << "99999999999999999999999" << 50;
+        QTest::newRow("letters refused while typing") << "a1b2" << 12;
+    }
+    void stationCoercedOnLeaving() {
+        QFETCH(QString, typed);
+        QFETCH(int, value);
+        showActive();
+        for (StationSpinEdit* spin : {dlg->nFromStation, dlg->nToStation}) {
+            spin->setValue(25);
+            spin->setFocus();
+            spin->selectAll();
+            QTest::keyClick(spin, Qt::Key_Delete);
+            QTest::keyClicks(spin, typed);
+            dlg->GroupName->setFocus();
+            QCOMPARE(spin->value(), value);
+            QCOMPARE(spin->text(), QString::number(value));
+        }
+    }
+
+    void stationStillInTheFieldIsCoercedWhenSaving() {
+        showActive();
+        fill(QStringLiteral("A"), QStringLiteral("K1"), QStringLiteral("0101"));
+        dlg->nToStation->setFocus();
+        dlg->nToStation->selectAll();
+        QTest::keyClicks(dlg->nToStation, QStringLiteral("77"));
+        dlg->OKClick();
+        QCOMPARE(folder->scalar(QStringLiteral("select nToStation from _Group")), 50);
+    }
+
+    void enterMovesToTheNextField() {
+        showActive();
+        const QList<QWidget*> order{dlg->GroupName,    dlg->TrainNumber, dlg->nDate,
+                                    dlg->nFromStation, dlg->nToStation,  dlg->OK};
+        for (int i = 0; i + 1 < order.size(); ++i) {
+            order[i]->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            QWidget* now = QApplication::focusWidget();
+            QVERIFY2(now == order[i + 1] || now->parentWidget() == order[i + 1],
+                     qPrintable(order[i]->objectName() + QStringLiteral(" -> ") + now->objectName()));
+        }
+        QVERIFY(dlg->isVisible()); // Enter never saves
+        QCOMPARE(groups(), 0);
+    }
+
+    void escapeCancels() {
+        fill(QStringLiteral("A"), QStringLiteral("K1"), QStringLiteral("0101"));
+        whenModal<TfrmGroupModi>([](TfrmGroupModi* d) {
+            QCOMPARE(d->focusWidget(), d->GroupName); // the dialog opens on the name
+            QTest::keyClick(d->GroupName, Qt::Key_Escape);
+            QVERIFY(!d->isVisible());
+        });
+        QCOMPARE(dlg->exec(), int(QDialog::Rejected));
+        whenModal<TfrmGroupModi>([](TfrmGroupModi* d) {
+            d->Cancle->click();
+            QVERIFY(!d->isVisible());
+        });
+        QCOMPARE(dlg->exec(), int(QDialog::Rejected));
+        QCOMPARE(groups(), 0);
+    }
+
+    void databaseErrorKeepsTheDialogOpen() {
+        folder->exec(QStringLiteral("create trigger refuse before insert on _Group begin select raise(abort, "
+                                    "'disk is full'); end"));
+        fill(QStringLiteral("A"), QStringLiteral("K1"), QStringLiteral("0101"));
+        showActive();
+        dlg->OK->click();
+        QCOMPARE(Prompt::Test::texts(), QStringList{QStringLiteral("disk is full")});
+        QCOMPARE(Prompt::Test::shown().constFirst().title, QStringLiteral("错误"));
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(dlg->result(), 0);
+    }
+};
+
+QTEST_MAIN(TestGroupModi)
+#include "tst_GroupModi.moc"
