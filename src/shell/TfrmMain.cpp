@@ -125,6 +125,9 @@ void TfrmMain::wireRooms() {
     // groups
     connect(groupBar, &GroupBar::groupChanged, this,
             [this] { guarded(this, [this] { passengers->RefreshData(passengers->keyword()); }); });
+    const auto accountAdmin = [this] { guarded(this, [this] { groupBar->AccountAdminClick(); }); };
+    connect(AccountAdmin, &QToolButton::clicked, this, accountAdmin);
+    connect(menu->AccountAdmin, &QAction::triggered, this, accountAdmin);
 
     // passengers
 
