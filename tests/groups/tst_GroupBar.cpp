@@ -79,16 +79,11 @@ private slots:
     void dateShownAsFourDigits_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("three digits") << "305"
-                                      << "0305";
-        QTest::newRow("four digits") << "1231"
-                                     << "1231";
-        QTest::newRow("empty") << ""
-                               << "0000";
-        QTest::newRow("five digits") << "12345"
-                                     << "2345";
-        QTest::newRow("zero") << "0"
-                              << "0000";
+        QTest::newRow("three digits") << "305" << "0305";
+        QTest::newRow("four digits") << "1231" << "1231";
+        QTest::newRow("empty") << "" << "0000";
+        QTest::newRow("five digits") << "12345" << "2345";
+        QTest::newRow("zero") << "0" << "0000";
     }
     void dateShownAsFourDigits() {
         QFETCH(QString, stored);

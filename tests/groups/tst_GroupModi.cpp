@@ -50,43 +50,21 @@ private slots:
         const QString noTrain = QStringLiteral("请输入车次.");
         const QString noDate = QStringLiteral("请输入日期.");
         const QString badDate = QStringLiteral("输入日期格式不正确,要求必须是4位数字形式.");
-        QTest::newRow("empty name") << ""
-                                    << "K1"
-                                    << "0305" << noName << "_GroupName";
-        QTest::newRow("blank name") << "   "
-                                    << "K1"
-                                    << "0305" << noName << "_GroupName";
-        QTest::newRow("empty train") << "A"
-                                     << ""
-                                     << "0305" << noTrain << "_TrainNumber";
-        QTest::newRow("blank train") << "A"
-                                     << "  "
-                                     << "0305" << noTrain << "_TrainNumber";
-        QTest::newRow("empty date") << "A"
-                                    << "K1"
-                                    << "" << noDate << "_nDate";
-        QTest::newRow("blank date") << "A"
-                                    << "K1"
-                                    << "    " << noDate << "_nDate";
-        QTest::newRow("three digits") << "A"
-                                      << "K1"
-                                      << "305" << badDate << "_nDate";
-        QTest::newRow("point") << "A"
-                               << "K1"
-                               << "12.5" << badDate << "_nDate";
-        QTest::newRow("letter") << "A"
-                                << "K1"
-                                << "a123" << badDate << "_nDate";
-        QTest::newRow("leading blank") << "A"
-                                       << "K1"
-                                       << " 305" << badDate << "_nDate";
-        QTest::newRow("full-width digits") << "A"
-                                           << "K1"
-                                           << "０３０５" << badDate << "_nDate";
+        QTest::newRow("empty name") << "" << "K1" << "0305" << noName << "_GroupName";
+        QTest::newRow("blank name") << "   " << "K1" << "0305" << noName << "_GroupName";
+        QTest::newRow("empty train") << "A" << "" << "0305" << noTrain << "_TrainNumber";
+        QTest::newRow("blank train") << "A" << "  " << "0305" << noTrain << "_TrainNumber";
+        QTest::newRow("empty date") << "A" << "K1" << "" << noDate << "_nDate";
+        QTest::newRow("blank date") << "A" << "K1" << "    " << noDate << "_nDate";
+        QTest::newRow("three digits") << "A" << "K1" << "305" << badDate << "_nDate";
+        QTest::newRow("point") << "A" << "K1" << "12.5" << badDate << "_nDate";
+        QTest::newRow("letter") << "A" << "K1" << "a123" << badDate << "_nDate";
+        QTest::newRow("leading blank") << "A" << "K1" << " 305" << badDate << "_nDate";
+        QTest::newRow("full-width digits") << "A" << "K1" << "０３０５" << badDate << "_nDate";
         // A name that would lead the recording folder out of RecordSave/.
         for (const char* unsafe : {"a/b", "a\\b", ".", "..", " .. "})
-            QTest::newRow(unsafe) << unsafe << "K1"
-                                  << "0305" << RecordingPaths::unsafeGroupMessage(QString::fromUtf8(unsafe).trimmed())
+            QTest::newRow(unsafe) << unsafe << "K1" << "0305"
+                                  << RecordingPaths::unsafeGroupMessage(QString::fromUtf8(unsafe).trimmed())
                                   << "_GroupName";
     }
     void refused() {
@@ -124,18 +102,10 @@ private slots:
         QTest::addColumn<QString>("existing");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("quoted");
-        QTest::newRow("same name") << "A"
-                                   << "A"
-                                   << "A";
-        QTest::newRow("blanks around") << "A"
-                                       << "  A "
-                                       << "A";
-        QTest::newRow("apostrophe") << "O'Brien"
-                                    << "O'Brien"
-                                    << "O'Brien";
-        QTest::newRow("two apostrophes") << "it''s"
-                                         << " it''s"
-                                         << "it''s";
+        QTest::newRow("same name") << "A" << "A" << "A";
+        QTest::newRow("blanks around") << "A" << "  A " << "A";
+        QTest::newRow("apostrophe") << "O'Brien" << "O'Brien" << "O'Brien";
+        QTest::newRow("two apostrophes") << "it''s" << " it''s" << "it''s";
     }
     void duplicateRefused() {
         QFETCH(QString, existing);
