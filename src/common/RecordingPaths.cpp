@@ -2,6 +2,8 @@
 
 #include "common/AppInfo.h"
 
+#include <QFileInfo>
+
 namespace RecordingPaths {
 
 bool isSafeName(const QString& text) {
@@ -25,6 +27,17 @@ QString recording(const QString& folder, const QString& orderId) {
     if (folder.isEmpty() || orderId.isEmpty() || !isSafeName(orderId))
         return {};
     return folder + orderId + QStringLiteral(".wav");
+}
+
+QString unusedRecording(const QString& folder, const QString& orderId) {
+    const QString first = recording(folder, orderId);
+    if (first.isEmpty() || !QFileInfo::exists(first))
+        return first;
+    for (int n = 2;; ++n) {
+        const QString next = folder + orderId + QStringLiteral("(%1).wav").arg(n);
+        if (!QFileInfo::exists(next))
+            return next;
+    }
 }
 
 QString unsafeGroupMessage(const QString& groupName) {

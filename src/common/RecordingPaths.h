@@ -16,6 +16,9 @@ QString groupFolder(const QString& groupName);
 QString tempFile(const QString& folder);
 // folder + orderId + ".wav"; empty when folder is empty or orderId is empty or not safe.
 QString recording(const QString& folder, const QString& orderId);
+// Where a new recording of this order goes without replacing one already on disk: recording(folder, orderId) while
+// that is free, else folder + orderId + "(2).wav", "(3)" and so on; empty when recording() is.
+QString unusedRecording(const QString& folder, const QString& orderId);
 
 // What the operator is told when a group's name cannot hold recordings.
 QString unsafeGroupMessage(const QString& groupName);
