@@ -1,0 +1,141 @@
+#include "telephony/BatchDialer.h"
+
+#include "common/Prompt.h"
+#include "groups/SelectedGroup.h"
+#include "passengers/PassengerModel.h"
+#include "telephony/Dialer.h"
+#include "telephony/PassengerList.h"
+#include "telephony/TelephonyPanel.h"
+#include "telephony/TripComposer.h"
+#include "telephony/UboxApi.h"
+#include "telephony/UboxConnection.h"
+
+#include <QFile>
+
+BatchDialer::BatchDialer(UboxApi& api, UboxConnection& connection, Dialer& dialer, TelephonyPanel& panel,
+                         SelectedGroup& group, PassengerList& list)
+    : m_api(api), m_connection(connection), m_dialer(dialer), m_panel(panel), m_group(group), m_list(list) {
+    Timer.setObjectName(QStringLiteral("_Timer"));
+    Timer.setInterval(1000);
+}
+
+int BatchDialer::DialRow() const {
+    return m_hasRow ? m_list.model().rowOfUniqid(m_uniqid) : -1;
+}
+
+void BatchDialer::setMonitor(int row, const QString& text) {
+    if (row >= 0) m_list.model().setSubItem(row, PassengerRow::Monitor, text);
+}
+
+QString BatchDialer::GetCardID() {
+    m_hasRow = false;
+    PassengerModel& rows = m_list.model();
+    for (int i = 0; i < rows.count(); ++i) {
+        if (!rows.isTicked(i) || !rows.subItem(i, PassengerRow::Monitor).isEmpty()) continue;
+        m_list.setSelected(i, true);
+        m_hasRow = true;
+        m_uniqid = rows.uniqid(i);
+        return rows.subItem(i, PassengerRow::CardID).trimmed();
+    }
+    return {};
+}
+
+void BatchDialer::RzToolButton4Click() {
+    PassengerModel& rows = m_list.model();
+    for (int i : rows.tickedRows())
+        rows.setSubItem(i, PassengerRow::Monitor, QString());
+    if (GetCardID().isEmpty()) {
+        Prompt::warning(m_panel.window(), QStringLiteral("请勾选要拨号的乘客"));
+        return;
+    }
+    if (m_connection.UboxOpened) {
+        DialStep = 0;
+        Timer.start();
+    } else {
+        m_connection.AskOpenUbox();
+    }
+}
+
+void BatchDialer::stopRun() {
+    Timer.stop();
+    Tag = 0;
+}
+
+void BatchDialer::TimerTimer() {
+    ++Tag;
+    const int row = DialRow();
+    if (row < 0) {
+        // The passenger left the list (a reload): nobody to key for.
+        stopRun();
+        return;
+    }
+    switch (DialStep) {
+    case 0:
+        setMonitor(row, QStringLiteral("等待拨1(4s):") + QString::number(Tag));
+        if (Tag >= 6) {
+            stopRun();
+            setMonitor(row, QStringLiteral("正在拨 1 "));
+            m_dialer.CallNumber(QStringLiteral("1"), Dialer::FirstOne);
+        }
+        break;
+    case 1:
+        setMonitor(row, QStringLiteral("等待拨身份证号(1s):") + QString::number(Tag));
+        if (Tag >= 3) {
+            stopRun();
+            const QString keys =
+                TripComposer::cardKeys(m_list.model().subItem(row, PassengerRow::CardID)) + QStringLiteral("#");
+            m_dialer.CallNumber(keys, Dialer::CardNumber);
+        }
+        break;
+    case 2:
+        setMonitor(row, QStringLiteral("等待拨1(1s)::") + QString::number(Tag));
+        if (Tag >= 3) {
+            stopRun();
+            m_dialer.CallNumber(QStringLiteral("1"), Dialer::SecondOne);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void BatchDialer::DialStepDone(int mode) {
+    switch (mode) {
+    case Dialer::FirstOne:
+        DialStep = 1;
+        Timer.start();
+        break;
+    case Dialer::CardNumber:
+        DialStep = 2;
+        Timer.start();
+        break;
+    case Dialer::SecondOne: {
+        Timer.stop();
+        setMonitor(DialRow(), QStringLiteral("完成拨号"));
+        const qint64 finished = m_hasRow ? m_uniqid : -1;
+        if (!GetCardID().isEmpty()) {
+            DialStep = 0;
+            Timer.start();
+            return;
+        }
+        if (m_panel.chkRecord->isChecked()) startRecording(finished);
+        m_panel.InputOrderID->setFocus();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void BatchDialer::startRecording(qint64 finished) {
+    const QString temp = m_group.tempRecordFile();
+    int32_t r = -1;
+    if (!temp.isEmpty()) {
+        // The temporary file holds only the call now beginning; an earlier one was never confirmed.
+        if (QFile::exists(temp)) QFile::remove(temp);
+        r = m_api.recordFile(m_connection.UboxHandle, temp);
+    }
+    // Any result from 0 up means the box records, as for the record button.
+    setMonitor(m_list.model().rowOfUniqid(finished),
+               r >= 0 ? QStringLiteral("完成拨号,并开始录音中...") : QStringLiteral("完成拨号,开始录音出现错误"));
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+class TelephonyPanel;
+class UboxApi;
+class UboxConnection;
+
+// The record button: records the line into a WAV file the operator names, until pressed again.
+class CallRecorder {
+public:
+    CallRecorder(UboxApi& api, UboxConnection& connection, TelephonyPanel& panel);
+
+    void RecordVoiceClick();
+
+private:
+    UboxApi& m_api;
+    UboxConnection& m_connection;
+    TelephonyPanel& m_panel;
+};

@@ -1,0 +1,112 @@
+#include "telephony/Dialer.h"
+
+#include "common/DebugMemo.h"
+#include "common/Pause.h"
+#include "common/Prompt.h"
+#include "passengers/PassengerModel.h"
+#include "telephony/DialSteps.h"
+#include "telephony/PanelLook.h"
+#include "telephony/TelephonyPanel.h"
+#include "telephony/UboxApi.h"
+#include "telephony/UboxConnection.h"
+
+Dialer::Dialer(UboxApi& api, UboxConnection& connection, TelephonyPanel& panel, DebugMemo& memo, PassengerModel& rows)
+    : m_api(api), m_connection(connection), m_panel(panel), m_memo(memo), m_rows(rows) {}
+
+QWidget* Dialer::owner() const {
+    return m_panel.window();
+}
+
+void Dialer::CallNumber(const QString& number, int mode) {
+    const int32_t handle = m_connection.UboxHandle;
+    m_api.softHookOff(handle);
+    const int32_t product = m_api.productId(handle);
+    if (product == 1 || product == 4) {
+        // These models need the line taken again and time to settle before they accept keys.
+        m_api.softHookOff(handle);
+        Pause::wait(2000);
+    }
+    switch (m_api.sendDtmf(handle, number)) {
+    case 0:
+        m_memo.addLine(QStringLiteral("0.成功拨号"));
+        if (mode != Single && m_steps) m_steps->DialStepDone(mode);
+        break;
+    case -12:
+        sendFailed(mode, QStringLiteral("不支持的语音编码"), QStringLiteral("不支持的语音编码"));
+        break;
+    case -7:
+        sendFailed(mode, QStringLiteral("设备尚未打开通讯"), QStringLiteral("设备尚未打开通讯"));
+        break;
+    case -2:
+        sendFailed(mode, QStringLiteral("设备尚未打开通讯"), QStringLiteral("找不到设备，可能设备已经被拔出,请重试."));
+        break;
+    default:
+        // Other results are not the operator's concern; a batch sequence simply stops here.
+        break;
+    }
+}
+
+void Dialer::sendFailed(int mode, const QString& monitorText, const QString& message) {
+    if (mode >= 0 && m_steps) {
+        const int row = m_steps->DialRow();
+        if (row >= 0 && row < m_rows.count()) m_rows.setSubItem(row, PassengerRow::Monitor, monitorText);
+    }
+    Prompt::error(owner(), message);
+}
+
+int Dialer::keyIndex(const QString& tag) {
+    if (tag == QStringLiteral("*")) return 10;
+    if (tag == QStringLiteral("#")) return 11;
+    return tag.toInt(); // "0".."9"; a button without a tag counts as 0
+}
+
+void Dialer::Dial_Single(int key) {
+    const QString text = key == 10 ? QStringLiteral("*") : key == 11 ? QStringLiteral("#") : QString::number(key);
+    m_panel.VShowDigit->setText(m_panel.VShowDigit->text() + text);
+    m_panel.VShowDigit->setCursorPosition(int(m_panel.VShowDigit->text().size()));
+    CallNumber(text, Single);
+}
+
+void Dialer::Num1Click(QObject* sender) {
+    if (!m_connection.UboxOpened) {
+        m_connection.AskOpenUbox();
+        return;
+    }
+    Dial_Single(keyIndex(sender ? sender->property("tag").toString() : QString()));
+}
+
+void Dialer::RzToolButton2Click() {
+    m_panel.VShowDigit->clear();
+}
+
+void Dialer::RzToolButton1Click() {
+    QString number = m_panel.ShowDigit->text();
+    if (!Prompt::input(owner(), QStringLiteral("请输入号码"), QStringLiteral("请输入号码:"), number)) return;
+    PanelLook::layoutDigits(m_panel, Qt::AlignLeft, number.size() <= 7 ? 48 : 22);
+    m_panel.Title->setText(QStringLiteral("手动输入号码"));
+    PanelLook::setDigits(m_panel, number);
+}
+
+void Dialer::RzToolButton3Click() {
+    m_panel.Title->clear();
+    m_panel.ShowDigit->clear();
+}
+
+void Dialer::RzToolButton31Click() {
+    const QString number = m_panel.ShowDigit->text();
+    if (number.isEmpty())
+        Prompt::warning(owner(), QStringLiteral("没有可拨号的号码."));
+    else if (m_connection.UboxOpened)
+        CallNumber(number, Single);
+    else
+        m_connection.AskOpenUbox();
+}
+
+void Dialer::CALLNUMBERClick() {
+    QString number = m_panel.dialCaption();
+    number.remove(QStringLiteral("直拨")).remove(QLatin1Char('-'));
+    if (m_connection.UboxOpened)
+        CallNumber(number, Single);
+    else
+        m_connection.AskOpenUbox();
+}

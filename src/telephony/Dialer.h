@@ -1,0 +1,46 @@
+#pragma once
+#include <QString>
+
+class DebugMemo;
+class DialSteps;
+class PassengerModel;
+class QObject;
+class QWidget;
+class TelephonyPanel;
+class UboxApi;
+class UboxConnection;
+
+// The one road down the telephone line (CallNumber) and the operator's dialing controls: the virtual keypad, the
+// digit window's manual entry, clear and "拨出" buttons, and the booking-line button.
+class Dialer {
+public:
+    // Modes of CallNumber: a single command of the operator, or a step of the batch sequence.
+    enum Mode { Single = -1, FirstOne = 1, CardNumber = 2, SecondOne = -2 };
+
+    Dialer(UboxApi& api, UboxConnection& connection, TelephonyPanel& panel, DebugMemo& memo, PassengerModel& rows);
+    void setSteps(DialSteps* steps) { m_steps = steps; }
+
+    void CallNumber(const QString& number, int mode);
+    // key: keypad index, 0..9 digits, 10 "*", 11 "#".
+    void Dial_Single(int key);
+    void Num1Click(QObject* sender);
+    void RzToolButton2Click();
+    void RzToolButton1Click();
+    void RzToolButton3Click();
+    void RzToolButton31Click();
+    void CALLNUMBERClick();
+
+    // Keypad index of a keypad button's tag character ("1".."9", "*", "0", "#").
+    static int keyIndex(const QString& tag);
+
+private:
+    void sendFailed(int mode, const QString& monitorText, const QString& message);
+    QWidget* owner() const;
+
+    UboxApi& m_api;
+    UboxConnection& m_connection;
+    TelephonyPanel& m_panel;
+    DebugMemo& m_memo;
+    PassengerModel& m_rows;
+    DialSteps* m_steps = nullptr;
+};

@@ -1,0 +1,126 @@
+#include "telephony/OrderConfirmation.h"
+
+#include "common/Prompt.h"
+#include "common/RecordingPaths.h"
+#include "datastore/Query.h"
+#include "datastore/SqlText.h"
+#include "groups/SelectedGroup.h"
+#include "telephony/PassengerList.h"
+#include "telephony/TelephonyPanel.h"
+#include "telephony/UboxApi.h"
+#include "telephony/UboxConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+OrderConfirmation::OrderConfirmation(UboxApi& api, UboxConnection& connection, TelephonyPanel& panel,
+                                     SelectedGroup& group, PassengerList& list)
+    : m_api(api), m_connection(connection), m_panel(panel), m_group(group), m_list(list) {}
+
+QString OrderConfirmation::bookingStatement(const QString& order, const QList<qint64>& ids) {
+    return QStringLiteral("update _Customer set status=2,OrderID=") + SqlText::literal(order) +
+           QStringLiteral(" where uniqid in (") + SqlText::idList(ids) + QStringLiteral(")");
+}
+
+bool OrderConfirmation::InputOrderIDKeyPress(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    ComfirmOrderIDClick();
+    return true;
+}
+
+void OrderConfirmation::ComfirmOrderIDClick() {
+    QWidget* owner = m_panel.window();
+    const QString order = m_panel.InputOrderID->text().trimmed();
+    if (order.isEmpty()) {
+        Prompt::warning(owner, QStringLiteral("请输入订单号."));
+        m_panel.InputOrderID->setFocus();
+        return;
+    }
+    // The order number names the recording: refuse it before anything is booked rather than book without the file.
+    if (!RecordingPaths::isSafeName(order)) {
+        Prompt::warning(owner, RecordingPaths::unsafeOrderMessage(order));
+        m_panel.InputOrderID->setFocus();
+        return;
+    }
+
+    PassengerModel& rows = m_list.model();
+    // Follow the passengers by Uniqid: the list may change while a question is open.
+    QList<qint64> ticked;
+    for (int i : rows.tickedRows())
+        ticked.append(rows.uniqid(i));
+    QList<qint64> ids;
+    std::vector<Marked> marked;
+    for (qint64 id : ticked) {
+        int r = rows.rowOfUniqid(id);
+        if (r < 0) continue;
+        if (!rows.subItem(r, PassengerRow::OrderID).isEmpty()) {
+            const QString question = QStringLiteral("乘客: ") + rows.subItem(r, PassengerRow::Name) +
+                                     QStringLiteral(" 已有订单号,是否要替换?");
+            if (!Prompt::question(owner, question)) {
+                restore(marked);
+                return;
+            }
+            r = rows.rowOfUniqid(id);
+            if (r < 0) continue;
+        }
+        ids.append(id);
+        marked.push_back({id, rows.row(r), m_list.isSelected(r)});
+        rows.setStatus(r, 2);
+        rows.setSubItem(r, PassengerRow::OrderID, order);
+        rows.setTicked(r, false);
+        m_list.setSelected(r, false);
+    }
+    if (ids.isEmpty()) {
+        Prompt::warning(owner, QStringLiteral("请选择乘客."));
+        return;
+    }
+
+    Query q;
+    q.add(bookingStatement(order, ids));
+    try {
+        q.execSQL();
+    } catch (...) {
+        // Nothing was booked: the rows show what is stored again.
+        restore(marked);
+        throw;
+    }
+
+    m_api.stopRecord(m_connection.UboxHandle);
+    fileRecording(order);
+    m_panel.Title->clear();
+    m_panel.InputOrderID->clear();
+    m_panel.ShowDigit->clear();
+}
+
+void OrderConfirmation::restore(const std::vector<Marked>& marked) {
+    PassengerModel& rows = m_list.model();
+    for (const Marked& m : marked) {
+        const int r = rows.rowOfUniqid(m.uniqid);
+        if (r < 0) continue;
+        rows.setCaption(r, m.before.caption, m.before.statusIcon);
+        rows.setSubItem(r, PassengerRow::OrderID, m.before.sub[PassengerRow::OrderID]);
+        rows.setTicked(r, m.before.ticked);
+        m_list.setSelected(r, m.selected);
+    }
+}
+
+void OrderConfirmation::fileRecording(const QString& order) {
+    const QString folder = m_group.recordFolder();
+    if (folder.isEmpty()) return; // the group's name cannot hold recordings; the group bar has said so
+    QDir().mkpath(folder);
+    const QString temp = m_group.tempRecordFile();
+    if (!QFileInfo::exists(temp)) return; // booked without a recording
+    QWidget* owner = m_panel.window();
+    const QString wanted = RecordingPaths::recording(folder, order);
+    const QString target = RecordingPaths::unusedRecording(folder, order);
+    if (!QFile::rename(temp, target)) {
+        Prompt::error(owner, QStringLiteral("录音文件无法保存为\"%1\",录音仍保留在\"%2\".")
+                                 .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(temp)));
+        return;
+    }
+    if (target != wanted)
+        Prompt::information(
+            owner,
+            QStringLiteral("订单号\"%1\"已有录音文件,本次录音另存为\"%2\".").arg(order, QFileInfo(target).fileName()));
+}

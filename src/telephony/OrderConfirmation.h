@@ -1,0 +1,42 @@
+#pragma once
+#include "passengers/PassengerModel.h"
+
+#include <QString>
+
+#include <vector>
+
+class PassengerList;
+class SelectedGroup;
+class TelephonyPanel;
+class UboxApi;
+class UboxConnection;
+
+// Confirms the order number the booking line announced: the ticked passengers are stored as booked under it and the
+// call's recording is stopped and filed as order number + ".wav" in the group's recording folder.
+class OrderConfirmation {
+public:
+    OrderConfirmation(UboxApi& api, UboxConnection& connection, TelephonyPanel& panel, SelectedGroup& group,
+                      PassengerList& list);
+
+    void ComfirmOrderIDClick();
+    // Enter in the order-number box confirms; true when the key was taken.
+    bool InputOrderIDKeyPress(int key);
+
+    // The one statement that books the passengers.
+    static QString bookingStatement(const QString& order, const QList<qint64>& ids);
+
+private:
+    struct Marked {
+        qint64 uniqid;
+        PassengerRow before;
+        bool selected;
+    };
+    void restore(const std::vector<Marked>& marked);
+    void fileRecording(const QString& order);
+
+    UboxApi& m_api;
+    UboxConnection& m_connection;
+    TelephonyPanel& m_panel;
+    SelectedGroup& m_group;
+    PassengerList& m_list;
+};

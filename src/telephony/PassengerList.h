@@ -1,0 +1,21 @@
+#pragma once
+#include <vector>
+
+class PassengerModel;
+class PassengerPanel;
+
+// What the telephony room does with the passenger list: its rows (through the shared model) and the highlight.
+class PassengerList {
+public:
+    explicit PassengerList(PassengerPanel& panel);
+
+    PassengerModel& model();
+    // Highlighted rows, top to bottom.
+    std::vector<int> selectedRows() const;
+    bool isSelected(int row) const;
+    // Adds the row to the highlight or takes it out; other rows keep theirs.
+    void setSelected(int row, bool selected);
+
+private:
+    PassengerPanel& m_panel;
+};

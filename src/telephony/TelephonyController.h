@@ -1,0 +1,53 @@
+#pragma once
+#include "telephony/BatchDialer.h"
+#include "telephony/CallRecorder.h"
+#include "telephony/Dialer.h"
+#include "telephony/OrderConfirmation.h"
+#include "telephony/PassengerList.h"
+#include "telephony/TripComposer.h"
+#include "telephony/UboxConnection.h"
+
+#include <QObject>
+
+#include <memory>
+
+class DebugMemo;
+class PassengerPanel;
+class SelectedGroup;
+class TelephonyPanel;
+class UboxApi;
+
+// The telephony room's behaviour behind the right-hand panel: the box connection, dialing, the trip composer, the
+// batch ID-number sequence, recording and order confirmation. The main window creates one and calls FormClose.
+class TelephonyController : public QObject {
+    Q_OBJECT
+public:
+    TelephonyController(std::unique_ptr<UboxApi> api, TelephonyPanel& panel, DebugMemo& memo,
+                        PassengerPanel& passengers, SelectedGroup& group, QObject* parent = nullptr);
+    ~TelephonyController() override;
+
+    // The main window closes: the box is closed in any state (the window then ends the program).
+    void FormClose();
+
+    UboxApi& api() { return *m_api; }
+
+private:
+    std::unique_ptr<UboxApi> m_api;
+    TelephonyPanel& m_panel;
+    PassengerPanel& m_passengers;
+    PassengerList m_list;
+
+public:
+    UboxConnection connection;
+    Dialer dialer;
+    TripComposer composer;
+    BatchDialer batch;
+    CallRecorder recorder;
+    OrderConfirmation confirmation;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void wire();
+};

@@ -1,0 +1,86 @@
+#include "telephony/UboxConnection.h"
+
+#include "common/DebugMemo.h"
+#include "common/Prompt.h"
+#include "telephony/PanelLook.h"
+#include "telephony/TelephonyPanel.h"
+#include "telephony/UboxApi.h"
+#include "telephony/UboxEventCallback.h"
+#include "telephony/UboxTexts.h"
+
+UboxConnection::UboxConnection(UboxApi& api, TelephonyPanel& panel, DebugMemo& memo, QObject* parent)
+    : QObject(parent), m_api(api), m_panel(panel), m_memo(memo) {
+    PanelLook::showConnection(m_panel, false);
+    UboxEvents::setReceiver(this);
+}
+
+UboxConnection::~UboxConnection() {
+    // Once ubox_close has returned no callback runs, so nothing can still be on its way to this object.
+    if (m_libraryOpen) m_api.close();
+    UboxEvents::releaseReceiver(this);
+}
+
+QWidget* UboxConnection::owner() const {
+    return m_panel.window();
+}
+
+void UboxConnection::OpenUbox() {
+    m_memo.addLine(QStringLiteral("打开硬件"));
+    const int32_t rc = m_api.open();
+    const QString text = UboxTexts::ConvertToMsgText(rc);
+    m_memo.addLine(text);
+    if (rc != 0) {
+        Prompt::warning(owner(), text);
+        return;
+    }
+    m_libraryOpen = true;
+    UboxOpened = true;
+    DtmfCount = 0;
+    PanelLook::showConnection(m_panel, true);
+    Prompt::information(owner(), QStringLiteral("成功打开语音盒通讯."));
+}
+
+void UboxConnection::AskOpenUbox() {
+    if (Prompt::question(owner(), QStringLiteral("尚未打开语音盒通讯,是否马上打开?"))) OpenUbox();
+}
+
+void UboxConnection::ConnectClick() {
+    if (!UboxOpened) {
+        OpenUbox();
+        return;
+    }
+    m_api.close();
+    m_libraryOpen = false;
+    UboxOpened = false;
+    PanelLook::showConnection(m_panel, false);
+    Prompt::information(owner(), QStringLiteral("成功关闭语音盒通讯."));
+}
+
+void UboxConnection::N30Click() {
+    const int32_t mode = m_api.workMode();
+    Prompt::information(owner(), QStringLiteral("语音盒当前工作模式为:") + UboxTexts::workModeText(mode));
+}
+
+void UboxConnection::N31Click() {
+    const int32_t state = m_api.lineState(UboxHandle);
+    Prompt::information(owner(), QStringLiteral("语音盒当前线路状态为:") + QString::number(state));
+}
+
+void UboxConnection::FormClose() {
+    m_api.close();
+    m_libraryOpen = false;
+}
+
+void UboxConnection::handleEvent(const UboxEvent& e) {
+    try {
+        if (e.code == 1)
+            UboxHandle = e.handle;
+        else if (e.code == 22)
+            ++DtmfCount;
+        if (const auto line = UboxTexts::eventLine(e.code, e.key, e.first, e.second, DtmfCount)) m_memo.addLine(*line);
+        // The line went on hook: the recording ends with the call, so the button no longer offers to stop it.
+        if (e.code == 30) PanelLook::showRecordIdle(m_panel);
+    } catch (...) {
+        // An event that cannot be shown is dropped; the connection goes on.
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+#include "telephony/UboxEvent.h"
+
+#include <QObject>
+
+#include <cstdint>
+
+class DebugMemo;
+class TelephonyPanel;
+class UboxApi;
+class QWidget;
+
+// The one connection to the box: opening and closing it, the box's events as memo lines, and the two tool-menu
+// queries. Lives on the GUI thread; the library's events reach it through UboxEventCallback.
+class UboxConnection : public QObject {
+    Q_OBJECT
+public:
+    UboxConnection(UboxApi& api, TelephonyPanel& panel, DebugMemo& memo, QObject* parent = nullptr);
+    ~UboxConnection() override;
+
+    void OpenUbox();
+    // Offered by every dialing command while the connection is closed; the command itself ends after it.
+    void AskOpenUbox();
+    void ConnectClick();
+    void N30Click();
+    void N31Click();
+    // The main window closes: the box is closed whatever its state.
+    void FormClose();
+
+    // The GUI-thread half of UboxEventCallback.
+    void handleEvent(const UboxEvent& e);
+
+    bool UboxOpened = false;
+    int32_t UboxHandle = 0; // kept across closes: only a new "device found" replaces it
+    int32_t DtmfCount = 0;  // key events since the box was last opened
+
+private:
+    QWidget* owner() const;
+
+    UboxApi& m_api;
+    TelephonyPanel& m_panel;
+    DebugMemo& m_memo;
+    bool m_libraryOpen = false; // ubox_open succeeded and ubox_close has not been called since
+};

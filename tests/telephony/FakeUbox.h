@@ -1,0 +1,41 @@
+#pragma once
+#include "telephony/UboxApi.h"
+
+#include <QMap>
+#include <QStringList>
+
+#include <deque>
+
+// A scripted box library: records every call in order ("open", "hook_off 5", "product 5", "send 5 123#",
+// "record 5 <path>", "stop 5", "line 5", "mode", "close") and answers each operation with its queued results, else a
+// default. A successful recording creates its file, as the library does.
+class FakeUbox : public UboxApi {
+public:
+    int32_t open() override;
+    int32_t close() override;
+    int32_t softHookOff(int32_t handle) override;
+    int32_t productId(int32_t handle) override;
+    int32_t sendDtmf(int32_t handle, const QString& keys) override;
+    int32_t recordFile(int32_t handle, const QString& path) override;
+    int32_t stopRecord(int32_t handle) override;
+    int32_t lineState(int32_t handle) override;
+    int32_t workMode() override;
+
+    // Queues the next result of an operation, by the name it has in the call log ("open", "send", "record", ...).
+    void next(const QString& op, int32_t result) { m_results[op].push_back(result); }
+    // The calls whose log entry starts with prefix.
+    QStringList callsOf(const QString& prefix) const;
+
+    QStringList calls;
+    int32_t product = 2;
+    int32_t lineStateValue = 1;
+    int32_t workModeValue = 0;
+    // Event 1 with this handle follows a successful open, from the library's side (0: none).
+    int32_t handleOnOpen = 0;
+    // Successful recordings so far; each file holds "RIFF fake recording <n>".
+    int recordings = 0;
+
+private:
+    int32_t take(const QString& op, int32_t fallback);
+    QMap<QString, std::deque<int32_t>> m_results;
+};

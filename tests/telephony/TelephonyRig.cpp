@@ -1,0 +1,83 @@
+#include "TelephonyRig.h"
+
+#include "common/RecordingPaths.h"
+#include "datastore/SqlText.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+
+QString FakeGroup::recordFolder() const {
+    return RecordingPaths::groupFolder(groupName);
+}
+QString FakeGroup::tempRecordFile() const {
+    return RecordingPaths::tempFile(recordFolder());
+}
+
+TelephonyRig::TelephonyRig() : window(std::make_unique<QWidget>()) {
+    window->setObjectName(QStringLiteral("frmMain"));
+    auto* layout = new QHBoxLayout(window.get());
+    process = new ProcessPanel(window.get());
+    passengers = new PassengerPanel(group, *process, window.get());
+    memo = new DebugMemo(window.get());
+    panel = new TelephonyPanel(window.get());
+    layout->addWidget(passengers);
+    layout->addWidget(memo);
+    layout->addWidget(panel);
+    auto fake = std::make_unique<FakeUbox>();
+    ubox = fake.get();
+    ctl = std::make_unique<TelephonyController>(std::move(fake), *panel, *memo, *passengers, group);
+}
+
+TelephonyRig::~TelephonyRig() {
+    ctl.reset();
+    deliverEvents();
+}
+
+void TelephonyRig::setPassengers(const std::vector<Passenger>& list) {
+    std::vector<PassengerRow> rows;
+    for (const Passenger& p : list) {
+        PassengerRow r;
+        r.caption = PassengerModel::statusText(p.status);
+        r.statusIcon = p.status;
+        r.sub[PassengerRow::Seq] = QString::number(rows.size() + 1);
+        r.sub[PassengerRow::Name] = p.name;
+        r.sub[PassengerRow::CardID] = p.cardId;
+        r.sub[PassengerRow::Recording] = QStringLiteral("无");
+        r.sub[PassengerRow::OrderID] = p.orderId;
+        r.sub[PassengerRow::Uniqid] = QString::number(p.uniqid);
+        r.ticked = p.ticked;
+        rows.push_back(r);
+    }
+    model().setRows(std::move(rows));
+}
+
+void TelephonyRig::storePassengers(const std::vector<Passenger>& list) {
+    for (const Passenger& p : list)
+        folder.exec(QStringLiteral("insert into _Customer (Uniqid, Seq, CustomerName, CardID, uGroup, Status, OrderID) "
+                                   "values (%1, '1', %2, %3, 1, %4, %5)")
+                        .arg(p.uniqid)
+                        .arg(SqlText::literal(p.name), SqlText::literal(p.cardId))
+                        .arg(p.status)
+                        .arg(SqlText::literal(p.orderId)));
+    setPassengers(list);
+}
+
+void TelephonyRig::select(int row) {
+    passengers->RzListView->selectionModel()->select(model().index(row, 0),
+                                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void TelephonyRig::markOpen(int32_t handle) {
+    ctl->connection.UboxOpened = true;
+    ctl->connection.UboxHandle = handle;
+}
+
+void TelephonyRig::deliverEvents() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+QStringList TelephonyRig::memoLines() const {
+    return memo->lines().mid(1);
+}

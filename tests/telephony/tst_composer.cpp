@@ -1,0 +1,145 @@
+// The trip digit composer: trip buttons, passenger count and the ID number of a double-clicked passenger.
+#include "TelephonyRig.h"
+
+#include <QTest>
+
+class TestComposer : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TelephonyRig> rig;
+
+    void checkCentred48() {
+        QVERIFY(rig->panel->ShowDigit->alignment() & Qt::AlignHCenter);
+        QCOMPARE(rig->panel->ShowDigit->font().pointSize(), 48);
+        QCOMPARE(rig->panel->ShowDigit->cursorPosition(), rig->panel->ShowDigit->text().size());
+    }
+    std::vector<int> tickedRows() const { return rig->model().tickedRows(); }
+
+private slots:
+    void init() { rig = std::make_unique<TelephonyRig>(); }
+    void cleanup() {
+        VERIFY_PROMPTS_USED();
+        rig.reset();
+    }
+
+    void trainNumber_data() {
+        QTest::addColumn<QString>("train");
+        QTest::addColumn<QString>("digits");
+        QTest::newRow("G1234") << "G1234"
+                               << "1234";
+        QTest::newRow("K21") << "K21"
+                             << "21";
+        QTest::newRow("no digits") << "ZZ"
+                                   << "";
+        QTest::newRow("inner letter") << "D3a05"
+                                      << "305";
+        QTest::newRow("full-width digits dropped") << "T１２8"
+                                                   << "8";
+    }
+    void trainNumber() {
+        QFETCH(QString, train);
+        QFETCH(QString, digits);
+        rig->group.train = train;
+        rig->panel->TB1->click();
+        QCOMPARE(rig->panel->Title->text(), QStringLiteral("车次"));
+        QCOMPARE(rig->panel->ShowDigit->text(), digits);
+        checkCentred48();
+    }
+
+    void tripFieldsUnchanged_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("date") << 0 << "日期"
+                              << "0105";
+        QTest::newRow("from") << 1 << "乘车站编号"
+                              << "0012";
+        QTest::newRow("to") << 2 << "达到站编号"
+                            << "345";
+    }
+    void tripFieldsUnchanged() {
+        QFETCH(int, button);
+        QFETCH(QString, title);
+        QFETCH(QString, value);
+        rig->group.day = "0105";
+        rig->group.from = "0012";
+        rig->group.to = "345";
+        QToolButton* buttons[] = {rig->panel->TB2, rig->panel->RzToolButton29, rig->panel->RzToolButton30};
+        rig->panel->ShowDigit->setAlignment(Qt::AlignLeft);
+        buttons[button]->click();
+        QCOMPARE(rig->panel->Title->text(), title);
+        QCOMPARE(rig->panel->ShowDigit->text(), value); // no terminator added
+        checkCentred48();
+    }
+
+    void passengerCount_data() {
+        QTest::addColumn<int>("unprocessed");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("ten, limit 5") << 10 << 5 << 5;
+        QTest::newRow("three, limit 5") << 3 << 5 << 3;
+        QTest::newRow("ten, limit 1") << 10 << 1 << 1;
+    }
+    void passengerCount() {
+        QFETCH(int, unprocessed);
+        QFETCH(int, limit);
+        QFETCH(int, expected);
+        // Booked and suspended rows in between are never ticked, even when they were ticked before.
+        std::vector<Passenger> list{{100, 2, "已订", "1", "E1", true}, {101, 1, "挂起", "2", {}, true}};
+        for (int i = 0; i < unprocessed; ++i)
+            list.push_back({i + 1, 0, QStringLiteral("乘客%1").arg(i), "3"});
+        rig->setPassengers(list);
+        rig->select(1);
+        rig->panel->CustomerCountTxt->setValue(limit);
+        rig->panel->TB0->click();
+        std::vector<int> want;
+        for (int i = 0; i < expected; ++i)
+            want.push_back(2 + i);
+        QCOMPARE(tickedRows(), want);
+        QCOMPARE(rig->panel->ShowDigit->text(), QString::number(expected));
+        QCOMPARE(rig->panel->Title->text(), QStringLiteral("乘客数量"));
+        checkCentred48();
+        // The first ticked row joins the highlight; what was highlighted stays.
+        QCOMPARE(rig->selected(), (std::vector<int>{1, 2}));
+    }
+
+    void passengerCountWithoutUnprocessed() {
+        rig->setPassengers({{1, 2, "甲", "1", "E1", true}, {2, 1, "乙", "2", {}, false}});
+        rig->select(1);
+        rig->panel->TB0->click();
+        QCOMPARE(tickedRows(), std::vector<int>{});
+        QCOMPARE(rig->panel->ShowDigit->text(), QStringLiteral("0"));
+        QCOMPARE(rig->selected(), std::vector<int>{1});
+    }
+
+    void doubleClickShowsIdNumber() {
+        rig->setPassengers({{1, 0, "张三", "11010119900101123x"}, {2, 0, "李四", "110101199001015678"}});
+        rig->select(0);
+        rig->select(1);
+        emit rig->passengers->rowDoubleClicked(1); // the first highlighted row counts
+        QCOMPARE(rig->panel->Title->text(), QStringLiteral("身份证号码 (张三)"));
+        QCOMPARE(rig->panel->ShowDigit->text(), QStringLiteral("11010119900101123*"));
+        QVERIFY(rig->panel->ShowDigit->alignment() & Qt::AlignLeft);
+        QCOMPARE(rig->panel->ShowDigit->font().pointSize(), 22);
+    }
+
+    void doubleClickWithoutHighlightDoesNothing() {
+        rig->setPassengers({{1, 0, "张三", "1"}});
+        rig->panel->ShowDigit->setText("0105");
+        rig->ctl->composer.RzListViewDblClick();
+        QCOMPARE(rig->panel->ShowDigit->text(), QStringLiteral("0105"));
+        QCOMPARE(rig->panel->Title->text(), QString());
+    }
+
+    void doubleClickOnTheList() {
+        rig->window->show();
+        rig->setPassengers({{1, 0, "王五", "x12"}});
+        QTreeView* view = rig->passengers->RzListView;
+        const QRect cell = view->visualRect(rig->model().index(0, 2));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(rig->panel->ShowDigit->text(), QStringLiteral("*12"));
+    }
+};
+
+QTEST_MAIN(TestComposer)
+#include "tst_composer.moc"

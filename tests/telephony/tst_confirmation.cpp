@@ -1,0 +1,313 @@
+// Order confirmation and the record button.
+#include "TelephonyRig.h"
+#include "common/RecordingPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+class TestConfirmation : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TelephonyRig> rig;
+
+    OrderConfirmation& confirmation() { return rig->ctl->confirmation; }
+    QString folder() const { return rig->group.recordFolder(); }
+    QString temp() const { return rig->group.tempRecordFile(); }
+    // The temporary recording the batch sequence would have left.
+    void makeTemp(const QByteArray& content = "RIFF this call") {
+        QVERIFY(QDir().mkpath(folder()));
+        QFile f(temp());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    static QByteArray contentOf(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString stored(qint64 id) {
+        return rig->folder.text(QStringLiteral("select Status || '|' || ifnull(OrderID, '') from _Customer "
+                                               "where Uniqid = %1")
+                                    .arg(id));
+    }
+    void fillInputs(const QString& order) {
+        rig->panel->InputOrderID->setText(order);
+        rig->panel->Title->setText("乘客数量");
+        rig->panel->ShowDigit->setText("2");
+    }
+    void checkInputs(bool cleared) {
+        QCOMPARE(rig->panel->InputOrderID->text().isEmpty(), cleared);
+        QCOMPARE(rig->panel->Title->text().isEmpty(), cleared);
+        QCOMPARE(rig->panel->ShowDigit->text().isEmpty(), cleared);
+    }
+
+private slots:
+    void init() {
+        rig = std::make_unique<TelephonyRig>();
+        rig->ctl->connection.UboxHandle = 5;
+    }
+    void cleanup() {
+        VERIFY_PROMPTS_USED();
+        rig.reset();
+    }
+
+    void statement() {
+        QCOMPARE(OrderConfirmation::bookingStatement("E123", {7, 9}),
+                 QStringLiteral("update _Customer set status=2,OrderID='E123' where uniqid in (7,9)"));
+        QCOMPARE(OrderConfirmation::bookingStatement("O'Brien''s", {3}),
+                 QStringLiteral("update _Customer set status=2,OrderID='O''Brien''''s' where uniqid in (3)"));
+    }
+
+    void confirmTwoPassengers() {
+        rig->storePassengers({{7, 0, "甲", "1", {}, true}, {8, 0, "丙", "3", {}, false}, {9, 0, "乙", "2", {}, true}});
+        rig->select(0);
+        rig->select(1);
+        rig->select(2);
+        makeTemp();
+        fillInputs(" E123 ");
+        rig->panel->ComfirmOrderID->click();
+        QCOMPARE(stored(7), QStringLiteral("2|E123"));
+        QCOMPARE(stored(9), QStringLiteral("2|E123"));
+        QCOMPARE(stored(8), QStringLiteral("0|"));
+        for (int row : {0, 2}) {
+            QCOMPARE(rig->model().row(row).caption, QStringLiteral("已订票"));
+            QCOMPARE(rig->model().row(row).statusIcon, 2);
+            QCOMPARE(rig->model().subItem(row, PassengerRow::OrderID), QStringLiteral("E123"));
+            QVERIFY(!rig->model().isTicked(row));
+        }
+        QCOMPARE(rig->model().row(1).caption, QStringLiteral("未处理"));
+        QCOMPARE(rig->selected(), std::vector<int>{1}); // booked rows leave the highlight
+        QCOMPARE(rig->ubox->calls, QStringList{"stop 5"});
+        QVERIFY(!QFile::exists(temp()));
+        QCOMPARE(contentOf(folder() + "E123.wav"), QByteArray("RIFF this call"));
+        checkInputs(true);
+        QCOMPARE(rig->shown(), QStringList{});
+    }
+
+    void enterConfirms_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("return") << int(Qt::Key_Return);
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter);
+    }
+    void enterConfirms() {
+        QFETCH(int, key);
+        rig->storePassengers({{7, 0, "甲", "1", {}, true}});
+        fillInputs("E9");
+        QTest::keyClick(rig->panel->InputOrderID, Qt::Key(key));
+        QCOMPARE(stored(7), QStringLiteral("2|E9"));
+        checkInputs(true);
+        // Other keys type as usual.
+        QTest::keyClicks(rig->panel->InputOrderID, "E1");
+        QCOMPARE(rig->panel->InputOrderID->text(), QStringLiteral("E1"));
+    }
+
+    void apostropheInOrderNumber() {
+        rig->storePassengers({{7, 0, "甲", "1", {}, true}});
+        makeTemp();
+        fillInputs("E'12");
+        rig->panel->ComfirmOrderID->click();
+        QCOMPARE(stored(7), QStringLiteral("2|E'12"));
+        QVERIFY(QFile::exists(folder() + "E'12.wav"));
+    }
+
+    void replacement_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << int(Prompt::Yes);
+        QTest::newRow("no") << int(Prompt::No);
+    }
+    void replacement() {
+        QFETCH(int, answer);
+        const bool yes = answer == Prompt::Yes;
+        rig->storePassengers({{1, 0, "甲", "1", {}, true}, {2, 2, "乙", "2", "E7", true}, {3, 0, "丙", "3", {}, true}});
+        rig->select(0);
+        makeTemp();
+        fillInputs("E8");
+        Prompt::Test::answer(answer);
+        rig->panel->ComfirmOrderID->click();
+        QCOMPARE(rig->shown(), QStringList{"乘客: 乙 已有订单号,是否要替换?"});
+        QCOMPARE(Prompt::Test::shown()[0].icon, Prompt::Icon::Question);
+        for (qint64 id : {1, 3})
+            QCOMPARE(stored(id), yes ? QStringLiteral("2|E8") : QStringLiteral("0|"));
+        QCOMPARE(stored(2), yes ? QStringLiteral("2|E8") : QStringLiteral("2|E7"));
+        QCOMPARE(QFile::exists(temp()), !yes);
+        QCOMPARE(QFile::exists(folder() + "E8.wav"), yes);
+        QCOMPARE(rig->ubox->calls, yes ? QStringList{"stop 5"} : QStringList{});
+        checkInputs(yes);
+        // Declined: the row already shown as booked in this pass gets its display back.
+        QCOMPARE(rig->model().row(0).caption, yes ? QStringLiteral("已订票") : QStringLiteral("未处理"));
+        QCOMPARE(rig->model().row(0).statusIcon, yes ? 2 : 0);
+        QCOMPARE(rig->model().subItem(0, PassengerRow::OrderID), yes ? QStringLiteral("E8") : QString());
+        QCOMPARE(rig->model().isTicked(0), !yes);
+        QCOMPARE(rig->model().isTicked(1), !yes);
+        QCOMPARE(rig->selected(), yes ? std::vector<int>{} : std::vector<int>{0});
+        QCOMPARE(rig->model().subItem(1, PassengerRow::OrderID), yes ? QStringLiteral("E8") : QStringLiteral("E7"));
+    }
+
+    void emptyOrderNumber() {
+        rig->storePassengers({{7, 0, "甲", "1", {}, true}});
+        fillInputs("   ");
+        rig->window->show();
+        QVERIFY(QTest::qWaitForWindowActive(rig->window.get()));
+        rig->panel->ComfirmOrderID->setFocus();
+        rig->panel->ComfirmOrderID->click();
+        QCOMPARE(rig->shown(), QStringList{"请输入订单号."});
+        QCOMPARE(Prompt::Test::shown()[0].icon, Prompt::Icon::Warning);
+        QVERIFY(rig->panel->InputOrderID->hasFocus());
+        QCOMPARE(stored(7), QStringLiteral("0|"));
+        QVERIFY(rig->model().isTicked(0));
+        QCOMPARE(rig->ubox->calls, QStringList{});
+    }
+
+    void noTickedPassenger() {
+        rig->storePassengers({{7, 0, "甲", "1", {}, false}});
+        makeTemp();
+        fillInputs("E1");
+        rig->panel->ComfirmOrderID->click();
+        QCOMPARE(rig->shown(), QStringList{"请选择乘客."});
+        QCOMPARE(rig->ubox->calls, QStringList{});
+        QVERIFY(QFile::exists(temp()));
+        checkInputs(false);
+    }
+
+    // An order number that would lead the recording out of the group's folder is refused before anything is stored.
+    void unsafeOrderNumber_data() {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("slash") << "../../E1";
+        QTest::newRow("backslash") << "a\\b";
+        QTest::newRow("dot dot") << "..";
+        QTest::newRow("dot") << ".";
+    }
+    void unsafeOrderNumber() {
+        QFETCH(QString, order);
+        rig->storePassengers({{7, 0, "甲", "1", {}, true}});
+        makeTemp();
+        fillInputs(order);
+        rig->panel->ComfirmOrderID->click();
+        QCOMPARE(rig->shown(), QStringList{RecordingPaths::unsafeOrderMessage(order)});
+        QCOMPARE(stored(7), QStringLiteral("0|"));
+        QVERIFY(rig->model().isTicked(0));
+        QVERIFY(QFile::exists(temp()));
+        QCOMPARE(rig->ubox->calls, QStringList{});
+    }
+
+    // A recording already filed under the order number is never replaced.
+    void existingRecordingIsKept() {
+        rig->storePassengers({{7, 0, "甲", "1", {}, true}});
+        makeTemp("second call");
+        QFile first(folder() + "E5.wav");
+        QVERIFY(first.open(QIODevice::WriteOnly));
+        first.write("first call");
+        first.close();
+        QFile other(folder() + "E5(2).wav");
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("another");
+        other.close();
+        fillInputs("E5");
+        rig->panel->ComfirmOrderID->click();
+        QCOMPARE(contentOf(folder() + "E5.wav"), QByteArray("first call"));
+        QCOMPARE(contentOf(folder() + "E5(2).wav"), QByteArray("another"));
+        QCOMPARE(contentOf(folder() + "E5(3).wav"), QByteArray("second call"));
+        QCOMPARE(rig->shown(), QStringList{"订单号\"E5\"已有录音文件,本次录音另存为\"E5(3).wav\"."});
+        QCOMPARE(Prompt::Test::shown()[0].icon, Prompt::Icon::Information);
+        QCOMPARE(stored(7), QStringLiteral("2|E5"));
+    }
+
+    void withoutRecordingTheFolderIsStillMade() {
+        rig->storePassengers({{7, 0, "甲", "1", {}, true}});
+        fillInputs("E2");
+        QVERIFY(!QFileInfo::exists(folder()));
+        rig->panel->ComfirmOrderID->click();
+        QVERIFY(QFileInfo(folder()).isDir());
+        QCOMPARE(stored(7), QStringLiteral("2|E2"));
+        QCOMPARE(rig->ubox->calls, QStringList{"stop 5"});
+        QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList{});
+    }
+
+    // A name the file system refuses: the booking stands, the recording stays where it is and the operator is told.
+    void moveFailureIsReported() {
+        rig->storePassengers({{7, 0, "甲", "1", {}, true}});
+        makeTemp();
+        const QString order = "E" + QString(300, QLatin1Char('1'));
+        fillInputs(order);
+        rig->panel->ComfirmOrderID->click();
+        QCOMPARE(rig->shown().size(), 1);
+        QVERIFY(rig->shown()[0].startsWith("录音文件无法保存为"));
+        QCOMPARE(Prompt::Test::shown()[0].icon, Prompt::Icon::Critical);
+        QVERIFY(QFile::exists(temp()));
+        QCOMPARE(stored(7), "2|" + order);
+    }
+
+    void databaseErrorRestoresRows() {
+        rig->storePassengers({{7, 0, "甲", "1", {}, true}});
+        makeTemp();
+        rig->folder.exec("create trigger refuse before update on _Customer begin select raise(abort, 'refused'); end");
+        fillInputs("E4");
+        rig->panel->ComfirmOrderID->click();
+        QCOMPARE(Prompt::Test::shown().size(), 1);
+        QCOMPARE(Prompt::Test::shown()[0].title, QStringLiteral("错误"));
+        QVERIFY(rig->shown()[0].contains("refused"));
+        QCOMPARE(rig->model().row(0).caption, QStringLiteral("未处理"));
+        QVERIFY(rig->model().isTicked(0));
+        QVERIFY(QFile::exists(temp()));
+        QCOMPARE(rig->ubox->calls, QStringList{});
+        checkInputs(false);
+    }
+
+    void recordButton() {
+        const QString path = rig->folder.path() + "calls/电话录音";
+        Prompt::Test::answerText(path);
+        rig->panel->RecordVoice->click();
+        const Prompt::Shown& s = Prompt::Test::shown()[0];
+        QCOMPARE(s.kind, QStringLiteral("save"));
+        QCOMPARE(s.text, QStringLiteral("录音文件(*.wav)"));
+        QCOMPARE(s.suggested, QStringLiteral("电话录音文件"));
+        QCOMPARE(rig->ubox->calls, QStringList{"record 5 " + path + ".wav"}); // the default extension is added
+        QCOMPARE(rig->panel->RecordVoice->text(), QStringLiteral("停止"));
+        QCOMPARE(rig->panel->RecordVoice->property("tag").toInt(), 1);
+        QCOMPARE(rig->panel->RecordVoice->property("imageIndex").toInt(), 26);
+        rig->panel->RecordVoice->click();
+        QCOMPARE(rig->ubox->calls.last(), QStringLiteral("stop 5"));
+        QCOMPARE(rig->panel->RecordVoice->text(), QStringLiteral("录音"));
+        QCOMPARE(rig->panel->RecordVoice->property("tag").toInt(), 0);
+        QCOMPARE(rig->panel->RecordVoice->property("imageIndex").toInt(), 27);
+    }
+
+    void recordButtonResults_data() {
+        QTest::addColumn<int>("rc");
+        QTest::addColumn<bool>("recording");
+        QTest::newRow("0") << 0 << true;
+        QTest::newRow("3") << 3 << true;
+        QTest::newRow("-7") << -7 << false;
+        QTest::newRow("-11") << -11 << false;
+    }
+    void recordButtonResults() {
+        QFETCH(int, rc);
+        QFETCH(bool, recording);
+        rig->ubox->next("record", rc);
+        Prompt::Test::answerText(rig->folder.path() + "x.wav");
+        rig->panel->RecordVoice->click();
+        QCOMPARE(rig->panel->RecordVoice->text(), recording ? QStringLiteral("停止") : QStringLiteral("录音"));
+        QCOMPARE(rig->shown().size(), recording ? 1 : 2);
+        if (!recording) QCOMPARE(rig->shown().last(), QStringLiteral("无法启动录音,请检查通讯是否启动"));
+    }
+
+    void recordButtonCancelled() {
+        Prompt::Test::cancel();
+        rig->panel->RecordVoice->click();
+        QCOMPARE(rig->ubox->calls, QStringList{});
+        QCOMPARE(rig->panel->RecordVoice->text(), QStringLiteral("录音"));
+    }
+
+    // Confirming stops the library's recording, but the button keeps offering to stop until pressed.
+    void confirmationDuringManualRecording() {
+        rig->storePassengers({{7, 0, "甲", "1", {}, true}});
+        Prompt::Test::answerText(rig->folder.path() + "manual.wav");
+        rig->panel->RecordVoice->click();
+        fillInputs("E1");
+        rig->panel->ComfirmOrderID->click();
+        QCOMPARE(rig->ubox->calls.last(), QStringLiteral("stop 5"));
+        QCOMPARE(rig->panel->RecordVoice->text(), QStringLiteral("停止"));
+    }
+};
+
+QTEST_MAIN(TestConfirmation)
+#include "tst_confirmation.moc"
