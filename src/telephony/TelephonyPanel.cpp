@@ -65,8 +65,8 @@ TelephonyPanel::TelephonyPanel(QWidget* parent) : QWidget(parent) {
     rows1->addLayout(top);
     m_areaSlot = new QHBoxLayout;
     m_areaSlot->addWidget(new QLabel(QStringLiteral("区号:"), block1));
-    CALLNUMBER =
-        toolButton(block1, "_CALLNUMBER", QStringLiteral("直拨95105105"), QStringLiteral("☎"), QColor(30, 160, 60));
+    CALLNUMBER = toolButton(block1, "_CALLNUMBER", QStringLiteral("直拨95105105"), QStringLiteral("☎"),
+                            QColor(30, 160, 60));
     m_areaSlot->addStretch(1);
     m_areaSlot->addWidget(CALLNUMBER);
     rows1->addLayout(m_areaSlot);
@@ -90,8 +90,8 @@ TelephonyPanel::TelephonyPanel(QWidget* parent) : QWidget(parent) {
     diag->addLayout(titleRow);
     auto* showRow = new QHBoxLayout;
     ShowDigit = digitDisplay(PanelDiag, "_ShowDigit", 26);
-    RzToolButton31 =
-        toolButton(PanelDiag, "RzToolButton31", QStringLiteral("拨出"), QStringLiteral("➜"), QColor(30, 160, 60));
+    RzToolButton31 = toolButton(PanelDiag, "RzToolButton31", QStringLiteral("拨出"), QStringLiteral("➜"),
+                                QColor(30, 160, 60));
     showRow->addWidget(ShowDigit, 1);
     showRow->addWidget(RzToolButton31);
     diag->addLayout(showRow);
@@ -126,8 +126,8 @@ TelephonyPanel::TelephonyPanel(QWidget* parent) : QWidget(parent) {
     auto* orderRow = new QHBoxLayout;
     InputOrderID = new QLineEdit(PanelDiag);
     InputOrderID->setObjectName(QStringLiteral("_InputOrderID"));
-    ComfirmOrderID =
-        toolButton(PanelDiag, "_ComfirmOrderID", QStringLiteral("确认单号"), QStringLiteral("✓"), QColor(30, 160, 60));
+    ComfirmOrderID = toolButton(PanelDiag, "_ComfirmOrderID", QStringLiteral("确认单号"), QStringLiteral("✓"),
+                                QColor(30, 160, 60));
     orderRow->addWidget(InputOrderID, 1);
     orderRow->addWidget(ComfirmOrderID);
     diag->addLayout(orderRow);
@@ -166,6 +166,4 @@ TelephonyPanel::TelephonyPanel(QWidget* parent) : QWidget(parent) {
     column->addStretch(1);
 }
 
-void TelephonyPanel::setAreaCodeWidget(QWidget* entry) {
-    m_areaSlot->insertWidget(1, entry);
-}
+void TelephonyPanel::setAreaCodeWidget(QWidget* entry) { m_areaSlot->insertWidget(1, entry); }
