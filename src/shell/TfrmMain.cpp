@@ -8,6 +8,8 @@
 #include "groups/GroupBar.h"
 #include "passengers/PassengerPanel.h"
 #include "passengers/ProcessPanel.h"
+#include "telephony/PhonicUbox.h"
+#include "telephony/TelephonyController.h"
 #include "telephony/TelephonyPanel.h"
 
 #include <QApplication>
@@ -132,6 +134,7 @@ void TfrmMain::wireRooms() {
     // passengers
 
     // telephony
+    new TelephonyController(std::make_unique<PhonicUbox>(), *telephony, *Debug, *passengers, *groupBar, this);
 
     // playback
 
@@ -202,6 +205,7 @@ void TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 void TfrmMain::X1Click() { close(); }
 
 void TfrmMain::closeEvent(QCloseEvent* e) {
+    findChild<TelephonyController*>()->FormClose();
     e->accept();
     QApplication::quit();
 }

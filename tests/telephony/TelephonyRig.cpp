@@ -14,7 +14,7 @@ QString FakeGroup::tempRecordFile() const {
     return RecordingPaths::tempFile(recordFolder());
 }
 
-TelephonyRig::TelephonyRig() : window(std::make_unique<QWidget>()) {
+TelephonyRig::TelephonyRig(std::unique_ptr<UboxApi> api) : window(std::make_unique<QWidget>()) {
     window->setObjectName(QStringLiteral("frmMain"));
     auto* layout = new QHBoxLayout(window.get());
     process = new ProcessPanel(window.get());
@@ -24,9 +24,12 @@ TelephonyRig::TelephonyRig() : window(std::make_unique<QWidget>()) {
     layout->addWidget(passengers);
     layout->addWidget(memo);
     layout->addWidget(panel);
-    auto fake = std::make_unique<FakeUbox>();
-    ubox = fake.get();
-    ctl = std::make_unique<TelephonyController>(std::move(fake), *panel, *memo, *passengers, group);
+    if (!api) {
+        auto fake = std::make_unique<FakeUbox>();
+        ubox = fake.get();
+        api = std::move(fake);
+    }
+    ctl = std::make_unique<TelephonyController>(std::move(api), *panel, *memo, *passengers, group);
 }
 
 TelephonyRig::~TelephonyRig() {

@@ -50,7 +50,8 @@ struct Passenger {
 // controller over a scripted box library.
 class TelephonyRig {
 public:
-    TelephonyRig();
+    // Over a scripted library unless another is given (then ubox is null).
+    explicit TelephonyRig(std::unique_ptr<UboxApi> api = nullptr);
     ~TelephonyRig();
 
     // Replaces the list's rows (as a reload does).
@@ -78,6 +79,6 @@ public:
     TelephonyPanel* panel;
     ProcessPanel* process;
     PassengerPanel* passengers;
-    FakeUbox* ubox;
+    FakeUbox* ubox = nullptr;
     std::unique_ptr<TelephonyController> ctl;
 };

@@ -1,0 +1,204 @@
+// The telephony room against the box library itself: events come from the library's device thread, keys go out
+// on the simulated line as real tones, recordings are real WAV files, and a whole booking runs through the
+// practice line.
+#include "TelephonyRig.h"
+#include "telephony/PhonicUbox.h"
+#include "ubox/WavInfo.h"
+
+#include "phonic_ubox_sim.h"
+
+#include <QDir>
+#include <QTest>
+
+class TestUboxLive : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TelephonyRig> rig;
+    QString capture;
+
+    int memoCount(const QString& line) const { return int(rig->memoLines().count(line)); }
+    // Opens through the connect button and waits for the device's handle.
+    void openBox() {
+        rig->panel->Connect->click();
+        QCOMPARE(rig->shown().last(), QStringLiteral("成功打开语音盒通讯."));
+        QTRY_VERIFY(rig->ctl->connection.UboxHandle != 0);
+    }
+    // Waits until the library reports that n sends have been played out on the line.
+    bool dialDone(int n, int timeoutMs = 20000) {
+        return QTest::qWaitFor([&] { return memoCount("拨号完成") >= n; }, timeoutMs);
+    }
+    void sendDisplay(int sendsBefore) {
+        rig->panel->RzToolButton31->click();
+        QVERIFY(dialDone(sendsBefore + 1));
+    }
+
+private slots:
+    void init() {
+        rig = std::make_unique<TelephonyRig>(std::make_unique<PhonicUbox>());
+        ubox_sim_reset();
+        capture = rig->folder.path() + "line.wav";
+        qputenv("UBOX_SIM_LINE_CAPTURE", QFile::encodeName(capture));
+        qputenv("UBOX_SIM_TRAINING", "0");
+        qputenv("UBOX_SIM_SPEECH", "0");
+    }
+    void cleanup() {
+        rig->ctl->FormClose();
+        VERIFY_PROMPTS_USED();
+        rig.reset();
+        for (const char* name : {"UBOX_SIM_LINE_CAPTURE", "UBOX_SIM_TRAINING", "UBOX_SIM_SPEECH"})
+            qunsetenv(name);
+        ubox_sim_reset();
+    }
+
+    void openReportsTheDevice() {
+        openBox();
+        QCOMPARE(rig->memoLines().mid(0, 3), (QStringList{"打开硬件", "0.操作成功", "设备找到"}));
+        QVERIFY(rig->ctl->connection.UboxOpened);
+    }
+
+    // Many events from the library's device thread: every line reaches the memo, in order.
+    void eventStormFromTheLibrary() {
+        openBox();
+        const int before = int(rig->memoLines().size());
+        const int count = 2000;
+        const char keys[] = "0123456789*#ABCD";
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(ubox_sim_raise_event(22, keys[i % 16], 0), 0);
+        QCOMPARE(ubox_sim_raise_event(28, 0, 0), 0);
+        QTRY_COMPARE(rig->memoLines().size(), before + count + 1);
+        const QStringList lines = rig->memoLines().mid(before);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(lines[i], QStringLiteral("拨了 %1键,Count:%2").arg(QLatin1Char(keys[i % 16])).arg(i + 1));
+        QCOMPARE(lines.last(), QStringLiteral("拨号完成"));
+    }
+
+    void callerIdFromTheLibrary() {
+        openBox();
+        QCOMPARE(ubox_sim_incoming_call("13800138000", "0101"), 0);
+        QTRY_VERIFY(rig->memoLines().contains("来电号码：13800138000 来电时间：0101"));
+        QVERIFY(memoCount("振铃") == 1);
+    }
+
+    // The booking line with an area code: the keys an independent decoder hears on the line are the number dialed.
+    void bookingLineKeysOnTheLine() {
+        openBox();
+        rig->panel->setDialCaption("直拨010-95105105");
+        rig->panel->CALLNUMBER->click();
+        QCOMPARE(rig->memoLines().count("0.成功拨号"), 1);
+        QVERIFY(dialDone(1));
+        QVERIFY(rig->memoLines().contains("摘机"));
+        QVERIFY(rig->memoLines().contains("拨了 0键,Count:1"));
+        QVERIFY(rig->memoLines().contains("拨了 5键,Count:11"));
+        rig->ctl->FormClose(); // the capture is complete once the box is closed
+        QCOMPARE(keysHeardIn(capture), QStringLiteral("01095105105"));
+    }
+
+    void unpluggedBoxRefusesKeys() {
+        openBox();
+        ubox_sim_unplug();
+        QTRY_VERIFY(rig->memoLines().contains("设备已拔出"));
+        QVERIFY(rig->ctl->connection.UboxOpened);
+        rig->panel->keypad[0]->click();
+        QCOMPARE(rig->shown().last(), QStringLiteral("找不到设备，可能设备已经被拔出,请重试."));
+        ubox_sim_plug();
+    }
+
+    void sendingWhileClosedIsRefusedByTheLibrary() {
+        rig->ctl->connection.UboxOpened = true; // the flag says open, the library knows better
+        rig->ctl->dialer.CallNumber("1", Dialer::Single);
+        QCOMPARE(rig->shown(), QStringList{"设备尚未打开通讯"});
+    }
+
+    void recordButtonWritesAWav() {
+        openBox();
+        const QString path = rig->folder.path() + "新建文件夹/电话录音";
+        Prompt::Test::answerText(path);
+        rig->panel->RecordVoice->click();
+        QCOMPARE(rig->panel->RecordVoice->text(), QStringLiteral("停止"));
+        rig->panel->ShowDigit->setText("123");
+        rig->panel->RzToolButton31->click();
+        QVERIFY(dialDone(1));
+        rig->panel->RecordVoice->click();
+        QCOMPARE(rig->panel->RecordVoice->text(), QStringLiteral("录音"));
+        const WavInfo info = readWavInfo(path + ".wav");
+        QVERIFY(info.valid);
+        QCOMPARE(info.rate, 8000);
+        QCOMPARE(info.channels, 1);
+        QCOMPARE(info.bits, 16);
+        QVERIFY(info.seconds > 0.5);
+        QCOMPARE(keysHeardIn(path + ".wav"), QStringLiteral("123"));
+    }
+
+    // The whole road of a booking, as the operator goes it, against the practice line: the order number it announces
+    // files the call's recording.
+    void wholeBooking() {
+        qputenv("UBOX_SIM_TRAINING", "1");
+        qputenv("UBOX_SIM_ORDER_NUMBER", "E20260105");
+        rig->group.train = "G1234";
+        rig->group.day = "0105";
+        rig->group.from = "12";
+        rig->group.to = "34";
+        rig->storePassengers({{7, 0, "甲", "110101199001011234"},
+                              {8, 2, "丙", "110101199001010000", "E1"},
+                              {9, 0, "乙", "11010119900101567x"}});
+        openBox();
+        qunsetenv("UBOX_SIM_ORDER_NUMBER");
+        rig->panel->CALLNUMBER->click();
+        QVERIFY(dialDone(1));
+        QTRY_VERIFY_WITH_TIMEOUT(rig->memoLines().contains("线路反极"), 15000); // the line answers
+        int sends = 1;
+        // Fields without a fixed length end when the line hears nothing more for a moment.
+        for (QToolButton* field : {rig->panel->TB1, rig->panel->TB2, rig->panel->RzToolButton29,
+                                   rig->panel->RzToolButton30, rig->panel->TB0}) {
+            field->click();
+            sendDisplay(sends++);
+            QTest::qWait(2500);
+        }
+        QCOMPARE(rig->panel->ShowDigit->text(), QStringLiteral("2"));
+        QCOMPARE(rig->model().tickedRows(), (std::vector<int>{0, 2}));
+
+        rig->panel->RzToolButton4->click();
+        while (rig->ctl->batch.Timer.isActive())
+            rig->ctl->batch.TimerTimer();
+        QCOMPARE(rig->monitor(0), QStringLiteral("完成拨号"));
+        QCOMPARE(rig->monitor(2), QStringLiteral("完成拨号,并开始录音中..."));
+        QVERIFY(QFileInfo::exists(rig->group.tempRecordFile()));
+
+        QTRY_VERIFY_WITH_TIMEOUT(rig->memoLines().contains("挂机"), 60000); // order announced, the line hangs up
+        char order[32] = {};
+        QVERIFY(ubox_sim_last_order_number(order, sizeof order) > 0);
+        QCOMPARE(QByteArray(order), QByteArray("E20260105"));
+
+        rig->panel->InputOrderID->setText(QString::fromLatin1(order));
+        QTest::keyClick(rig->panel->InputOrderID, Qt::Key_Return);
+        QCOMPARE(rig->folder.text("select group_concat(Uniqid || ':' || Status || ':' || OrderID) from _Customer "
+                                  "where OrderID = 'E20260105'"),
+                 QStringLiteral("7:2:E20260105,9:2:E20260105"));
+        const QString kept = rig->group.recordFolder() + "E20260105.wav";
+        QVERIFY(!QFileInfo::exists(rig->group.tempRecordFile()));
+        const WavInfo info = readWavInfo(kept);
+        QVERIFY(info.valid);
+        QCOMPARE(info.rate, 8000);
+        QCOMPARE(info.channels, 1);
+        QCOMPARE(info.bits, 16);
+        QVERIFY(info.seconds > 1);
+        rig->ctl->FormClose();
+        // Every key of the booking went out on the line in the order the menu asks for them.
+        const QString heard = keysHeardIn(capture);
+        QVERIFY2(heard.startsWith("95105105"
+                                  "1234"
+                                  "0105"
+                                  "12"
+                                  "34"
+                                  "2"
+                                  "1"
+                                  "110101199001011234#"
+                                  "1"
+                                  "1"
+                                  "11010119900101567*#"
+                                  "1"),
+                 qPrintable(heard));
+    }
+};
+
+QTEST_MAIN(TestUboxLive)
+#include "tst_ubox_live.moc"
