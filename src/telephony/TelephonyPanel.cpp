@@ -75,7 +75,7 @@ TelephonyPanel::TelephonyPanel(QWidget* parent) : QWidget(parent) {
     // block 2: the digit dialing window
     PanelDiag = new QGroupBox(QStringLiteral("数字拨号窗口"), this);
     PanelDiag->setObjectName(QStringLiteral("_PanelDiag"));
-    PanelDiag->setFixedHeight(278);
+    PanelDiag->setFixedHeight(330);
     auto* diag = new QVBoxLayout(PanelDiag);
     auto* titleRow = new QHBoxLayout;
     Title = new QLabel(PanelDiag);
@@ -90,6 +90,8 @@ TelephonyPanel::TelephonyPanel(QWidget* parent) : QWidget(parent) {
     diag->addLayout(titleRow);
     auto* showRow = new QHBoxLayout;
     ShowDigit = digitDisplay(PanelDiag, "_ShowDigit", 26);
+    // Tall enough for the composer's 48-point digits.
+    ShowDigit->setFixedHeight(80);
     RzToolButton31 = toolButton(PanelDiag, "RzToolButton31", QStringLiteral("拨出"), QStringLiteral("➜"),
                                 QColor(30, 160, 60));
     showRow->addWidget(ShowDigit, 1);
@@ -126,6 +128,10 @@ TelephonyPanel::TelephonyPanel(QWidget* parent) : QWidget(parent) {
     auto* orderRow = new QHBoxLayout;
     InputOrderID = new QLineEdit(PanelDiag);
     InputOrderID->setObjectName(QStringLiteral("_InputOrderID"));
+    QFont orderFont = InputOrderID->font();
+    orderFont.setPixelSize(29);
+    orderFont.setBold(true);
+    InputOrderID->setFont(orderFont);
     ComfirmOrderID = toolButton(PanelDiag, "_ComfirmOrderID", QStringLiteral("确认单号"), QStringLiteral("✓"),
                                 QColor(30, 160, 60));
     orderRow->addWidget(InputOrderID, 1);
@@ -136,7 +142,7 @@ TelephonyPanel::TelephonyPanel(QWidget* parent) : QWidget(parent) {
     // block 3: the virtual keypad
     PanleVDiag = new QGroupBox(QStringLiteral("虚拟拨号盘"), this);
     PanleVDiag->setObjectName(QStringLiteral("_PanleVDiag"));
-    PanleVDiag->setFixedHeight(295);
+    PanleVDiag->setFixedHeight(255);
     auto* pad = new QVBoxLayout(PanleVDiag);
     auto* vRow = new QHBoxLayout;
     VShowDigit = digitDisplay(PanleVDiag, "_VShowDigit", 18);
