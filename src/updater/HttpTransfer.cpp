@@ -76,8 +76,10 @@ HttpTransfer::Result HttpTransfer::run(QNetworkReply* reply, bool withBody, qint
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         emit workBegin(withBody ? (length.isValid() ? length.toLongLong() : -1) : 0);
     });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply, maxBytes](qint64 received, qint64) {
+    // readyRead comes with every piece of the body (progress signals are throttled and can hold the last piece back).
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, maxBytes] {
         Inactivity->start();
+        const qint64 received = reply->bytesAvailable();
         if (maxBytes >= 0 && received > maxBytes) {
             m_abortReason = QStringLiteral("more than %1 bytes").arg(maxBytes);
             m_overLimit = true;
