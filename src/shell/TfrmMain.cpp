@@ -1,5 +1,7 @@
 #include "shell/TfrmMain.h"
 
+#include "shell/MenuCommands.h"
+
 #include "areacodes/AreaCodeEntry.h"
 #include "common/AppInfo.h"
 #include "common/DebugMemo.h"
@@ -141,6 +143,15 @@ void TfrmMain::wireRooms() {
     // area codes
 
     // menu commands
+    auto* commands = new MenuCommands(this, [this] { close(); });
+    connect(menu->C1, &QAction::triggered, commands, &MenuCommands::C1Click);
+    connect(menu->SQLCE1, &QAction::triggered, commands, &MenuCommands::SQLCE1Click);
+    connect(menu->N8, &QAction::triggered, commands, &MenuCommands::N8Click);
+    connect(menu->N4, &QAction::triggered, commands, &MenuCommands::N4Click);
+    connect(menu->K1, &QAction::triggered, commands, &MenuCommands::K1Click);
+    connect(menu->N5, &QAction::triggered, commands, &MenuCommands::N5Click);
+    connect(menu->U1, &QAction::triggered, commands, &MenuCommands::U1Click);
+    connect(menu->A1, &QAction::triggered, commands, &MenuCommands::A1Click);
 }
 
 void TfrmMain::FormCreate() {

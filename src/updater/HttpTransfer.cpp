@@ -6,8 +6,7 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
-HttpTransfer::HttpTransfer(const QString& host, int inactivityMs, QObject* parent)
-    : QObject(parent), m_host(host) {
+HttpTransfer::HttpTransfer(const QString& host, int inactivityMs, QObject* parent) : QObject(parent), m_host(host) {
     m_net.setProxy(QNetworkProxy::NoProxy);
     m_net.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     Inactivity = new QTimer(this);
@@ -34,27 +33,26 @@ QNetworkRequest HttpTransfer::request(const QString& path) const {
 
 namespace {
 // The host setting may name a host and port, nothing more.
-bool plainHost(const QUrl& url) { return url.isValid() && !url.host().isEmpty() && url.userInfo().isEmpty(); }
+bool plainHost(const QUrl& url) {
+    return url.isValid() && !url.host().isEmpty() && url.userInfo().isEmpty();
+}
 } // namespace
 
 HttpTransfer::Result HttpTransfer::get(const QString& path, qint64 maxBytes) {
     const QNetworkRequest r = request(path);
-    if (!plainHost(r.url()))
-        return {false, 0, {}, -1, QStringLiteral("bad host \"%1\"").arg(m_host)};
+    if (!plainHost(r.url())) return {false, 0, {}, -1, QStringLiteral("bad host \"%1\"").arg(m_host)};
     return run(m_net.get(r), true, maxBytes);
 }
 
 HttpTransfer::Result HttpTransfer::head(const QString& path) {
     const QNetworkRequest r = request(path);
-    if (!plainHost(r.url()))
-        return {false, 0, {}, -1, QStringLiteral("bad host \"%1\"").arg(m_host)};
+    if (!plainHost(r.url())) return {false, 0, {}, -1, QStringLiteral("bad host \"%1\"").arg(m_host)};
     return run(m_net.head(r), false, -1);
 }
 
 void HttpTransfer::abort() {
     if (m_reply && m_reply->isRunning()) {
-        if (m_abortReason.isEmpty())
-            m_abortReason = QStringLiteral("cancelled");
+        if (m_abortReason.isEmpty()) m_abortReason = QStringLiteral("cancelled");
         m_reply->abort();
     }
 }
@@ -89,8 +87,7 @@ HttpTransfer::Result HttpTransfer::run(QNetworkReply* reply, bool withBody, qint
         emit work(received);
     });
     Inactivity->start();
-    if (reply->isRunning())
-        loop.exec();
+    if (reply->isRunning()) loop.exec();
     Inactivity->stop();
     // The application quitting ends every local loop; an unfinished transfer then counts as aborted.
     if (reply->isRunning()) {

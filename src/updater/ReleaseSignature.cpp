@@ -27,16 +27,13 @@ Pkey loadKey(const QString& keyText) {
                                         QRegularExpression::DotMatchesEverythingOption);
     if (body.contains(QStringLiteral("-----BEGIN"))) {
         const QRegularExpressionMatch m = pem.match(body);
-        if (!m.hasMatch())
-            return nullptr;
+        if (!m.hasMatch()) return nullptr;
         body = m.captured(1);
     }
     body.remove(QRegularExpression(QStringLiteral("\\s")));
-    if (body.isEmpty())
-        return nullptr;
+    if (body.isEmpty()) return nullptr;
     const auto decoded = QByteArray::fromBase64Encoding(body.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return nullptr;
+    if (!decoded) return nullptr;
     const QByteArray& der = *decoded;
     const auto* raw = reinterpret_cast<const unsigned char*>(der.constData());
     Pkey key;
@@ -45,11 +42,9 @@ Pkey loadKey(const QString& keyText) {
     } else {
         const unsigned char* p = raw;
         key.reset(d2i_PUBKEY(nullptr, &p, long(der.size())));
-        if (key && p != raw + der.size())
-            key.reset();
+        if (key && p != raw + der.size()) key.reset();
     }
-    if (key && EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519)
-        key.reset();
+    if (key && EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519) key.reset();
     return key;
 }
 
@@ -57,14 +52,14 @@ Pkey loadKey(const QString& keyText) {
 
 namespace ReleaseSignature {
 
-bool isUsableKey(const QString& keyText) { return loadKey(keyText) != nullptr; }
+bool isUsableKey(const QString& keyText) {
+    return loadKey(keyText) != nullptr;
+}
 
 Result verify(const QByteArray& release, const QString& keyText, QByteArray* executable) {
     const Pkey key = loadKey(keyText);
-    if (!key)
-        return Result::NoKey;
-    if (release.size() < TrailerSize)
-        return Result::NoTrailer;
+    if (!key) return Result::NoKey;
+    if (release.size() < TrailerSize) return Result::NoTrailer;
     const qsizetype bodySize = release.size() - TrailerSize;
     const char* trailer = release.constData() + bodySize;
     if (std::memcmp(trailer, Magic, 8) != 0 || qFromLittleEndian<quint64>(trailer + 8) != quint64(bodySize))
@@ -72,14 +67,11 @@ Result verify(const QByteArray& release, const QString& keyText, QByteArray* exe
     const auto* signature = reinterpret_cast<const unsigned char*>(trailer + 16);
 
     MdCtx ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
-        return Result::BadSignature;
-    const int rc = EVP_DigestVerify(ctx.get(), signature, 64, reinterpret_cast<const unsigned char*>(release.constData()),
-                                    size_t(bodySize));
-    if (rc != 1)
-        return Result::BadSignature;
-    if (executable)
-        *executable = release.left(bodySize);
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) return Result::BadSignature;
+    const int rc = EVP_DigestVerify(ctx.get(), signature, 64,
+                                    reinterpret_cast<const unsigned char*>(release.constData()), size_t(bodySize));
+    if (rc != 1) return Result::BadSignature;
+    if (executable) *executable = release.left(bodySize);
     return Result::Valid;
 }
 

@@ -32,7 +32,9 @@ const QString Quoted = QStringLiteral("\"") + AppInfo::ProductTitle + QStringLit
 const QString Done = QStringLiteral("完成");
 const QString Finished = QStringLiteral("执行在线升级完毕.");
 
-int clampToInt(qint64 v) { return int(std::clamp<qint64>(v, 0, std::numeric_limits<int>::max())); }
+int clampToInt(qint64 v) {
+    return int(std::clamp<qint64>(v, 0, std::numeric_limits<int>::max()));
+}
 
 } // namespace
 
@@ -142,18 +144,18 @@ void TfrmUpdate::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (!m_started) {
         m_started = true;
-        if (QScreen* s = screen())
-            move(s->availableGeometry().center() - rect().center());
+        if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
         Timer->start();
     }
 }
 
-QString TfrmUpdate::GetBuildInfo() const { return VersionNote::readFromFile(m_mainPath); }
+QString TfrmUpdate::GetBuildInfo() const {
+    return VersionNote::readFromFile(m_mainPath);
+}
 
 void TfrmUpdate::TimerTimer() {
     Timer->stop();
-    if (m_ran)
-        return; // the run happens once
+    if (m_ran) return; // the run happens once
     m_ran = true;
     if (!QFileInfo(m_mainPath).isFile()) {
         Prompt::message(this, QStringLiteral("错误"), QStringLiteral("未找到主程序,无法运行升级程序"),
@@ -186,8 +188,9 @@ void TfrmUpdate::TimerTimer() {
         return;
     }
     if (!m_cancelled) {
-        SetCell(0, 1, AppInfo::ProductTitle + QStringLiteral(" ") + QString::fromLatin1(answer) +
-                          QStringLiteral(" 文件大小:") + SizeText(size));
+        SetCell(0, 1,
+                AppInfo::ProductTitle + QStringLiteral(" ") + QString::fromLatin1(answer) +
+                    QStringLiteral(" 文件大小:") + SizeText(size));
         const QString state = Download(settings, installed);
         SetCell(1, 1, state);
         StringGrid->repaint();
@@ -199,30 +202,22 @@ void TfrmUpdate::TimerTimer() {
         }
     }
     m_running = false;
-    if (m_cancelled || m_closeWhenDone)
-        close();
+    if (m_cancelled || m_closeWhenDone) close();
 }
 
 TfrmUpdate::Check TfrmUpdate::CheckServer(const UpdateSettings& settings, const VersionText::Numbers& installed,
                                           QByteArray& answer, qint64& size) {
-    if (m_cancelled)
-        return Check::Unreachable;
-    if (settings.host.isEmpty())
-        return Check::NoHost;
+    if (m_cancelled) return Check::Unreachable;
+    if (settings.host.isEmpty()) return Check::NoHost;
     const HttpTransfer::Result page = IdHTTP->get(VersionPath, VersionPageLimit);
-    if (page.overLimit)
-        return Check::BadAnswer;
-    if (!page.ok || m_cancelled)
-        return Check::Unreachable;
+    if (page.overLimit) return Check::BadAnswer;
+    if (!page.ok || m_cancelled) return Check::Unreachable;
     answer = VersionText::withoutLineBreak(page.body);
     const std::optional<VersionText::Numbers> newest = VersionText::parse(answer);
-    if (!newest)
-        return Check::BadAnswer;
-    if (!VersionText::isNewer(*newest, installed))
-        return Check::Current;
+    if (!newest) return Check::BadAnswer;
+    if (!VersionText::isNewer(*newest, installed)) return Check::Current;
     const HttpTransfer::Result head = IdHTTP->head(ProgramPath);
-    if (!head.ok || m_cancelled)
-        return Check::Unreachable;
+    if (!head.ok || m_cancelled) return Check::Unreachable;
     size = head.contentLength;
     return Check::Newer;
 }
@@ -233,10 +228,16 @@ void TfrmUpdate::ShowCheckResult(Check check) {
     case Check::Current:
         text = QStringLiteral("您的计算机的") + Quoted + QStringLiteral("软件及组件都是最新的，没有可升级文件．");
         break;
-    case Check::Unreachable: text = QStringLiteral("无法连接升级服务器或服务器出错，未能检查更新，请稍后再试．"); break;
-    case Check::BadAnswer: text = QStringLiteral("升级服务器返回的版本信息无效，未能检查更新．"); break;
+    case Check::Unreachable:
+        text = QStringLiteral("无法连接升级服务器或服务器出错，未能检查更新，请稍后再试．");
+        break;
+    case Check::BadAnswer:
+        text = QStringLiteral("升级服务器返回的版本信息无效，未能检查更新．");
+        break;
     case Check::NoHost:
-    case Check::Newer: text = QStringLiteral("未设置升级服务器地址，未能检查更新．"); break;
+    case Check::Newer:
+        text = QStringLiteral("未设置升级服务器地址，未能检查更新．");
+        break;
     }
     Title->setText(QStringLiteral("感谢使用") + AppInfo::ProductTitle + QStringLiteral("-在线升级．"));
     MsgCaption->setText(text);
@@ -254,23 +255,19 @@ QString TfrmUpdate::Download(const UpdateSettings& settings, const VersionText::
     SetCell(1, 1, QStringLiteral("下载中(HTTP)..."));
     StringGrid->repaint();
     HttpTransfer::Result file = IdHTTP->get(ProgramPath);
-    if (m_cancelled)
-        return QStringLiteral("已取消");
-    if (!file.ok)
-        return QStringLiteral("失败-HTTP 网络出错或源文件不存在.");
+    if (m_cancelled) return QStringLiteral("已取消");
+    if (!file.ok) return QStringLiteral("失败-HTTP 网络出错或源文件不存在.");
     SetCell(1, 1, QStringLiteral("下载完成,后续处理..."));
     StringGrid->repaint();
 
     QByteArray executable;
     const ReleaseSignature::Result verdict = ReleaseSignature::verify(file.body, settings.publicKey, &executable);
     file.body.clear();
-    if (verdict != ReleaseSignature::Result::Valid)
-        return QStringLiteral("失败-更新文件签名无效,未替换主程序.");
+    if (verdict != ReleaseSignature::Result::Valid) return QStringLiteral("失败-更新文件签名无效,未替换主程序.");
     // A genuine but older release replayed by the server must not take the place of a newer program.
     if (!VersionText::isNewer(VersionText::installed(VersionNote::readFromBytes(executable)), installed))
         return QStringLiteral("失败-更新文件的版本不比现有程序新,未替换主程序.");
-    if (m_cancelled)
-        return QStringLiteral("已取消");
+    if (m_cancelled) return QStringLiteral("已取消");
     if (!Replacement::replace(m_mainPath, tempDownloadPath(), executable))
         return QStringLiteral("失败-无法写入新的主程序,原程序未改动.");
     return Done;
@@ -282,22 +279,21 @@ void TfrmUpdate::IdHTTPWorkBegin(qint64 expected) {
 }
 
 void TfrmUpdate::IdHTTPWork(qint64 count) {
-    if (ProgressBar->maximum() > 0)
-        ProgressBar->setValue(qMin(clampToInt(count), ProgressBar->maximum()));
+    if (ProgressBar->maximum() > 0) ProgressBar->setValue(qMin(clampToInt(count), ProgressBar->maximum()));
 }
 
-void TfrmUpdate::CancelClick() { close(); }
+void TfrmUpdate::CancelClick() {
+    close();
+}
 
 bool TfrmUpdate::FormCloseQuery() {
     if (m_running) {
         m_cancelled = true;
         m_closeWhenDone = true;
-        if (IdHTTP)
-            IdHTTP->abort();
+        if (IdHTTP) IdHTTP->abort();
         return false;
     }
-    if (m_closed)
-        return true;
+    if (m_closed) return true;
     m_closed = true;
     if (Cancel->text() == Done && !m_cancelled) {
         const QString text = (m_succeeded ? QStringLiteral("在线升级完成，是否现在运行")

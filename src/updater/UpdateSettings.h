@@ -3,8 +3,8 @@
 
 // The deployment settings of Update, in Update.ini beside it.
 struct UpdateSettings {
-    QString host;      // Update/Host: the publisher's web server, "name" or "name:port"
-    QString publicKey; // Update/PublicKey: the publisher's Ed25519 key (PEM or base64 of the raw key)
+    QString host;                        // Update/Host: the publisher's web server, "name" or "name:port"
+    QString publicKey;                   // Update/PublicKey: the publisher's Ed25519 key (PEM or base64 of the raw key)
     int timeoutSeconds = DefaultTimeout; // Update/Timeout: a transfer with no data for this long fails
 
     static constexpr int DefaultTimeout = 30;

@@ -27,8 +27,7 @@ QByteArray bioText(BIO* bio) {
 
 QByteArray readWhole(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }
 
@@ -40,8 +39,7 @@ void writeWhole(const QString& path, const QByteArray& bytes) {
 
 ReleaseKit::ReleaseKit(const char* keyType) {
     std::unique_ptr<EVP_PKEY, PkeyFree> key(EVP_PKEY_Q_keygen(nullptr, nullptr, keyType));
-    if (!key)
-        throw std::runtime_error("key generation failed");
+    if (!key) throw std::runtime_error("key generation failed");
     std::unique_ptr<BIO, BioFree> priv(BIO_new(BIO_s_mem()));
     PEM_write_bio_PrivateKey(priv.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr);
     writeWhole(privateKeyPath(), bioText(priv.get()));
@@ -59,16 +57,14 @@ QByteArray ReleaseKit::standIn(const QString& version) {
     if (version.isEmpty()) {
         // Renaming the note's section hides it from the reader; the loader never looks at section names.
         const qsizetype at = bytes.indexOf(QByteArrayLiteral(".note.trelwick.version"));
-        if (at < 0)
-            throw std::runtime_error("stand-in has no version note");
+        if (at < 0) throw std::runtime_error("stand-in has no version note");
         bytes[at + 1] = 'N';
         return bytes;
     }
     // The note: name size 9, descriptor size 8, type 1, "Trelwick" padded to 12, then four 16-bit numbers.
     const QByteArray header = QByteArray::fromHex("090000000800000001000000") + QByteArray("Trelwick\0\0\0\0", 12);
     const qsizetype at = bytes.indexOf(header);
-    if (at < 0 || bytes.indexOf(header, at + 1) >= 0)
-        throw std::runtime_error("stand-in version note not found once");
+    if (at < 0 || bytes.indexOf(header, at + 1) >= 0) throw std::runtime_error("stand-in version note not found once");
     const QStringList parts = version.split(QLatin1Char('.'));
     for (int i = 0; i < 4; ++i)
         qToLittleEndian<quint16>(quint16(parts.value(i).toUInt()), bytes.data() + at + header.size() + 2 * i);
@@ -79,10 +75,8 @@ int ReleaseKit::runSignRelease(const QStringList& arguments, QString* output) co
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(TRELWICK_SIGN_RELEASE), arguments);
-    if (!p.waitForFinished(60000))
-        return -1;
-    if (output)
-        *output = QString::fromUtf8(p.readAll());
+    if (!p.waitForFinished(60000)) return -1;
+    if (output) *output = QString::fromUtf8(p.readAll());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 

@@ -20,8 +20,7 @@ UpdateServer::UpdateServer() {
             m_port = line.mid(5).toInt();
             break;
         }
-        if (!m_process.canReadLine() && m_process.state() != QProcess::Running)
-            break;
+        if (!m_process.canReadLine() && m_process.state() != QProcess::Running) break;
     }
 }
 
@@ -55,8 +54,7 @@ QList<UpdateServer::Request> UpdateServer::requests() const {
     QList<Request> out;
     const QList<QByteArray> lines = readWhole(m_root.path() + QStringLiteral("/requests.log")).split('\n');
     for (const QByteArray& line : lines) {
-        if (line.trimmed().isEmpty())
-            continue;
+        if (line.trimmed().isEmpty()) continue;
         const QJsonObject o = QJsonDocument::fromJson(line).object();
         out.append({o.value(QStringLiteral("method")).toString(), o.value(QStringLiteral("path")).toString(),
                     o.value(QStringLiteral("headers")).toObject()});

@@ -112,8 +112,7 @@ void TestReleaseSignature::signReleaseRefuses() {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("release"));
     const QByteArray before = what == QStringLiteral("signed") ? release : executable;
-    if (what != QStringLiteral("missing"))
-        writeWhole(file, before);
+    if (what != QStringLiteral("missing")) writeWhole(file, before);
     ReleaseKit other("X25519");
     QStringList args;
     if (what != QStringLiteral("none"))
@@ -121,8 +120,7 @@ void TestReleaseSignature::signReleaseRefuses() {
     QString output;
     QCOMPARE(kit->runSignRelease(args, &output), exitCode);
     QVERIFY(!output.isEmpty());
-    if (what != QStringLiteral("missing"))
-        QCOMPARE(readWhole(file), before);
+    if (what != QStringLiteral("missing")) QCOMPARE(readWhole(file), before);
 }
 
 void TestReleaseSignature::signedFileStillRuns() {
@@ -149,8 +147,8 @@ void TestReleaseSignature::replaceKeepsPermissions() {
     QVERIFY2(Replacement::replace(target, temp, executable, &error), qPrintable(error));
     QCOMPARE(readWhole(target), executable);
     QVERIFY(!QFile::exists(temp));
-    const auto perms = QFile::permissions(target) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser |
-                                                      QFileDevice::ExeUser);
+    const auto perms =
+        QFile::permissions(target) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     QCOMPARE(perms, kept | QFileDevice::ExeOwner);
 }
 

@@ -20,7 +20,8 @@ namespace {
 
 const QString Product = QStringLiteral("岚柏铁路电话订票助手");
 const QString Quoted = QStringLiteral("\"岚柏铁路电话订票助手\"");
-const QString UpToDate = QStringLiteral("您的计算机的") + Quoted + QStringLiteral("软件及组件都是最新的，没有可升级文件．");
+const QString UpToDate =
+    QStringLiteral("您的计算机的") + Quoted + QStringLiteral("软件及组件都是最新的，没有可升级文件．");
 const QString Unreachable = QStringLiteral("无法连接升级服务器或服务器出错，未能检查更新，请稍后再试．");
 const QString BadAnswer = QStringLiteral("升级服务器返回的版本信息无效，未能检查更新．");
 const QString NoHost = QStringLiteral("未设置升级服务器地址，未能检查更新．");
@@ -197,7 +198,8 @@ void TestTfrmUpdate::newerReleaseReplacesProgram() {
 
     TfrmUpdate w;
     int largestProgress = 0;
-    connect(w.ProgressBar, &QProgressBar::valueChanged, this, [&](int v) { largestProgress = qMax(largestProgress, v); });
+    connect(w.ProgressBar, &QProgressBar::valueChanged, this,
+            [&](int v) { largestProgress = qMax(largestProgress, v); });
     run(w);
 
     QCOMPARE(server->requestLines(), QStringList({GetVersion, HeadProgram, GetProgram}));
@@ -268,8 +270,7 @@ void TestTfrmUpdate::versionAnswers() {
     const QByteArray executable = ReleaseKit::standIn(outcome == Replaced ? newest : QStringLiteral("1.0.0.6"));
     server->setVersionPage(answer);
     server->setRelease(kit->sign(executable));
-    if (outcome != Replaced)
-        Prompt::Test::answer(Prompt::No);
+    if (outcome != Replaced) Prompt::Test::answer(Prompt::No);
 
     TfrmUpdate w;
     run(w);
@@ -305,16 +306,26 @@ void TestTfrmUpdate::failedCheck_data() {
     QTest::addColumn<QStringList>("requests");
     const QStringList versionOnly{GetVersion};
     const QStringList upToHead{GetVersion, HeadProgram};
-    QTest::newRow("version page 500") << GetVersion << "500" << "" << Unreachable << versionOnly;
-    QTest::newRow("version page 404") << GetVersion << "404" << "" << Unreachable << versionOnly;
-    QTest::newRow("version page redirected") << GetVersion << "redirect" << "" << Unreachable << versionOnly;
-    QTest::newRow("version page dropped") << GetVersion << "drop" << "" << Unreachable << versionOnly;
-    QTest::newRow("program 404 on HEAD") << HeadProgram << "404" << "" << Unreachable << upToHead;
-    QTest::newRow("program redirected on HEAD") << HeadProgram << "redirect" << "" << Unreachable << upToHead;
-    QTest::newRow("nothing listening") << "" << "" << QStringLiteral("127.0.0.1:%1").arg(closedPort()) << Unreachable
+    QTest::newRow("version page 500") << GetVersion << "500"
+                                      << "" << Unreachable << versionOnly;
+    QTest::newRow("version page 404") << GetVersion << "404"
+                                      << "" << Unreachable << versionOnly;
+    QTest::newRow("version page redirected") << GetVersion << "redirect"
+                                             << "" << Unreachable << versionOnly;
+    QTest::newRow("version page dropped") << GetVersion << "drop"
+                                          << "" << Unreachable << versionOnly;
+    QTest::newRow("program 404 on HEAD") << HeadProgram << "404"
+                                         << "" << Unreachable << upToHead;
+    QTest::newRow("program redirected on HEAD") << HeadProgram << "redirect"
+                                                << "" << Unreachable << upToHead;
+    QTest::newRow("nothing listening") << ""
+                                       << "" << QStringLiteral("127.0.0.1:%1").arg(closedPort()) << Unreachable
                                        << QStringList();
-    QTest::newRow("no host set") << "" << "" << "-" << NoHost << QStringList();
-    QTest::newRow("host with a path") << "" << "" << QStringLiteral("%1/elsewhere").arg(server->host()) << Unreachable
+    QTest::newRow("no host set") << ""
+                                 << ""
+                                 << "-" << NoHost << QStringList();
+    QTest::newRow("host with a path") << ""
+                                      << "" << QStringLiteral("%1/elsewhere").arg(server->host()) << Unreachable
                                       << QStringList();
 }
 
@@ -324,10 +335,8 @@ void TestTfrmUpdate::failedCheck() {
     QFETCH(QString, host);
     QFETCH(QString, message);
     QFETCH(QStringList, requests);
-    if (!request.isEmpty())
-        server->setMode(request, mode);
-    if (!host.isEmpty())
-        configure(host == QStringLiteral("-") ? QString() : host, kit->publicKeyPem());
+    if (!request.isEmpty()) server->setMode(request, mode);
+    if (!host.isEmpty()) configure(host == QStringLiteral("-") ? QString() : host, kit->publicKeyPem());
     server->setVersionPage("1.0.0.6");
     server->setRelease(kit->sign(ReleaseKit::standIn(QStringLiteral("1.0.0.6"))));
     Prompt::Test::answer(Prompt::Yes);
@@ -372,26 +381,17 @@ void TestTfrmUpdate::failedDownload() {
     QFETCH(QString, state);
     server->setVersionPage("1.0.0.6");
     QByteArray release = kit->sign(ReleaseKit::standIn(QStringLiteral("1.0.0.6")));
-    if (fault.startsWith(QStringLiteral("GET ")))
-        server->setMode(GetProgram, fault.mid(4));
-    if (fault == QStringLiteral("GET stall"))
-        configure(server->host(), kit->publicKeyPem(), 1);
-    if (fault == QStringLiteral("unsigned"))
-        release = ReleaseKit::standIn(QStringLiteral("1.0.0.6"));
+    if (fault.startsWith(QStringLiteral("GET "))) server->setMode(GetProgram, fault.mid(4));
+    if (fault == QStringLiteral("GET stall")) configure(server->host(), kit->publicKeyPem(), 1);
+    if (fault == QStringLiteral("unsigned")) release = ReleaseKit::standIn(QStringLiteral("1.0.0.6"));
     if (fault == QStringLiteral("other key"))
         release = ReleaseKit().sign(ReleaseKit::standIn(QStringLiteral("1.0.0.6")));
-    if (fault == QStringLiteral("tampered"))
-        release[64] = char(release.at(64) ^ 0x20);
-    if (fault == QStringLiteral("older"))
-        release = kit->sign(ReleaseKit::standIn(QStringLiteral("1.0.0.4")));
-    if (fault == QStringLiteral("same"))
-        release = kit->sign(ReleaseKit::standIn(QStringLiteral("1.0.0.5")));
-    if (fault == QStringLiteral("no key"))
-        configure(server->host(), QString());
-    if (fault == QStringLiteral("bad key"))
-        configure(server->host(), QStringLiteral("publisher key goes here"));
-    if (fault == QStringLiteral("blocked"))
-        QVERIFY(QDir(folder->path()).mkpath(QStringLiteral("Trelwick.tmp~/busy")));
+    if (fault == QStringLiteral("tampered")) release[64] = char(release.at(64) ^ 0x20);
+    if (fault == QStringLiteral("older")) release = kit->sign(ReleaseKit::standIn(QStringLiteral("1.0.0.4")));
+    if (fault == QStringLiteral("same")) release = kit->sign(ReleaseKit::standIn(QStringLiteral("1.0.0.5")));
+    if (fault == QStringLiteral("no key")) configure(server->host(), QString());
+    if (fault == QStringLiteral("bad key")) configure(server->host(), QStringLiteral("publisher key goes here"));
+    if (fault == QStringLiteral("blocked")) QVERIFY(QDir(folder->path()).mkpath(QStringLiteral("Trelwick.tmp~/busy")));
     server->setRelease(release);
 
     TfrmUpdate w;

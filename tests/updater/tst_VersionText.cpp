@@ -43,8 +43,7 @@ void TestVersionText::parse() {
     QFETCH(int, last);
     const auto v = VersionText::parse(text);
     QCOMPARE(v.has_value(), valid);
-    if (v)
-        QCOMPARE(int((*v)[3]), last);
+    if (v) QCOMPARE(int((*v)[3]), last);
 }
 
 void TestVersionText::newer_data() {

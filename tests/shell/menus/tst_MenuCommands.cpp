@@ -1,0 +1,403 @@
+#include "RecordingOpener.h"
+
+#include "common/AppInfo.h"
+#include "common/Prompt.h"
+#include "common/Settings.h"
+#include "shell/Calculator.h"
+#include "shell/MenuCommands.h"
+#include "shell/TfrmAbout.h"
+#include "shell/TfrmMain.h"
+#include "support/TestFolder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString Product = QStringLiteral("岚柏铁路电话订票助手");
+
+// Notes every close request a window receives.
+class CloseWatch : public QObject {
+public:
+    int closes = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Close) ++closes;
+        return false;
+    }
+};
+
+} // namespace
+
+class TestMenuCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void calculator_data();
+    void calculator();
+    void registerProvider_data();
+    void registerProvider();
+    void boxLibraryInstaller_data();
+    void boxLibraryInstaller();
+    void addresses_data();
+    void addresses();
+    void onlineUpdate_data();
+    void onlineUpdate();
+    void aboutWindow();
+    void aboutWindowKeys_data();
+    void aboutWindowKeys();
+    void aboutWindowClicks_data();
+    void aboutWindowClicks();
+    void aboutWindowIsReused();
+    void mainWindowMenus();
+
+private:
+    // Opens the about window modally, runs inside while it is shown, then makes sure it is closed again.
+    // Returns whether the window was still open after inside.
+    bool whileAboutShown(const std::function<void(TfrmAbout&)>& inside);
+
+    std::unique_ptr<TestFolder> folder;
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<MenuCommands> commands;
+    QStringList log;
+    QByteArray savedPath;
+};
+
+void TestMenuCommands::init() {
+    folder = std::make_unique<TestFolder>(false);
+    AppInfo::setVersionText(QStringLiteral("1.0.0.6"));
+    log.clear();
+    window = std::make_unique<QWidget>();
+    commands = std::make_unique<MenuCommands>(window.get(), [this] { log.append(QStringLiteral("end")); });
+    commands->setParent(nullptr);
+    commands->setOpener(std::make_unique<RecordingOpener>(log));
+    savedPath = qgetenv("PATH");
+}
+
+void TestMenuCommands::cleanup() {
+    qputenv("PATH", savedPath);
+    qunsetenv("PROVIDER_MARK");
+    VERIFY_PROMPTS_USED();
+    commands.reset();
+    window.reset();
+    folder.reset();
+}
+
+void TestMenuCommands::calculator_data() {
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QStringList>("onPath");
+    QTest::addColumn<QString>("expected"); // program started; "" for none, "@name" for name inside the PATH folder
+    QTest::newRow("setting wins") << "/opt/tools/calc" << QStringList{"galculator"} << "/opt/tools/calc";
+    QTest::newRow("first known on PATH") << "" << QStringList{"xcalc", "galculator"} << "@galculator";
+    QTest::newRow("only one on PATH") << "" << QStringList{"xcalc"} << "@xcalc";
+    QTest::newRow("none anywhere") << "" << QStringList{} << "";
+}
+
+void TestMenuCommands::calculator() {
+    QFETCH(QString, setting);
+    QFETCH(QStringList, onPath);
+    QFETCH(QString, expected);
+    QTemporaryDir bin;
+    for (const QString& name : onPath) {
+        QFile f(bin.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+        f.close();
+        QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
+    }
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    if (!setting.isEmpty()) Settings().setValue(QStringLiteral("Tools/Calculator"), setting);
+    QVERIFY(Calculator::knownPrograms().indexOf(QStringLiteral("galculator")) <
+            Calculator::knownPrograms().indexOf(QStringLiteral("xcalc")));
+
+    commands->C1Click();
+
+    if (expected.startsWith(QLatin1Char('@'))) expected = bin.filePath(expected.mid(1));
+    const QStringList started = expected.isEmpty() ? QStringList() : QStringList{QStringLiteral("program ") + expected};
+    QCOMPARE(log, started);
+    QVERIFY(Prompt::Test::shown().isEmpty());
+}
+
+void TestMenuCommands::registerProvider_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QString>("said"); // "" when only the question was shown
+    QTest::addColumn<bool>("registered");
+    const QString success = QStringLiteral("成功安装 SQL CE 驱动,请重新运行") + Product + QStringLiteral(".");
+    QTest::newRow("No") << int(Prompt::No) << PROVIDER_OK << "" << false;
+    QTest::newRow("registration works") << int(Prompt::Yes) << PROVIDER_OK << success << true;
+    QTest::newRow("registration fails") << int(Prompt::Yes) << PROVIDER_FAILS << "failure" << true;
+    QTest::newRow("library missing") << int(Prompt::Yes) << ""
+                                     << "failure" << false;
+}
+
+void TestMenuCommands::registerProvider() {
+    QFETCH(int, answer);
+    QFETCH(QString, library);
+    QFETCH(QString, said);
+    QFETCH(bool, registered);
+    const QString mark = folder->path() + QStringLiteral("mark");
+    qputenv("PROVIDER_MARK", QFile::encodeName(mark));
+    if (!library.isEmpty()) QVERIFY(QFile::copy(library, folder->path() + QStringLiteral("sqlceoledb30.dll")));
+    Prompt::Test::answer(answer);
+
+    commands->SQLCE1Click();
+
+    QCOMPARE(QFile::exists(mark), registered);
+    const QList<Prompt::Shown>& shown = Prompt::Test::shown();
+    QCOMPARE(shown.size(), said.isEmpty() ? 1 : 2);
+    QCOMPARE(shown.at(0).text, QStringLiteral("是否要安装 SQL CE 驱动?"));
+    QCOMPARE(shown.at(0).title, QStringLiteral("提示"));
+    QCOMPARE(shown.at(0).icon, Prompt::Icon::Question);
+    QCOMPARE(shown.at(0).buttons, Prompt::Yes | Prompt::No);
+    QCOMPARE(shown.at(0).owner.data(), window.get());
+    if (said.isEmpty()) return;
+    QCOMPARE(shown.at(1).title, QStringLiteral("提示"));
+    if (said == QStringLiteral("failure")) {
+        // No success is claimed for a registration that did not happen.
+        QVERIFY(shown.at(1).text.startsWith(QStringLiteral("安装 SQL CE 驱动失败")));
+        QCOMPARE(shown.at(1).icon, Prompt::Icon::Critical);
+    } else {
+        QCOMPARE(shown.at(1).text, said);
+        QCOMPARE(shown.at(1).icon, Prompt::Icon::Information);
+    }
+    QVERIFY(log.isEmpty());
+}
+
+void TestMenuCommands::boxLibraryInstaller_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Yes") << int(Prompt::Yes);
+    QTest::newRow("No") << int(Prompt::No);
+}
+
+void TestMenuCommands::boxLibraryInstaller() {
+    QFETCH(int, answer);
+    Prompt::Test::answer(answer);
+
+    commands->N8Click();
+
+    QCOMPARE(Prompt::Test::shown().size(), 1);
+    QCOMPARE(Prompt::Test::shown().at(0).text, QStringLiteral("是否要安装语音盒动态库?"));
+    QCOMPARE(Prompt::Test::shown().at(0).title, QStringLiteral("提示"));
+    QCOMPARE(Prompt::Test::shown().at(0).icon, Prompt::Icon::Question);
+    const QStringList expected =
+        answer == Prompt::Yes ? QStringList{QStringLiteral("program ") + folder->path() + "setup_ubox"} : QStringList();
+    QCOMPARE(log, expected);
+}
+
+void TestMenuCommands::addresses_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("help, set") << "N4"
+                               << "Help/Url"
+                               << "https://help.example.org/trelwick"
+                               << "https://help.example.org/trelwick";
+    QTest::newRow("help, default") << "N4"
+                                   << ""
+                                   << ""
+                                   << "http://www.trelwick.example/help/";
+    QTest::newRow("web site, set") << "K1"
+                                   << "Help/Site"
+                                   << "https://www.example.org/"
+                                   << "https://www.example.org/";
+    QTest::newRow("web site, default") << "K1"
+                                       << ""
+                                       << ""
+                                       << "http://www.trelwick.example/";
+    QTest::newRow("feedback, set") << "N5"
+                                   << "Help/Feedback"
+                                   << "desk@example.org"
+                                   << "mailto:desk@example.org";
+    QTest::newRow("feedback, default") << "N5"
+                                       << ""
+                                       << ""
+                                       << "mailto:support@trelwick.example";
+}
+
+void TestMenuCommands::addresses() {
+    QFETCH(QString, command);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, opened);
+    if (!key.isEmpty()) Settings().setValue(key, value);
+
+    if (command == QStringLiteral("N4"))
+        commands->N4Click();
+    else if (command == QStringLiteral("K1"))
+        commands->K1Click();
+    else
+        commands->N5Click();
+
+    QCOMPARE(log, QStringList{QStringLiteral("address ") + opened});
+    QVERIFY(Prompt::Test::shown().isEmpty());
+}
+
+void TestMenuCommands::onlineUpdate_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Yes") << int(Prompt::Yes);
+    QTest::newRow("No") << int(Prompt::No);
+}
+
+void TestMenuCommands::onlineUpdate() {
+    QFETCH(int, answer);
+    Prompt::Test::answer(answer);
+
+    commands->U1Click();
+
+    QCOMPARE(Prompt::Test::shown().size(), 1);
+    const Prompt::Shown& q = Prompt::Test::shown().at(0);
+    QCOMPARE(q.text, QStringLiteral("是否要执行在线升级?"));
+    QCOMPARE(q.title, QStringLiteral("在线升级"));
+    QCOMPARE(q.icon, Prompt::Icon::Question);
+    QCOMPARE(q.buttons, Prompt::Yes | Prompt::No);
+    // The end of the program is requested first, then Update is started from the program folder.
+    const QStringList expected =
+        answer == Prompt::Yes
+            ? QStringList{QStringLiteral("end"), QStringLiteral("program ") + folder->path() + "Update"}
+            : QStringList();
+    QCOMPARE(log, expected);
+}
+
+bool TestMenuCommands::whileAboutShown(const std::function<void(TfrmAbout&)>& inside) {
+    bool stillOpen = false;
+    QTimer::singleShot(0, this, [&] {
+        TfrmAbout* about = commands->about();
+        if (!about) return;
+        inside(*about);
+        if (about->isVisible()) {
+            stillOpen = true;
+            about->done(QDialog::Rejected);
+        }
+    });
+    commands->A1Click();
+    return stillOpen;
+}
+
+void TestMenuCommands::aboutWindow() {
+    Settings().setValue(QStringLiteral("About/Line2"), QStringLiteral("邮箱：desk@example.org"));
+    bool seen = false;
+    const bool open = whileAboutShown([&](TfrmAbout& about) {
+        seen = true;
+        QVERIFY(about.isVisible());
+        QVERIFY(about.isModal());
+        QCOMPARE(about.parentWidget(), window.get());
+        QVERIFY(about.windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(about.size(), QSize(469, 309));
+        QCOMPARE(about.Image2->size(), QSize(467, 307));
+        QCOMPARE(about.Version->objectName(), QStringLiteral("_Version"));
+        QCOMPARE(about.Version->text(), QStringLiteral("版本：1.0.0.6"));
+        QCOMPARE(about.Version->pos(), QPoint(18, 12));
+        QCOMPARE(about.Contact[0]->text(), QStringLiteral("网址：http://www.trelwick.example/"));
+        QCOMPARE(about.Contact[1]->text(), QStringLiteral("邮箱：desk@example.org"));
+        QCOMPARE(about.Contact[2]->pos(), QPoint(28, 252));
+    });
+    QVERIFY(seen);
+    QVERIFY(open); // nothing above closes it
+}
+
+void TestMenuCommands::aboutWindowKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier) << true;
+    QTest::newRow("Ctrl+Shift+W") << int(Qt::Key_W) << int(Qt::ControlModifier | Qt::ShiftModifier) << true;
+    QTest::newRow("Ctrl+Alt+W") << int(Qt::Key_W) << int(Qt::ControlModifier | Qt::AltModifier) << true;
+    QTest::newRow("W") << int(Qt::Key_W) << int(Qt::NoModifier) << false;
+    QTest::newRow("Alt+W") << int(Qt::Key_W) << int(Qt::AltModifier) << false;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << false;
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << false;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false;
+}
+
+void TestMenuCommands::aboutWindowKeys() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, closes);
+    const bool open = whileAboutShown(
+        [&](TfrmAbout& about) { QTest::keyClick(&about, Qt::Key(key), Qt::KeyboardModifiers(modifiers)); });
+    QCOMPARE(open, !closes);
+}
+
+void TestMenuCommands::aboutWindowClicks_data() {
+    QTest::addColumn<QString>("target");
+    QTest::newRow("picture") << "Image2";
+    QTest::newRow("version line") << "_Version";
+    QTest::newRow("contact line") << "Label3";
+}
+
+void TestMenuCommands::aboutWindowClicks() {
+    QFETCH(QString, target);
+    bool found = false;
+    const bool open = whileAboutShown([&](TfrmAbout& about) {
+        QWidget* w = about.findChild<QWidget*>(target);
+        found = w != nullptr;
+        if (w) QTest::mouseClick(w, Qt::LeftButton);
+    });
+    QVERIFY(found);
+    QVERIFY(!open);
+}
+
+void TestMenuCommands::aboutWindowIsReused() {
+    TfrmAbout* first = nullptr;
+    whileAboutShown([&](TfrmAbout& about) { first = &about; });
+    AppInfo::setVersionText(QStringLiteral("1.0.0.7"));
+    QString version;
+    whileAboutShown([&](TfrmAbout& about) {
+        QCOMPARE(&about, first);
+        version = about.Version->text();
+    });
+    QCOMPARE(version, QStringLiteral("版本：1.0.0.7"));
+}
+
+void TestMenuCommands::mainWindowMenus() {
+    commands.reset();
+    folder = std::make_unique<TestFolder>(true);
+    Settings().setValue(QStringLiteral("Tools/Calculator"), QStringLiteral("/opt/tools/calc"));
+    TfrmMain main;
+    auto* wired = main.findChild<MenuCommands*>();
+    QVERIFY(wired);
+    wired->setOpener(std::make_unique<RecordingOpener>(log));
+    CloseWatch watch;
+    main.installEventFilter(&watch);
+
+    main.menu->C1->trigger();
+    main.menu->N4->trigger();
+    main.menu->K1->trigger();
+    main.menu->N5->trigger();
+    Prompt::Test::answer(Prompt::No);
+    main.menu->SQLCE1->trigger();
+    Prompt::Test::answer(Prompt::Yes);
+    main.menu->N8->trigger();
+    QCOMPARE(watch.closes, 0);
+    Prompt::Test::answer(Prompt::Yes);
+    main.menu->U1->trigger();
+    QCOMPARE(watch.closes, 1);
+
+    const QString at = folder->path();
+    QCOMPARE(log, QStringList({QStringLiteral("program /opt/tools/calc"),
+                               QStringLiteral("address http://www.trelwick.example/help/"),
+                               QStringLiteral("address http://www.trelwick.example/"),
+                               QStringLiteral("address mailto:support@trelwick.example"),
+                               QStringLiteral("program ") + at + QStringLiteral("setup_ubox"),
+                               QStringLiteral("program ") + at + QStringLiteral("Update")}));
+    QCOMPARE(Prompt::Test::texts(),
+             QStringList({QStringLiteral("是否要安装 SQL CE 驱动?"), QStringLiteral("是否要安装语音盒动态库?"),
+                          QStringLiteral("是否要执行在线升级?")}));
+
+    bool shown = false;
+    QTimer::singleShot(0, this, [&] {
+        if (TfrmAbout* about = wired->about()) {
+            shown = about->isVisible();
+            about->Image2Click();
+        }
+    });
+    main.menu->A1->trigger();
+    QVERIFY(shown);
+}
+
+QTEST_MAIN(TestMenuCommands)
+#include "tst_MenuCommands.moc"
