@@ -77,14 +77,16 @@ int message(QWidget* owner, const QString& title, const QString& text, Icon icon
         return No;
     }
     QMessageBox box(toQt(icon), title, text, QMessageBox::NoButton, owner);
-    if (buttons & Yes)
-        box.addButton(QMessageBox::Yes);
-    if (buttons & No)
-        box.addButton(QMessageBox::No);
-    if (buttons & Ok)
-        box.addButton(QMessageBox::Ok);
-    if (buttons & Cancel)
-        box.addButton(QMessageBox::Cancel);
+    // The operator's language, whatever translations the system has installed.
+    const std::pair<int, std::pair<QMessageBox::StandardButton, const char*>> captions[] = {
+        {Yes, {QMessageBox::Yes, "是(&Y)"}},
+        {No, {QMessageBox::No, "否(&N)"}},
+        {Ok, {QMessageBox::Ok, "确定"}},
+        {Cancel, {QMessageBox::Cancel, "取消"}}};
+    for (const auto& [flag, button] : captions) {
+        if (buttons & flag)
+            box.addButton(button.first)->setText(QString::fromUtf8(button.second));
+    }
     switch (box.exec()) {
     case QMessageBox::Yes: return Yes;
     case QMessageBox::No: return No;
