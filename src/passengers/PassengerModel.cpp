@@ -89,13 +89,37 @@ std::vector<int> PassengerModel::tickedRows() const {
 void PassengerModel::removeRowsAt(std::vector<int> positions) {
     std::sort(positions.begin(), positions.end(), std::greater<int>());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    positions.erase(std::remove_if(positions.begin(), positions.end(), [this](int p) { return p < 0 || p >= count(); }),
+                    positions.end());
+    // Adjacent positions go in one removal, so deleting a whole selection is not quadratic.
+    size_t i = 0;
+    while (i < positions.size()) {
+        const int last = positions[i];
+        int first = last;
+        while (i + 1 < positions.size() && positions[i + 1] == first - 1)
+            first = positions[++i];
+        ++i;
+        beginRemoveRows({}, first, last);
+        m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+        endRemoveRows();
+    }
+}
+
+void PassengerModel::setTickedRows(const std::vector<int>& positions, bool ticked) {
+    changeRows(positions, [ticked](PassengerRow& r) { r.ticked = ticked; });
+}
+
+void PassengerModel::changeRows(const std::vector<int>& positions, const std::function<void(PassengerRow&)>& change) {
+    int low = count(), high = -1;
     for (int p : positions) {
         if (p < 0 || p >= count())
             continue;
-        beginRemoveRows({}, p, p);
-        m_rows.erase(m_rows.begin() + p);
-        endRemoveRows();
+        change(m_rows[size_t(p)]);
+        low = std::min(low, p);
+        high = std::max(high, p);
     }
+    if (high >= 0)
+        emit dataChanged(index(low, 0), index(high, columnCount() - 1));
 }
 
 int PassengerModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }

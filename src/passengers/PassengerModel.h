@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 // One row of the passenger list: caption (status text) with its status icon, eight sub-items by fixed position,
@@ -46,6 +47,11 @@ public:
     void setAllTicked(bool ticked);
     std::vector<int> tickedRows() const;
     void removeRowsAt(std::vector<int> positions);
+
+    // Changes many rows at once (ticks, statuses) with one repaint of the span they cover: a list of 100,000
+    // passengers stays quick to tick or re-status as a whole.
+    void setTickedRows(const std::vector<int>& positions, bool ticked);
+    void changeRows(const std::vector<int>& positions, const std::function<void(PassengerRow&)>& change);
 
     // QAbstractTableModel
     int rowCount(const QModelIndex& parent = {}) const override;

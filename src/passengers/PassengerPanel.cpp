@@ -1,17 +1,21 @@
 #include "passengers/PassengerPanel.h"
 
-#include "common/AppInfo.h"
 #include "common/Guard.h"
-#include "datastore/Query.h"
-#include "datastore/SqlText.h"
 #include "groups/SelectedGroup.h"
+#include "passengers/PassengerCommands.h"
+#include "passengers/PassengerEdits.h"
+#include "passengers/PassengerExport.h"
+#include "passengers/PassengerImport.h"
+#include "passengers/PassengerLoad.h"
+#include "passengers/PassengerQuery.h"
 #include "passengers/ProcessPanel.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 PassengerPanel::PassengerPanel(SelectedGroup& group, ProcessPanel& progress, QWidget* parent)
     : QWidget(parent), m_group(group), m_progress(progress) {
@@ -71,46 +75,64 @@ PassengerPanel::PassengerPanel(SelectedGroup& group, ProcessPanel& progress, QWi
     PanelDetail->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     column->addWidget(PanelDetail);
 
+    m_commands = std::make_unique<PassengerCommands>(*this);
+    m_edits = std::make_unique<PassengerEdits>(*this);
+    m_export = std::make_unique<PassengerExport>(*this);
+    m_import = std::make_unique<PassengerImport>(*this);
+
     buildPopupMenu();
     connect(RzListView, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu->popup(RzListView->viewport()->mapToGlobal(at)); });
     connect(RzListView, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { emit rowDoubleClicked(index.row()); });
+    connect(SourceSearch, &QPushButton::clicked, this, &PassengerPanel::SourceSearchClick);
+    connect(Status, &QComboBox::currentIndexChanged, this, &PassengerPanel::StatusChange);
+    Keyword->installEventFilter(this);
 }
+
+PassengerPanel::~PassengerPanel() = default;
 
 void PassengerPanel::buildPopupMenu() {
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("_PopupMenu"));
-    auto item = [](QMenu* menu, const char* name, const char* caption) {
+    auto item = [this](QMenu* menu, const QString& name, const char* caption, std::function<void()> handler) {
         QAction* a = menu->addAction(QString::fromUtf8(caption));
-        a->setObjectName(QString::fromLatin1(name));
+        a->setObjectName(name);
+        if (handler)
+            connect(a, &QAction::triggered, this, std::move(handler));
         return a;
     };
-    item(PopupMenu, "N13", "全选(&A)");
+    PassengerCommands* c = m_commands.get();
+    PassengerEdits* e = m_edits.get();
+    item(PopupMenu, QStringLiteral("N13"), "全选(&A)", [c] { c->N13Click(); });
     PopupMenu->addSeparator();
-    item(PopupMenu, "N14", "勾选所有");
-    item(PopupMenu, "N15", "取消所有勾选");
+    item(PopupMenu, QStringLiteral("N14"), "勾选所有", [c] { c->N14Click(); });
+    item(PopupMenu, QStringLiteral("N15"), "取消所有勾选", [c] { c->N15Click(); });
     PopupMenu->addSeparator();
-    item(PopupMenu, "N17", "选中勾选");
-    item(PopupMenu, "N18", "选中取消勾选");
+    item(PopupMenu, QStringLiteral("N17"), "选中勾选", [c] { c->N17Click(); });
+    item(PopupMenu, QStringLiteral("N18"), "选中取消勾选", [c] { c->N18Click(); });
     PopupMenu->addSeparator();
     QMenu* edit = PopupMenu->addMenu(QStringLiteral("修改乘客信息"));
     edit->setObjectName(QStringLiteral("N22"));
-    item(edit, "N23", "修改 姓名");
-    item(edit, "N24", "修改 身份证号");
-    item(edit, "N25", "修改 订单号");
-    item(edit, "N26", "修改 备注");
+    item(edit, QStringLiteral("N23"), "修改 姓名", [e] { e->N23Click(); });
+    item(edit, QStringLiteral("N24"), "修改 身份证号", [e] { e->N24Click(); });
+    item(edit, QStringLiteral("N25"), "修改 订单号", [e] { e->N25Click(); });
+    item(edit, QStringLiteral("N26"), "修改 备注", [e] { e->N26Click(); });
     PopupMenu->addSeparator();
-    item(PopupMenu, "NSetStatus0", "选中设为未处理(&U)")->setData(0);
-    item(PopupMenu, "NSetStatus1", "选中设为挂起(&S)")->setData(1);
-    item(PopupMenu, "NSetStatus2", "选中设为已订票(&O)           ")->setData(2);
-    item(PopupMenu, "NSetStatus3", "选中设为未处理并清空订单号(&W)")->setData(3);
+    const char* statusItems[] = {"选中设为未处理(&U)", "选中设为挂起(&S)", "选中设为已订票(&O)           ",
+                                 "选中设为未处理并清空订单号(&W)"};
+    for (int code = 0; code < 4; ++code) {
+        // Every status item runs the one handler with its own tag.
+        QAction* a = item(PopupMenu, QStringLiteral("NSetStatus%1").arg(code), statusItems[code], {});
+        a->setData(code);
+        connect(a, &QAction::triggered, this, [c, a] { c->NSetStatus0Click(a->data().toInt()); });
+    }
     PopupMenu->addSeparator();
-    item(PopupMenu, "N20", "选中项另存为...");
+    item(PopupMenu, QStringLiteral("N20"), "选中项另存为...", [this] { m_export->N20Click(); });
     PopupMenu->addSeparator();
-    item(PopupMenu, "N2", "删除选中项(&D)");
+    item(PopupMenu, QStringLiteral("N2"), "删除选中项(&D)", [c] { c->N2Click(); });
     PopupMenu->addSeparator();
-    item(PopupMenu, "R2", "刷新(&R)");
+    item(PopupMenu, QStringLiteral("R2"), "刷新(&R)", [c] { c->R2Click(); });
 }
 
 std::vector<int> PassengerPanel::selectedRows() const {
@@ -124,13 +146,39 @@ std::vector<int> PassengerPanel::selectedRows() const {
 void PassengerPanel::setCount(int n) { PanelDetail->setText(QStringLiteral(" 共 %1 项").arg(n)); }
 
 void PassengerPanel::RefreshData(const QString& keyword) {
-    Q_UNUSED(keyword);
-    // The full query, filter and search arrive with the passenger list's own work.
-    if (m_group.value().isEmpty()) {
+    const auto id = PassengerQuery::groupId(m_group.value());
+    if (!id) {
         m_model.clear();
         m_group.blankTripFields();
         setCount(0);
         return;
     }
+    const ProcessShown shown(m_progress, QStringLiteral("正在读取数据..."));
+    // Emptied first, so a load that fails part-way leaves no stale rows behind.
+    m_model.clear();
+    setCount(0);
+    // The rows are gathered first and handed to the list at once: the view repaints once, at the end.
+    m_model.setRows(PassengerLoad::rows(PassengerQuery::lines(*id, Status->currentData().toString(), keyword),
+                                        m_group.recordFolder(), m_progress));
     setCount(m_model.count());
+}
+
+void PassengerPanel::reloadShowingErrors() {
+    guarded(this, [this] { RefreshData(keyword()); });
+}
+
+void PassengerPanel::SourceSearchClick() { reloadShowingErrors(); }
+void PassengerPanel::StatusChange() { reloadShowingErrors(); }
+
+bool PassengerPanel::KeywordKeyPress(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    reloadShowingErrors();
+    return true;
+}
+
+bool PassengerPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Keyword && event->type() == QEvent::KeyPress)
+        return KeywordKeyPress(static_cast<QKeyEvent*>(event)->key());
+    return QWidget::eventFilter(watched, event);
 }

@@ -8,6 +8,7 @@
 #include "common/Guard.h"
 #include "common/Icons.h"
 #include "groups/GroupBar.h"
+#include "passengers/PassengerImport.h"
 #include "passengers/PassengerPanel.h"
 #include "passengers/ProcessPanel.h"
 #include "telephony/PhonicUbox.h"
@@ -134,6 +135,10 @@ void TfrmMain::wireRooms() {
     connect(menu->AccountAdmin, &QAction::triggered, this, accountAdmin);
 
     // passengers
+    passengers->importer().setGroupSelector(groupBar->Grouplist);
+    connect(ImportDetail, &QToolButton::clicked, passengers, [this] { passengers->importer().ImportDetailClick(); });
+    connect(menu->ImportDetail, &QAction::triggered, passengers,
+            [this] { passengers->importer().ImportDetailClick(); });
 
     // telephony
     new TelephonyController(std::make_unique<PhonicUbox>(), *telephony, *Debug, *passengers, *groupBar, this);

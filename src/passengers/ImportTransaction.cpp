@@ -1,0 +1,40 @@
+#include "passengers/ImportTransaction.h"
+
+#include "datastore/Query.h"
+#include "datastore/TADOMain.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+void run(const char* statement) {
+    Query q;
+    q.add(QString::fromLatin1(statement));
+    q.execSQL();
+}
+
+} // namespace
+
+ImportTransaction::ImportTransaction() { run("begin transaction"); }
+
+ImportTransaction::~ImportTransaction() {
+    try {
+        if (intact())
+            run("rollback transaction");
+    } catch (...) {
+        // Nothing more can be done from a destructor; the engine ends the transaction with the connection.
+    }
+}
+
+bool ImportTransaction::intact() const {
+    return m_open && !sqlite3_get_autocommit(TADOMain::instance().connection().handle());
+}
+
+void ImportTransaction::commit() {
+    if (!intact()) {
+        m_open = false;
+        return;
+    }
+    run("commit transaction");
+    m_open = false;
+}

@@ -1,0 +1,78 @@
+#include "passengers/PassengerCommands.h"
+
+#include "common/Guard.h"
+#include "common/Prompt.h"
+#include "datastore/Query.h"
+#include "datastore/SqlText.h"
+#include "passengers/PassengerPanel.h"
+
+void PassengerCommands::N13Click() { m_panel.RzListView->selectAll(); }
+void PassengerCommands::N14Click() { m_panel.model().setAllTicked(true); }
+void PassengerCommands::N15Click() { m_panel.model().setAllTicked(false); }
+void PassengerCommands::N17Click() { m_panel.model().setTickedRows(m_panel.selectedRows(), true); }
+void PassengerCommands::N18Click() { m_panel.model().setTickedRows(m_panel.selectedRows(), false); }
+
+void PassengerCommands::NSetStatus0Click(int tag) { SetStatus(tag); }
+
+QString PassengerCommands::uniqidList(const std::vector<int>& positions) const {
+    QList<qint64> ids;
+    ids.reserve(qsizetype(positions.size()));
+    for (int p : positions)
+        ids.append(m_panel.model().uniqid(p));
+    return SqlText::idList(ids);
+}
+
+void PassengerCommands::SetStatus(int code) {
+    if (code < 0 || code > 3)
+        return;
+    const std::vector<int> rows = m_panel.selectedRows();
+    if (rows.empty()) {
+        Prompt::warning(&m_panel, QStringLiteral("未选中任何项."));
+        return;
+    }
+    const int status = code == 3 ? 0 : code;
+    const QString text = PassengerModel::statusText(status);
+    const QString addition = code == 3 ? QStringLiteral(",并清空订单号") : QString();
+    if (!Prompt::question(&m_panel, QStringLiteral("是否要将选中项设为 ") + text + addition + QStringLiteral(" 状态?")))
+        return;
+    guarded(&m_panel, [&] {
+        Query q;
+        q.add(code == 3 ? QStringLiteral("Update _Customer Set Status=0,OrderID=''")
+                        : QStringLiteral("Update _Customer Set Status=") + QString::number(code));
+        q.add(QStringLiteral(" where Uniqid in (") + uniqidList(rows) + QLatin1Char(')'));
+        q.execSQL();
+        // Only a stored change is shown: a failed statement leaves the rows as they were.
+        m_panel.model().changeRows(rows, [&](PassengerRow& r) {
+            r.caption = text;
+            r.statusIcon = status;
+            r.ticked = false;
+            if (code == 3)
+                r.sub[PassengerRow::OrderID].clear();
+        });
+    });
+}
+
+void PassengerCommands::N2Click() {
+    const std::vector<int> rows = m_panel.selectedRows();
+    if (rows.empty()) {
+        Prompt::warning(&m_panel, QStringLiteral("请选择要删除的项"));
+        m_panel.RzListView->setFocus();
+        return;
+    }
+    const QString question = rows.size() == 1
+                                 ? QStringLiteral("是否要删除: ") + m_panel.model().row(rows.front()).caption
+                                 : QStringLiteral("是否要删除选中的 %1 个项?").arg(rows.size());
+    if (!Prompt::question(&m_panel, question))
+        return;
+    guarded(&m_panel, [&] {
+        Query q;
+        q.add(QStringLiteral("Delete From _Customer where Uniqid in (") + uniqidList(rows) + QLatin1Char(')'));
+        q.execSQL();
+        m_panel.model().removeRowsAt(rows);
+        m_panel.setCount(m_panel.model().count());
+    });
+}
+
+void PassengerCommands::R2Click() {
+    guarded(&m_panel, [this] { m_panel.RefreshData(m_panel.keyword()); });
+}

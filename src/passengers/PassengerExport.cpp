@@ -1,0 +1,59 @@
+#include "passengers/PassengerExport.h"
+
+#include "common/CsvFile.h"
+#include "common/Guard.h"
+#include "common/Prompt.h"
+#include "passengers/PassengerModel.h"
+#include "passengers/PassengerPanel.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+QString PassengerExport::proposedName(const QDateTime& at) {
+    return QStringLiteral("Order") + at.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".csv");
+}
+
+QStringList PassengerExport::lines(const PassengerModel& model, const std::vector<int>& rows) {
+    QStringList out{PassengerModel::columnTitles().join(QLatin1Char(','))};
+    for (int r : rows) {
+        const PassengerRow& row = model.row(r);
+        QStringList fields{row.caption};
+        for (int sub = PassengerRow::Seq; sub <= PassengerRow::Monitor; ++sub)
+            fields.append(row.sub[size_t(sub)]);
+        out.append(fields.join(QLatin1Char(',')));
+    }
+    return out;
+}
+
+QByteArray PassengerExport::fileBytes(const QStringList& lines) {
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    return CsvFile::encode(text);
+}
+
+void PassengerExport::N20Click() {
+    const std::vector<int> rows = m_panel.selectedRows();
+    if (rows.empty()) {
+        Prompt::warning(&m_panel, QStringLiteral("请选择要另存为的项"));
+        return;
+    }
+    QString path = Prompt::saveFile(&m_panel, QString(), QStringLiteral("csv 文件(*.csv)"),
+                                    proposedName(QDateTime::currentDateTime()));
+    if (path.isEmpty())
+        return;
+    // The dialog's default extension.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+    const bool written = guarded(&m_panel, [&] {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(fileBytes(lines(m_panel.model(), rows))) < 0 ||
+            !file.commit())
+            throw std::runtime_error(
+                QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString()).toStdString());
+    });
+    if (written)
+        Prompt::information(&m_panel, QStringLiteral("完成选中项另存为,请确认."));
+}
