@@ -1,0 +1,249 @@
+#include "PassengerFixture.h"
+
+#include "common/Prompt.h"
+#include "passengers/PassengerCommands.h"
+
+#include <QtTest>
+
+// The context menu's selection, tick, status, deletion and reload commands.
+class TestPassengerCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { VERIFY_PROMPTS_USED(); }
+
+    void menuItems();
+    void selectAndTick();
+    void tickSelectedWithoutSelection();
+    void setStatus_data();
+    void setStatus();
+    void setStatusDeclined();
+    void setStatusWithoutSelection();
+    void setStatusFailedStatementChangesNoRow();
+    void deleteOne();
+    void deleteSeveralKeepsOtherRows();
+    void deleteDeclined();
+    void deleteWithoutSelection();
+    void refresh();
+};
+
+void TestPassengerCommands::menuItems() {
+    PassengerFixture f;
+    QStringList captions;
+    for (QAction* a : f.panel->PopupMenu->actions())
+        captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    QCOMPARE(captions, (QStringList{"全选(&A)", "-", "勾选所有", "取消所有勾选", "-", "选中勾选", "选中取消勾选", "-",
+                                    "修改乘客信息", "-", "选中设为未处理(&U)", "选中设为挂起(&S)",
+                                    "选中设为已订票(&O)           ", "选中设为未处理并清空订单号(&W)", "-",
+                                    "选中项另存为...", "-", "删除选中项(&D)", "-", "刷新(&R)"}));
+    for (int code = 0; code < 4; ++code)
+        QCOMPARE(f.panel->PopupMenu->findChild<QAction*>(QStringLiteral("NSetStatus%1").arg(code))->data().toInt(),
+                 code);
+}
+
+void TestPassengerCommands::selectAndTick() {
+    PassengerFixture f;
+    for (int i = 0; i < 6; ++i)
+        f.addPassenger(QString::number(i), QStringLiteral("人%1").arg(i), "1");
+    f.load();
+    PassengerModel& m = f.panel->model();
+    m.setTicked(0, true);
+    f.select({1, 3, 4});
+    f.panel->PopupMenu->findChild<QAction*>(QStringLiteral("N17"))->trigger();
+    QCOMPARE(m.tickedRows(), (std::vector<int>{0, 1, 3, 4}));
+    f.select({3});
+    f.panel->commands().N18Click();
+    QCOMPARE(m.tickedRows(), (std::vector<int>{0, 1, 4}));
+    f.panel->commands().N14Click();
+    QCOMPARE(m.tickedRows().size(), size_t(6));
+    f.panel->commands().N15Click();
+    QVERIFY(m.tickedRows().empty());
+    f.panel->commands().N13Click();
+    QCOMPARE(f.panel->selectedRows(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    QVERIFY(m.tickedRows().empty()); // selecting is not ticking
+    QCOMPARE(f.folder.scalar("select count(*) from _Customer where Status<>0"), 0);
+}
+
+void TestPassengerCommands::tickSelectedWithoutSelection() {
+    PassengerFixture f;
+    f.addPassenger("1", "甲", "1");
+    f.load();
+    f.panel->model().setTicked(0, true);
+    f.panel->commands().N18Click();
+    f.panel->commands().N17Click();
+    QCOMPARE(f.panel->model().tickedRows(), (std::vector<int>{0}));
+    QVERIFY(Prompt::Test::shown().isEmpty());
+}
+
+void TestPassengerCommands::setStatus_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("orderId");
+    QTest::newRow("0") << 0 << "是否要将选中项设为 未处理 状态?" << "未处理" << 0 << "K9";
+    QTest::newRow("1") << 1 << "是否要将选中项设为 挂起 状态?" << "挂起" << 1 << "K9";
+    QTest::newRow("2") << 2 << "是否要将选中项设为 已订票 状态?" << "已订票" << 2 << "K9";
+    QTest::newRow("3 clears the order")
+        << 3 << "是否要将选中项设为 未处理,并清空订单号 状态?" << "未处理" << 0 << "";
+}
+
+void TestPassengerCommands::setStatus() {
+    QFETCH(int, code);
+    QFETCH(QString, question);
+    QFETCH(QString, caption);
+    QFETCH(int, stored);
+    QFETCH(QString, orderId);
+    PassengerFixture f;
+    const qint64 a = f.addPassenger("1", "甲", "1", 2, "K9");
+    const qint64 b = f.addPassenger("2", "乙", "2", 2, "K9");
+    const qint64 c = f.addPassenger("3", "丙", "3", 2, "K9");
+    f.touchRecording("K9");
+    f.load();
+    PassengerModel& m = f.panel->model();
+    m.setAllTicked(true);
+    f.select({f.rowOf(a), f.rowOf(c)});
+    Prompt::Test::answer(Prompt::Yes);
+    f.panel->PopupMenu->findChild<QAction*>(QStringLiteral("NSetStatus%1").arg(code))->trigger();
+    QCOMPARE(Prompt::Test::shown().size(), 1);
+    QCOMPARE(Prompt::Test::shown().at(0).text, question);
+    QCOMPARE(Prompt::Test::shown().at(0).icon, Prompt::Icon::Question);
+    QCOMPARE(Prompt::Test::shown().at(0).title, QStringLiteral("提示"));
+    for (qint64 id : {a, c}) {
+        const int row = f.rowOf(id);
+        QCOMPARE(m.row(row).caption, caption);
+        QCOMPARE(m.row(row).statusIcon, stored);
+        QVERIFY(!m.isTicked(row));
+        QCOMPARE(m.subItem(row, PassengerRow::OrderID), orderId);
+        QCOMPARE(m.subItem(row, PassengerRow::Recording), QStringLiteral("有")); // untouched until a reload
+        QCOMPARE(f.folder.scalar(QStringLiteral("select Status from _Customer where Uniqid=%1").arg(id)), stored);
+        QCOMPARE(f.field(id, "OrderID"), orderId);
+    }
+    // The row that was not selected keeps everything.
+    QCOMPARE(m.row(f.rowOf(b)).caption, QStringLiteral("已订票"));
+    QVERIFY(m.isTicked(f.rowOf(b)));
+    QCOMPARE(f.field(b, "OrderID"), QStringLiteral("K9"));
+    QVERIFY(f.recordingExists("K9"));
+    if (code == 3) {
+        f.load();
+        QCOMPARE(m.subItem(f.rowOf(a), PassengerRow::Recording), QStringLiteral("无"));
+    }
+}
+
+void TestPassengerCommands::setStatusDeclined() {
+    PassengerFixture f;
+    const qint64 a = f.addPassenger("1", "甲", "1", 0);
+    f.load();
+    f.select({0});
+    Prompt::Test::answer(Prompt::No);
+    f.panel->commands().SetStatus(1);
+    QCOMPARE(f.panel->model().row(0).caption, QStringLiteral("未处理"));
+    QCOMPARE(f.folder.scalar(QStringLiteral("select Status from _Customer where Uniqid=%1").arg(a)), 0);
+}
+
+void TestPassengerCommands::setStatusWithoutSelection() {
+    PassengerFixture f;
+    f.addPassenger("1", "甲", "1");
+    f.load();
+    f.panel->commands().NSetStatus0Click(2);
+    QCOMPARE(Prompt::Test::texts(), QStringList{"未选中任何项."});
+    QCOMPARE(Prompt::Test::shown().at(0).icon, Prompt::Icon::Warning);
+}
+
+void TestPassengerCommands::setStatusFailedStatementChangesNoRow() {
+    PassengerFixture f;
+    const qint64 a = f.addPassenger("1", "甲", "1", 2, "K1");
+    f.load();
+    f.panel->model().setTicked(0, true);
+    f.select({0});
+    f.breakUpdates();
+    Prompt::Test::answer(Prompt::Yes);
+    f.panel->commands().SetStatus(3);
+    const PassengerRow& r = f.panel->model().row(0);
+    QCOMPARE(r.caption, QStringLiteral("已订票"));
+    QCOMPARE(r.statusIcon, 2);
+    QVERIFY(r.ticked);
+    QCOMPARE(r.sub[PassengerRow::OrderID], QStringLiteral("K1"));
+    QCOMPARE(f.field(a, "OrderID"), QStringLiteral("K1"));
+    QCOMPARE(Prompt::Test::shown().last().title, QStringLiteral("错误"));
+    QCOMPARE(Prompt::Test::shown().last().text, QStringLiteral("磁盘故障"));
+}
+
+void TestPassengerCommands::deleteOne() {
+    PassengerFixture f;
+    f.addPassenger("1", "甲", "1", 0);
+    const qint64 b = f.addPassenger("2", "乙", "2", 1, "K2");
+    f.touchRecording("K2");
+    f.load();
+    f.select({1});
+    Prompt::Test::answer(Prompt::Yes);
+    f.panel->PopupMenu->findChild<QAction*>(QStringLiteral("N2"))->trigger();
+    QCOMPARE(Prompt::Test::texts(), QStringList{"是否要删除: 挂起"});
+    QCOMPARE(f.panel->model().count(), 1);
+    QCOMPARE(f.panel->PanelDetail->text(), QStringLiteral(" 共 1 项"));
+    QCOMPARE(f.folder.scalar(QStringLiteral("select count(*) from _Customer where Uniqid=%1").arg(b)), 0);
+    QVERIFY(f.recordingExists("K2")); // recordings stay on disk
+}
+
+void TestPassengerCommands::deleteSeveralKeepsOtherRows() {
+    PassengerFixture f;
+    QList<qint64> ids;
+    for (int i = 0; i < 6; ++i)
+        ids << f.addPassenger(QString::number(i), QStringLiteral("人%1").arg(i), "1");
+    f.load();
+    PassengerModel& m = f.panel->model();
+    m.setTicked(1, true);
+    m.setTicked(4, true);
+    m.setSubItem(4, PassengerRow::Monitor, QStringLiteral("正在拨号"));
+    m.setSubItem(5, PassengerRow::Monitor, QStringLiteral("完成拨号"));
+    f.select({0, 2, 3});
+    Prompt::Test::answer(Prompt::Yes);
+    f.panel->commands().N2Click();
+    QCOMPARE(Prompt::Test::texts(), QStringList{"是否要删除选中的 3 个项?"});
+    QCOMPARE(m.count(), 3);
+    QCOMPARE(f.panel->PanelDetail->text(), QStringLiteral(" 共 3 项"));
+    QCOMPARE(m.uniqid(0), ids[1]);
+    QCOMPARE(m.uniqid(1), ids[4]);
+    QCOMPARE(m.tickedRows(), (std::vector<int>{0, 1}));
+    QCOMPARE(m.subItem(1, PassengerRow::Monitor), QStringLiteral("正在拨号"));
+    QCOMPARE(m.subItem(2, PassengerRow::Monitor), QStringLiteral("完成拨号"));
+    QCOMPARE(f.folder.scalar("select count(*) from _Customer"), 3);
+}
+
+void TestPassengerCommands::deleteDeclined() {
+    PassengerFixture f;
+    f.addPassenger("1", "甲", "1");
+    f.addPassenger("2", "乙", "2");
+    f.load();
+    f.select({0, 1});
+    Prompt::Test::answer(Prompt::No);
+    f.panel->commands().N2Click();
+    QCOMPARE(f.panel->model().count(), 2);
+    QCOMPARE(f.folder.scalar("select count(*) from _Customer"), 2);
+}
+
+void TestPassengerCommands::deleteWithoutSelection() {
+    PassengerFixture f;
+    f.addPassenger("1", "甲", "1");
+    f.load();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.panel->Keyword->setFocus();
+    f.panel->commands().N2Click();
+    QCOMPARE(Prompt::Test::texts(), QStringList{"请选择要删除的项"});
+    QCOMPARE(Prompt::Test::shown().at(0).icon, Prompt::Icon::Warning);
+    QCOMPARE(QApplication::focusWidget(), f.panel->RzListView);
+}
+
+void TestPassengerCommands::refresh() {
+    PassengerFixture f;
+    f.addPassenger("1", "甲", "1");
+    f.load();
+    f.addPassenger("2", "乙", "2");
+    f.panel->model().setTicked(0, true);
+    f.panel->PopupMenu->findChild<QAction*>(QStringLiteral("R2"))->trigger();
+    QCOMPARE(f.panel->model().count(), 2);
+    QVERIFY(f.panel->model().tickedRows().empty());
+}
+
+QTEST_MAIN(TestPassengerCommands)
+#include "tst_passenger_commands.moc"
