@@ -1,0 +1,237 @@
+#include "PassengerFixture.h"
+
+#include "common/Prompt.h"
+#include "passengers/PassengerEdits.h"
+
+#include <QFile>
+#include <QtTest>
+
+// Editing a passenger's name, ID number, remark and order number from the context menu.
+class TestPassengerEdits : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { VERIFY_PROMPTS_USED(); }
+
+    void editField_data();
+    void editField();
+    void editCancelled();
+    void editWithoutSelection();
+    void editFailedStatementKeepsRow();
+    void orderRenameYes();
+    void orderRenameNo();
+    void orderWithoutRecordingFindsNewOne();
+    void orderTargetRecordingExists();
+    void orderFailedStatementPutsFileBack();
+    void orderUnsafeRefused();
+    void orderEmptyWithRecordingRefused();
+    void orderEmptyWithoutRecording();
+};
+
+void TestPassengerEdits::editField_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<int>("sub");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("name with apostrophe")
+        << "N23" << "请输入姓名" << "请输入姓名:" << int(PassengerRow::Name) << "CustomerName" << "O'Neil ";
+    QTest::newRow("ID number") << "N24" << "请输入身份证号" << "请输入身份证号:" << int(PassengerRow::CardID) << "CardID"
+                               << " 11010119900101123X";
+    QTest::newRow("remark with apostrophes")
+        << "N26" << "请输入备注" << "请输入备注:" << int(PassengerRow::Remark) << "Remark" << "it's ''ok''";
+    QTest::newRow("empty remark") << "N26" << "请输入备注" << "请输入备注:" << int(PassengerRow::Remark) << "Remark"
+                                  << "";
+}
+
+void TestPassengerEdits::editField() {
+    QFETCH(QString, item);
+    QFETCH(QString, caption);
+    QFETCH(QString, prompt);
+    QFETCH(int, sub);
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    PassengerFixture f;
+    f.addPassenger("1", "甲", "1", 0, {}, "旧");
+    const qint64 b = f.addPassenger("2", "乙", "2", 0, {}, "旧备注");
+    const qint64 c = f.addPassenger("3", "丙", "3", 0, {}, "旧");
+    f.load();
+    f.select({f.rowOf(c), f.rowOf(b)}); // several selected: the top one is edited
+    const QString before = f.panel->model().subItem(f.rowOf(b), sub);
+    Prompt::Test::answerText(value);
+    f.panel->PopupMenu->findChild<QAction*>(item)->trigger();
+    const Prompt::Shown& shown = Prompt::Test::shown().at(0);
+    QCOMPARE(shown.kind, QStringLiteral("input"));
+    QCOMPARE(shown.title, caption);
+    QCOMPARE(shown.text, prompt);
+    QCOMPARE(shown.suggested, before);
+    QCOMPARE(f.panel->model().subItem(f.rowOf(b), sub), value);
+    QCOMPARE(f.field(b, column), value);
+    QVERIFY(f.field(c, column) != value);
+}
+
+void TestPassengerEdits::editCancelled() {
+    PassengerFixture f;
+    const qint64 a = f.addPassenger("1", "甲", "1");
+    f.load();
+    f.select({0});
+    Prompt::Test::cancel();
+    f.panel->edits().N23Click();
+    QCOMPARE(f.field(a, "CustomerName"), QStringLiteral("甲"));
+    QCOMPARE(f.panel->model().subItem(0, PassengerRow::Name), QStringLiteral("甲"));
+}
+
+void TestPassengerEdits::editWithoutSelection() {
+    PassengerFixture f;
+    f.addPassenger("1", "甲", "1");
+    f.load();
+    f.panel->edits().N24Click();
+    f.panel->edits().N25Click();
+    QCOMPARE(Prompt::Test::texts(), (QStringList{"请选择要修改的乘客", "请选择要修改的乘客"}));
+    QCOMPARE(Prompt::Test::shown().at(0).icon, Prompt::Icon::Warning);
+}
+
+void TestPassengerEdits::editFailedStatementKeepsRow() {
+    PassengerFixture f;
+    f.addPassenger("1", "甲", "1");
+    f.load();
+    f.select({0});
+    f.breakUpdates();
+    Prompt::Test::answerText(QStringLiteral("乙"));
+    f.panel->edits().N23Click();
+    QCOMPARE(f.panel->model().subItem(0, PassengerRow::Name), QStringLiteral("甲"));
+    QCOMPARE(Prompt::Test::shown().last().text, QStringLiteral("磁盘故障"));
+}
+
+void TestPassengerEdits::orderRenameYes() {
+    PassengerFixture f;
+    const qint64 a = f.addPassenger("1", "甲", "1", 2, "E100");
+    f.touchRecording("E100");
+    f.load();
+    f.select({0});
+    Prompt::Test::answerText(QStringLiteral("E200"));
+    Prompt::Test::answer(Prompt::Yes);
+    f.panel->PopupMenu->findChild<QAction*>(QStringLiteral("N25"))->trigger();
+    const Prompt::Shown& input = Prompt::Test::shown().at(0);
+    QCOMPARE(input.title, QStringLiteral("请输入订单号"));
+    QCOMPARE(input.text, QStringLiteral("请输入订单号:"));
+    QCOMPARE(input.suggested, QStringLiteral("E100"));
+    const Prompt::Shown& warning = Prompt::Test::shown().at(1);
+    QCOMPARE(warning.text, QStringLiteral("警告:手动修改订单号,将一并对对应的录音文件进行更名,是否确定?"));
+    QCOMPARE(warning.icon, Prompt::Icon::Warning);
+    QCOMPARE(warning.buttons, Prompt::Yes | Prompt::No);
+    QVERIFY(!f.recordingExists("E100"));
+    QVERIFY(f.recordingExists("E200"));
+    QCOMPARE(f.field(a, "OrderID"), QStringLiteral("E200"));
+    QCOMPARE(f.field(a, "Status"), QStringLiteral("2")); // the status is not changed
+    QCOMPARE(f.panel->model().subItem(0, PassengerRow::OrderID), QStringLiteral("E200"));
+    QCOMPARE(f.panel->model().subItem(0, PassengerRow::Recording), QStringLiteral("有"));
+}
+
+void TestPassengerEdits::orderRenameNo() {
+    PassengerFixture f;
+    const qint64 a = f.addPassenger("1", "甲", "1", 2, "E100");
+    f.touchRecording("E100");
+    f.load();
+    f.select({0});
+    Prompt::Test::answerText(QStringLiteral("E200"));
+    Prompt::Test::answer(Prompt::No);
+    f.panel->edits().N25Click();
+    QVERIFY(f.recordingExists("E100"));
+    QVERIFY(!f.recordingExists("E200"));
+    QCOMPARE(f.field(a, "OrderID"), QStringLiteral("E100"));
+    QCOMPARE(f.panel->model().subItem(0, PassengerRow::OrderID), QStringLiteral("E100"));
+}
+
+void TestPassengerEdits::orderWithoutRecordingFindsNewOne() {
+    PassengerFixture f;
+    const qint64 a = f.addPassenger("1", "甲", "1", 2, "E100");
+    f.touchRecording("E300");
+    f.load();
+    QCOMPARE(f.panel->model().subItem(0, PassengerRow::Recording), QStringLiteral("无"));
+    f.select({0});
+    Prompt::Test::answerText(QStringLiteral("E300")); // no recording to move: no question
+    f.panel->edits().N25Click();
+    QCOMPARE(f.field(a, "OrderID"), QStringLiteral("E300"));
+    QCOMPARE(f.panel->model().subItem(0, PassengerRow::Recording), QStringLiteral("有"));
+    QCOMPARE(Prompt::Test::shown().size(), 1);
+}
+
+void TestPassengerEdits::orderTargetRecordingExists() {
+    PassengerFixture f;
+    const qint64 a = f.addPassenger("1", "甲", "1", 2, "E100");
+    f.touchRecording("E100");
+    f.touchRecording("E200");
+    f.load();
+    f.select({0});
+    Prompt::Test::answerText(QStringLiteral("E200"));
+    Prompt::Test::answer(Prompt::Yes);
+    f.panel->edits().N25Click();
+    QCOMPARE(Prompt::Test::shown().last().text, QStringLiteral("录音文件 E200.wav 已存在,无法更名,订单号未修改."));
+    QCOMPARE(Prompt::Test::shown().last().icon, Prompt::Icon::Critical);
+    QFile old(f.group.folder + "E100.wav"), other(f.group.folder + "E200.wav");
+    QVERIFY(old.open(QIODevice::ReadOnly) && other.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("E100"));
+    QCOMPARE(other.readAll(), QByteArray("E200"));
+    QCOMPARE(f.field(a, "OrderID"), QStringLiteral("E100"));
+    QCOMPARE(f.panel->model().subItem(0, PassengerRow::OrderID), QStringLiteral("E100"));
+}
+
+void TestPassengerEdits::orderFailedStatementPutsFileBack() {
+    PassengerFixture f;
+    const qint64 a = f.addPassenger("1", "甲", "1", 2, "E100");
+    f.touchRecording("E100");
+    f.load();
+    f.select({0});
+    f.breakUpdates();
+    Prompt::Test::answerText(QStringLiteral("E200"));
+    Prompt::Test::answer(Prompt::Yes);
+    f.panel->edits().N25Click();
+    QCOMPARE(Prompt::Test::shown().last().title, QStringLiteral("错误"));
+    QVERIFY(f.recordingExists("E100"));
+    QVERIFY(!f.recordingExists("E200"));
+    QCOMPARE(f.field(a, "OrderID"), QStringLiteral("E100"));
+    QCOMPARE(f.panel->model().subItem(0, PassengerRow::OrderID), QStringLiteral("E100"));
+}
+
+void TestPassengerEdits::orderUnsafeRefused() {
+    PassengerFixture f;
+    const qint64 a = f.addPassenger("1", "甲", "1", 2, "E100");
+    f.touchRecording("E100");
+    f.load();
+    f.select({0});
+    Prompt::Test::answerText(QStringLiteral("../E100"));
+    f.panel->edits().N25Click();
+    QVERIFY(Prompt::Test::shown().last().text.startsWith(QStringLiteral("订单号\"../E100\"不能用作录音文件名")));
+    QVERIFY(f.recordingExists("E100"));
+    QCOMPARE(f.field(a, "OrderID"), QStringLiteral("E100"));
+}
+
+void TestPassengerEdits::orderEmptyWithRecordingRefused() {
+    PassengerFixture f;
+    const qint64 a = f.addPassenger("1", "甲", "1", 2, "E100");
+    f.touchRecording("E100");
+    f.load();
+    f.select({0});
+    Prompt::Test::answerText(QString());
+    Prompt::Test::answer(Prompt::Yes);
+    f.panel->edits().N25Click();
+    QCOMPARE(Prompt::Test::shown().last().text, QStringLiteral("订单号为空,录音文件无法更名,订单号未修改."));
+    QVERIFY(f.recordingExists("E100"));
+    QVERIFY(!f.recordingExists(""));
+    QCOMPARE(f.field(a, "OrderID"), QStringLiteral("E100"));
+}
+
+void TestPassengerEdits::orderEmptyWithoutRecording() {
+    PassengerFixture f;
+    const qint64 a = f.addPassenger("1", "甲", "1", 2, "E100");
+    f.load();
+    f.select({0});
+    Prompt::Test::answerText(QString());
+    f.panel->edits().N25Click();
+    QCOMPARE(f.field(a, "OrderID"), QString());
+    QCOMPARE(f.panel->model().subItem(0, PassengerRow::OrderID), QString());
+}
+
+QTEST_MAIN(TestPassengerEdits)
+#include "tst_passenger_edits.moc"

@@ -1,0 +1,111 @@
+#include "PassengerFixture.h"
+
+#include "common/Prompt.h"
+#include "passengers/PassengerExport.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QtTest>
+
+// "选中项另存为...": the selected rows as the list shows them.
+class TestPassengerExport : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { VERIFY_PROMPTS_USED(); }
+
+    void proposedName();
+    void selectedRowsOnly();
+    void defaultExtension();
+    void withoutSelection();
+    void cancelled();
+    void unwritableFile();
+};
+
+void TestPassengerExport::proposedName() {
+    QCOMPARE(PassengerExport::proposedName(QDateTime(QDate(2024, 3, 3), QTime(14, 5, 9))),
+             QStringLiteral("Order20240303140509.csv"));
+    QCOMPARE(PassengerExport::proposedName(QDateTime(QDate(2023, 12, 31), QTime(23, 59, 0))),
+             QStringLiteral("Order20231231235900.csv"));
+}
+
+void TestPassengerExport::selectedRowsOnly() {
+    PassengerFixture f;
+    f.addPassenger("1", "甲", "1");
+    f.addPassenger("2", "乙", "110101199001011234", 0, {}, "靠窗,下铺");
+    f.addPassenger("3", "丙", "3");
+    f.addPassenger("4", "丁", "4");
+    f.addPassenger("5", "戊", "5", 2, "E5");
+    f.touchRecording("E5");
+    f.load();
+    f.panel->model().setTicked(2, true);
+    f.panel->model().setSubItem(4, PassengerRow::Monitor, QStringLiteral("完成拨号"));
+    f.select({4, 1});
+    const QString path = f.folder.path() + QStringLiteral("out.csv");
+    QFile::remove(path);
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older, longer file that must be replaced entirely\r\n");
+    old.close();
+    Prompt::Test::answerText(path);
+    f.panel->PopupMenu->findChild<QAction*>(QStringLiteral("N20"))->trigger();
+    const Prompt::Shown& dialog = Prompt::Test::shown().at(0);
+    QCOMPARE(dialog.kind, QStringLiteral("save"));
+    QCOMPARE(dialog.text, QStringLiteral("csv 文件(*.csv)"));
+    QVERIFY(QRegularExpression(QStringLiteral("^Order\\d{14}\\.csv$")).match(dialog.suggested).hasMatch());
+    QCOMPARE(Prompt::Test::shown().at(1).text, QStringLiteral("完成选中项另存为,请确认."));
+    QCOMPARE(Prompt::Test::shown().at(1).icon, Prompt::Icon::Information);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QString expected = QStringLiteral("状态,序号,姓名,身份证号,录音,订单号,备注,监控\r\n"
+                                            "未处理,2,乙,110101199001011234,无,,靠窗,下铺,\r\n"
+                                            "已订票,5,戊,5,有,E5,,完成拨号\r\n");
+    QStringEncoder gb("GB18030");
+    QCOMPARE(bytes, QByteArray(gb.encode(expected)));
+}
+
+void TestPassengerExport::defaultExtension() {
+    PassengerFixture f;
+    f.addPassenger("1", "甲", "1");
+    f.load();
+    f.select({0});
+    Prompt::Test::answerText(f.folder.path() + QStringLiteral("named"));
+    f.panel->exporter().N20Click();
+    QVERIFY(QFile::exists(f.folder.path() + QStringLiteral("named.csv")));
+}
+
+void TestPassengerExport::withoutSelection() {
+    PassengerFixture f;
+    f.addPassenger("1", "甲", "1");
+    f.load();
+    f.panel->model().setTicked(0, true); // ticked is not selected
+    f.panel->exporter().N20Click();
+    QCOMPARE(Prompt::Test::texts(), QStringList{"请选择要另存为的项"});
+    QCOMPARE(Prompt::Test::shown().at(0).icon, Prompt::Icon::Warning);
+}
+
+void TestPassengerExport::cancelled() {
+    PassengerFixture f;
+    f.addPassenger("1", "甲", "1");
+    f.load();
+    f.select({0});
+    Prompt::Test::cancel();
+    f.panel->exporter().N20Click();
+    QCOMPARE(Prompt::Test::shown().size(), 1);
+}
+
+void TestPassengerExport::unwritableFile() {
+    PassengerFixture f;
+    f.addPassenger("1", "甲", "1");
+    f.load();
+    f.select({0});
+    Prompt::Test::answerText(f.folder.path() + QStringLiteral("no/such/folder/x.csv"));
+    f.panel->exporter().N20Click();
+    QCOMPARE(Prompt::Test::shown().size(), 2);
+    QCOMPARE(Prompt::Test::shown().at(1).title, QStringLiteral("错误"));
+    QVERIFY(Prompt::Test::shown().at(1).text.startsWith(QStringLiteral("无法写入文件")));
+}
+
+QTEST_MAIN(TestPassengerExport)
+#include "tst_passenger_export.moc"
