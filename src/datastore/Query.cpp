@@ -64,6 +64,13 @@ void Query::open() {
     m_columns = sqlite3_column_count(stmt.get());
     for (int c = 0; c < m_columns; ++c)
         m_names.insert(QString::fromUtf8(sqlite3_column_name(stmt.get(), c)).toLower(), c);
+    // The names as the engine spells them, too, wherever they lead to the same column as their lower-case form:
+    // callers mostly spell a column as the schema does, and then a read needs no lower-casing.
+    for (int c = 0; c < m_columns; ++c) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(stmt.get(), c));
+        if (m_names.value(name.toLower()) == c)
+            m_names.insert(name, c);
+    }
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
         for (int c = 0; c < m_columns; ++c) {
@@ -104,6 +111,9 @@ int Query::recNo() const { return eof() ? 0 : m_row + 1; }
 int Query::recordCount() const { return m_rowCount; }
 
 int Query::columnIndex(const QString& name) const {
+    const auto exact = m_names.constFind(name);
+    if (exact != m_names.constEnd())
+        return exact.value();
     const auto it = m_names.constFind(name.toLower());
     if (it == m_names.constEnd())
         throw DbError(QStringLiteral("找不到字段 %1").arg(name));

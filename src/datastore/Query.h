@@ -48,7 +48,7 @@ private:
     QStringList m_lines;
     bool m_active = false;
     int m_columns = 0;
-    QHash<QString, int> m_names; // lower-cased column name -> position
+    QHash<QString, int> m_names; // column name, lower-cased and as the engine spells it -> position
     // Rows are kept as one byte arena: for each cell its start offset, and -1 for null; the arena ends each cell.
     QByteArray m_arena;
     std::vector<qint64> m_cells;
