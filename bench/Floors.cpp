@@ -1,0 +1,95 @@
+#include "Floors.h"
+
+#include "datastore/DbError.h"
+#include "datastore/TADOMain.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+struct StmtDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+void check(sqlite3* db, int rc) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+Stmt prepare(sqlite3* db, const QByteArray& sql) {
+    sqlite3_stmt* raw = nullptr;
+    check(db, sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &raw, nullptr));
+    return Stmt(raw);
+}
+
+double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
+
+} // namespace
+
+namespace Floors {
+
+double listLoad(const QString& sql, const QString& recordFolder, int* rows, int* present) {
+    sqlite3* db = TADOMain::instance().connection().handle();
+    const std::string folder = QFile::encodeName(recordFolder).toStdString();
+    QElapsedTimer t;
+    t.start();
+    Stmt stmt = prepare(db, sql.toUtf8());
+    const int columns = sqlite3_column_count(stmt.get());
+    int orderColumn = -1;
+    for (int c = 0; c < columns; ++c)
+        if (sqlite3_stricmp(sqlite3_column_name(stmt.get(), c), "OrderID") == 0)
+            orderColumn = c;
+    int n = 0, found = 0;
+    size_t bytes = 0;
+    int rc;
+    std::string path;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            sqlite3_column_text(stmt.get(), c);
+            bytes += size_t(sqlite3_column_bytes(stmt.get(), c));
+        }
+        const char* order = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), orderColumn));
+        if (order && *order) {
+            path.assign(folder).append(order).append(".wav");
+            struct stat st;
+            if (::stat(path.c_str(), &st) == 0)
+                ++found;
+        }
+        ++n;
+    }
+    check(db, rc);
+    stmt.reset();
+    const double s = seconds(t);
+    *rows = n;
+    *present = found + int(bytes == 0); // keeps the reads from being optimised away
+    return s;
+}
+
+double import(const std::vector<BenchData::Passenger>& rows, qint64 groupId) {
+    sqlite3* db = TADOMain::instance().connection().handle();
+    QElapsedTimer t;
+    t.start();
+    check(db, sqlite3_exec(db, "begin", nullptr, nullptr, nullptr));
+    Stmt insert = prepare(db, "insert into _Customer(Seq,CustomerName,CardID,uGroup) values(?,?,?,?)");
+    for (const BenchData::Passenger& p : rows) {
+        sqlite3_bind_text(insert.get(), 1, p.seq.constData(), int(p.seq.size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert.get(), 2, p.name.constData(), int(p.name.size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert.get(), 3, p.cardId.constData(), int(p.cardId.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(insert.get(), 4, groupId);
+        check(db, sqlite3_step(insert.get()));
+        sqlite3_reset(insert.get());
+    }
+    insert.reset();
+    check(db, sqlite3_exec(db, "commit", nullptr, nullptr, nullptr));
+    return seconds(t);
+}
+
+} // namespace Floors

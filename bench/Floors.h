@@ -1,0 +1,17 @@
+#pragma once
+#include "BenchData.h"
+
+#include <QString>
+
+// The floors the program's own work is measured against: the same work done as directly as the engine and the
+// system allow. Each returns the seconds it took.
+namespace Floors {
+
+// Steps through the statement with the C API, reading every column, and tests once per row with an order number
+// whether folder + order number + ".wav" exists. *rows and *present receive what was found.
+double listLoad(const QString& sql, const QString& recordFolder, int* rows, int* present);
+
+// Inserts the rows into the group through one prepared insert in one transaction.
+double import(const std::vector<BenchData::Passenger>& rows, qint64 groupId);
+
+} // namespace Floors
