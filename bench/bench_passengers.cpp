@@ -70,7 +70,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int count = args.size() > 1 ? args.at(1).toInt() : 100000;
-    const int repeats = args.size() > 2 ? args.at(2).toInt() : 5;
+    // Best of several runs on both sides: the machine may be busy with other work, and the best run is the one
+    // least disturbed by it.
+    const int repeats = args.size() > 2 ? args.at(2).toInt() : 9;
 
     TestFolder folder;
     BenchGroup group;
@@ -117,7 +119,7 @@ int main(int argc, char** argv) {
     // import: the whole command (reading, decoding, one insert per line, the reload) against one prepared insert
     // in one transaction.
     double importOurs = 1e9, importFloor = 1e9;
-    for (int r = 0; r < std::max(1, repeats / 2); ++r) {
+    for (int r = 0; r < std::max(1, repeats / 3); ++r) {
         const qint64 floorGroup = newGroup(folder, QStringLiteral("底线%1").arg(r));
         importFloor = std::min(importFloor, Floors::import(importRows, floorGroup));
         folder.exec(QStringLiteral("delete from _Customer where uGroup=%1").arg(floorGroup));
