@@ -1,26 +1,15 @@
 #include "BenchData.h"
 
+#include "RawSql.h"
 #include "common/CsvFile.h"
-#include "datastore/DbError.h"
 #include "datastore/TADOMain.h"
 
 #include <QFile>
 
-#include <sqlite3.h>
-
-#include <memory>
-
 namespace {
 
-struct StmtDeleter {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
-
-void check(sqlite3* db, int rc) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
-}
+using RawSql::check;
+using RawSql::prepare;
 
 const char* const familyNames[] = {"张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴"};
 const char* const givenNames[] = {"伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳"};
@@ -40,12 +29,8 @@ Passenger passenger(int i) {
 void fillGroup(qint64 groupId, int count, const QString& recordFolder) {
     sqlite3* db = TADOMain::instance().connection().handle();
     check(db, sqlite3_exec(db, "begin", nullptr, nullptr, nullptr));
-    sqlite3_stmt* raw = nullptr;
-    check(db, sqlite3_prepare_v2(db,
-                                 "insert into _Customer(Seq,CustomerName,CardID,uGroup,Status,OrderID,Remark) "
-                                 "values(?,?,?,?,?,?,?)",
-                                 -1, &raw, nullptr));
-    Stmt insert(raw);
+    RawSql::Stmt insert = prepare(db, "insert into _Customer(Seq,CustomerName,CardID,uGroup,Status,OrderID,Remark) "
+                                      "values(?,?,?,?,?,?,?)");
     for (int i = 0; i < count; ++i) {
         const Passenger p = passenger(i);
         const QByteArray order = i % 2 == 0 ? "E" + QByteArray::number(100000000 + i) : QByteArray();

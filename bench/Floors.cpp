@@ -1,36 +1,19 @@
 #include "Floors.h"
 
-#include "datastore/DbError.h"
+#include "RawSql.h"
 #include "datastore/TADOMain.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
-#include <memory>
 #include <string>
 
 namespace {
 
-struct StmtDeleter {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
-
-void check(sqlite3* db, int rc) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
-}
-
-Stmt prepare(sqlite3* db, const QByteArray& sql) {
-    sqlite3_stmt* raw = nullptr;
-    check(db, sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &raw, nullptr));
-    return Stmt(raw);
-}
-
-double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
+using RawSql::check;
+using RawSql::prepare;
 
 } // namespace
 
@@ -41,7 +24,7 @@ double listLoad(const QString& sql, const QString& recordFolder, int* rows, int*
     const std::string folder = QFile::encodeName(recordFolder).toStdString();
     QElapsedTimer t;
     t.start();
-    Stmt stmt = prepare(db, sql.toUtf8());
+    RawSql::Stmt stmt = prepare(db, sql.toUtf8());
     const int columns = sqlite3_column_count(stmt.get());
     int orderColumn = -1;
     for (int c = 0; c < columns; ++c)
@@ -78,7 +61,7 @@ double import(const std::vector<BenchData::Passenger>& rows, qint64 groupId) {
     QElapsedTimer t;
     t.start();
     check(db, sqlite3_exec(db, "begin", nullptr, nullptr, nullptr));
-    Stmt insert = prepare(db, "insert into _Customer(Seq,CustomerName,CardID,uGroup) values(?,?,?,?)");
+    RawSql::Stmt insert = prepare(db, "insert into _Customer(Seq,CustomerName,CardID,uGroup) values(?,?,?,?)");
     for (const BenchData::Passenger& p : rows) {
         sqlite3_bind_text(insert.get(), 1, p.seq.constData(), int(p.seq.size()), SQLITE_STATIC);
         sqlite3_bind_text(insert.get(), 2, p.name.constData(), int(p.name.size()), SQLITE_STATIC);

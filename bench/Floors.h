@@ -1,11 +1,15 @@
 #pragma once
 #include "BenchData.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 // The floors the program's own work is measured against: the same work done as directly as the engine and the
 // system allow. Each returns the seconds it took.
 namespace Floors {
+
+// Seconds since the timer started, to the nanosecond; every figure is taken with it.
+inline double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
 
 // Steps through the statement with the C API, reading every column, and tests once per row with an order number
 // whether folder + order number + ".wav" exists. *rows and *present receive what was found.

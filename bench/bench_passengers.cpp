@@ -46,8 +46,6 @@ qint64 newGroup(TestFolder& folder, const QString& name) {
     return folder.scalar(QStringLiteral("select max(Uniqid) from _Group"));
 }
 
-double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
-
 bool report(const char* name, double ours, double floor, double goal) {
     const double ratio = ours / floor;
     std::printf("BENCH %s ours=%.3f floor=%.3f ratio=%.2f\n", name, ours, floor, ratio);
@@ -104,7 +102,7 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         panel->RefreshData(QString());
-        listOurs = std::min(listOurs, seconds(t));
+        listOurs = std::min(listOurs, Floors::seconds(t));
         app.processEvents(); // the list paints as it would in the running program
         int shownPresent = 0;
         for (int i = 0; i < panel->model().count(); ++i)
@@ -131,7 +129,7 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         panel->importer().ImportDetailClick();
-        importOurs = std::min(importOurs, seconds(t));
+        importOurs = std::min(importOurs, Floors::seconds(t));
         const QString said = Prompt::Test::shown().last().text;
         Prompt::Test::clearShown();
         if (said != QStringLiteral("导入成功,请确认. 共 %1 项").arg(count) || panel->model().count() != count)

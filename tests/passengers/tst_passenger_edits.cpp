@@ -18,12 +18,9 @@ private slots:
     void editWithoutSelection();
     void editFailedStatementKeepsRow();
     void orderRenameYes();
-    void orderRenameNo();
+    void orderUnchanged_data();
+    void orderUnchanged();
     void orderWithoutRecordingFindsNewOne();
-    void orderTargetRecordingExists();
-    void orderFailedStatementPutsFileBack();
-    void orderUnsafeRefused();
-    void orderEmptyWithRecordingRefused();
     void orderEmptyWithoutRecording();
 };
 
@@ -128,19 +125,56 @@ void TestPassengerEdits::orderRenameYes() {
     QCOMPARE(f.panel->model().subItem(0, PassengerRow::Recording), QStringLiteral("有"));
 }
 
-void TestPassengerEdits::orderRenameNo() {
+void TestPassengerEdits::orderUnchanged_data() {
+    QTest::addColumn<QString>("newId");
+    QTest::addColumn<int>("answer"); // to the rename warning; 0 when none is asked
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<bool>("statementFails");
+    QTest::addColumn<QString>("told"); // start of the last message shown; empty for none after the warning
+    QTest::newRow("warning answered No") << "E200" << int(Prompt::No) << false << false << "";
+    QTest::newRow("target recording exists")
+        << "E200" << int(Prompt::Yes) << true << false << "录音文件 E200.wav 已存在,无法更名,订单号未修改.";
+    QTest::newRow("statement fails after the rename") << "E200" << int(Prompt::Yes) << false << true << "磁盘故障";
+    QTest::newRow("unsafe order number") << "../E100" << 0 << false << false << "订单号\"../E100\"不能用作录音文件名";
+    QTest::newRow("empty order number with a recording")
+        << "" << int(Prompt::Yes) << false << false << "订单号为空,录音文件无法更名,订单号未修改.";
+}
+
+void TestPassengerEdits::orderUnchanged() {
+    QFETCH(QString, newId);
+    QFETCH(int, answer);
+    QFETCH(bool, targetExists);
+    QFETCH(bool, statementFails);
+    QFETCH(QString, told);
     PassengerFixture f;
     const qint64 a = f.addPassenger("1", "甲", "1", 2, "E100");
     f.touchRecording("E100");
+    if (targetExists)
+        f.touchRecording("E200");
     f.load();
     f.select({0});
-    Prompt::Test::answerText(QStringLiteral("E200"));
-    Prompt::Test::answer(Prompt::No);
+    if (statementFails)
+        f.breakUpdates();
+    Prompt::Test::answerText(newId);
+    if (answer)
+        Prompt::Test::answer(answer);
     f.panel->edits().N25Click();
-    QVERIFY(f.recordingExists("E100"));
-    QVERIFY(!f.recordingExists("E200"));
+    const QList<Prompt::Shown>& shown = Prompt::Test::shown();
+    if (told.isEmpty())
+        QCOMPARE(shown.size(), 2);
+    else
+        QVERIFY2(shown.last().text.startsWith(told), qPrintable(shown.last().text));
+    if (targetExists)
+        QCOMPARE(shown.last().icon, Prompt::Icon::Critical);
+    // The file, the database and the row are as they were; another passenger's recording is never touched.
+    QFile old(f.group.folder + "E100.wav");
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("E100"));
+    QCOMPARE(f.recordingExists("E200"), targetExists);
+    QVERIFY(!f.recordingExists(""));
     QCOMPARE(f.field(a, "OrderID"), QStringLiteral("E100"));
     QCOMPARE(f.panel->model().subItem(0, PassengerRow::OrderID), QStringLiteral("E100"));
+    QCOMPARE(f.panel->model().subItem(0, PassengerRow::Recording), QStringLiteral("有"));
 }
 
 void TestPassengerEdits::orderWithoutRecordingFindsNewOne() {
@@ -155,71 +189,6 @@ void TestPassengerEdits::orderWithoutRecordingFindsNewOne() {
     QCOMPARE(f.field(a, "OrderID"), QStringLiteral("E300"));
     QCOMPARE(f.panel->model().subItem(0, PassengerRow::Recording), QStringLiteral("有"));
     QCOMPARE(Prompt::Test::shown().size(), 1);
-}
-
-void TestPassengerEdits::orderTargetRecordingExists() {
-    PassengerFixture f;
-    const qint64 a = f.addPassenger("1", "甲", "1", 2, "E100");
-    f.touchRecording("E100");
-    f.touchRecording("E200");
-    f.load();
-    f.select({0});
-    Prompt::Test::answerText(QStringLiteral("E200"));
-    Prompt::Test::answer(Prompt::Yes);
-    f.panel->edits().N25Click();
-    QCOMPARE(Prompt::Test::shown().last().text, QStringLiteral("录音文件 E200.wav 已存在,无法更名,订单号未修改."));
-    QCOMPARE(Prompt::Test::shown().last().icon, Prompt::Icon::Critical);
-    QFile old(f.group.folder + "E100.wav"), other(f.group.folder + "E200.wav");
-    QVERIFY(old.open(QIODevice::ReadOnly) && other.open(QIODevice::ReadOnly));
-    QCOMPARE(old.readAll(), QByteArray("E100"));
-    QCOMPARE(other.readAll(), QByteArray("E200"));
-    QCOMPARE(f.field(a, "OrderID"), QStringLiteral("E100"));
-    QCOMPARE(f.panel->model().subItem(0, PassengerRow::OrderID), QStringLiteral("E100"));
-}
-
-void TestPassengerEdits::orderFailedStatementPutsFileBack() {
-    PassengerFixture f;
-    const qint64 a = f.addPassenger("1", "甲", "1", 2, "E100");
-    f.touchRecording("E100");
-    f.load();
-    f.select({0});
-    f.breakUpdates();
-    Prompt::Test::answerText(QStringLiteral("E200"));
-    Prompt::Test::answer(Prompt::Yes);
-    f.panel->edits().N25Click();
-    QCOMPARE(Prompt::Test::shown().last().title, QStringLiteral("错误"));
-    QVERIFY(f.recordingExists("E100"));
-    QVERIFY(!f.recordingExists("E200"));
-    QCOMPARE(f.field(a, "OrderID"), QStringLiteral("E100"));
-    QCOMPARE(f.panel->model().subItem(0, PassengerRow::OrderID), QStringLiteral("E100"));
-}
-
-void TestPassengerEdits::orderUnsafeRefused() {
-    PassengerFixture f;
-    const qint64 a = f.addPassenger("1", "甲", "1", 2, "E100");
-    f.touchRecording("E100");
-    f.load();
-    f.select({0});
-    Prompt::Test::answerText(QStringLiteral("../E100"));
-    f.panel->edits().N25Click();
-    QVERIFY(Prompt::Test::shown().last().text.startsWith(QStringLiteral("订单号\"../E100\"不能用作录音文件名")));
-    QVERIFY(f.recordingExists("E100"));
-    QCOMPARE(f.field(a, "OrderID"), QStringLiteral("E100"));
-}
-
-void TestPassengerEdits::orderEmptyWithRecordingRefused() {
-    PassengerFixture f;
-    const qint64 a = f.addPassenger("1", "甲", "1", 2, "E100");
-    f.touchRecording("E100");
-    f.load();
-    f.select({0});
-    Prompt::Test::answerText(QString());
-    Prompt::Test::answer(Prompt::Yes);
-    f.panel->edits().N25Click();
-    QCOMPARE(Prompt::Test::shown().last().text, QStringLiteral("订单号为空,录音文件无法更名,订单号未修改."));
-    QVERIFY(f.recordingExists("E100"));
-    QVERIFY(!f.recordingExists(""));
-    QCOMPARE(f.field(a, "OrderID"), QStringLiteral("E100"));
 }
 
 void TestPassengerEdits::orderEmptyWithoutRecording() {
