@@ -63,7 +63,9 @@ PassengerPanel::PassengerPanel(SelectedGroup& group, ProcessPanel& progress, QWi
     RzListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     RzListView->setContextMenuPolicy(Qt::CustomContextMenu);
     RzListView->setAllColumnsShowFocus(true);
-    const int widths[] = {80, 40, 80, 120, 30, 90, 100, 101};
+    // The status column also holds the tick box and the icon, and the recording header an icon: both get the room
+    // the text needs in this font; the other widths are the design's.
+    const int widths[] = {110, 40, 80, 150, 52, 90, 100, 101};
     for (int c = 0; c < 8; ++c)
         RzListView->setColumnWidth(c, widths[c]);
     RzListView->header()->setStretchLastSection(false);
