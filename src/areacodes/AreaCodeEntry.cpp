@@ -108,6 +108,8 @@ void AreaCodeEntry::CodeIDExit() {
             Prompt::warning(window(), QStringLiteral("没有符合条件的数据"));
             CodeID->setFocus();
             CodeID->selectAll();
+            // When the field is being left, it drops its selection once this handler returns: select again after.
+            QMetaObject::invokeMethod(CodeID, &QLineEdit::selectAll, Qt::QueuedConnection);
             return;
         }
         if (rows == 1) {

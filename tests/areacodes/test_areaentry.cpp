@@ -57,6 +57,19 @@ private slots:
         QVERIFY(entry().Tagname->hasFocus());
     }
 
+    void tabbingAwayWithNoMatchComesBack() {
+        f->window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f->window));
+        entry().CodeID->setFocus();
+        QTRY_VERIFY(entry().CodeID->hasFocus());
+        QTest::keyClicks(entry().CodeID, "999");
+        QTest::keyClick(entry().CodeID, Qt::Key_Tab);
+        QTRY_COMPARE(Prompt::Test::texts(), QStringList{QStringLiteral("没有符合条件的数据")});
+        QTRY_VERIFY(entry().CodeID->hasFocus());
+        QTRY_COMPARE(entry().CodeID->selectedText(), QStringLiteral("999"));
+        QCOMPARE(f->caption, QStringLiteral("直拨95105105"));
+    }
+
     void severalMatchesOpenThePicker() {
         int rows = -1;
         QString query;
