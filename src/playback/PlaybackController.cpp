@@ -62,8 +62,7 @@ void PlaybackController::remember(int row) {
 
 bool PlaybackController::startRow(int row) {
     const QString path = recordingOf(row);
-    if (path.isEmpty())
-        return false;
+    if (path.isEmpty()) return false;
     remember(row);
     PlaySingle(path);
     return true;
@@ -97,8 +96,7 @@ void PlaybackController::PlaySoundClick() {
         Prompt::warning(owner, QStringLiteral("请勾选要播放的项"));
         return;
     }
-    if (startRow(index))
-        return;
+    if (startRow(index)) return;
     Prompt::error(owner, notFoundText());
     markNotFound(index);
 }
@@ -156,8 +154,7 @@ void PlaybackController::TimerPlayTimer() {
         m_player->close();
         return;
     }
-    if (startRow(next))
-        return;
+    if (startRow(next)) return;
     markNotFound(next);
     Prompt::error(m_passengers.window(), notFoundText());
 }
