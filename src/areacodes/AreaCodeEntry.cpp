@@ -1,9 +1,18 @@
 #include "areacodes/AreaCodeEntry.h"
 
+#include "areacodes/AreaCodeText.h"
+#include "areacodes/TfrmSelectFrom.h"
 #include "common/DebugMemo.h"
+#include "common/Guard.h"
 #include "common/Icons.h"
+#include "common/Prompt.h"
+#include "common/TextHelpers.h"
+#include "datastore/Query.h"
+#include "datastore/SqlText.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 
 AreaCodeEntry::AreaCodeEntry(std::function<void(const QString&)> setDialCaption, DebugMemo* debug, QWidget* parent)
     : QWidget(parent), m_setDialCaption(std::move(setDialCaption)), m_debug(debug) {
@@ -13,8 +22,8 @@ AreaCodeEntry::AreaCodeEntry(std::function<void(const QString&)> setDialCaption,
     CodeID = new QLineEdit(this);
     CodeID->setObjectName(QStringLiteral("_CodeID"));
     CodeID->setFixedWidth(70);
-    CodeIDButton = CodeID->addAction(Icons::tool(QStringLiteral("…"), QColor(110, 110, 120)),
-                                     QLineEdit::TrailingPosition);
+    CodeIDButton =
+        CodeID->addAction(Icons::tool(QStringLiteral("…"), QColor(110, 110, 120)), QLineEdit::TrailingPosition);
     CodeIDButton->setObjectName(QStringLiteral("_CodeIDButton"));
     Tagname = new QLineEdit(this);
     Tagname->setObjectName(QStringLiteral("_Tagname"));
@@ -25,4 +34,116 @@ AreaCodeEntry::AreaCodeEntry(std::function<void(const QString&)> setDialCaption,
     Tagname->setPalette(pal);
     row->addWidget(CodeID);
     row->addWidget(Tagname);
+
+    connect(CodeIDButton, &QAction::triggered, this, &AreaCodeEntry::CodeIDButtonClick);
+    CodeID->installEventFilter(this);
+}
+
+AreaCodeEntry::~AreaCodeEntry() {
+    // The field loses its focus while it is torn down; that is no leaving to look up.
+    CodeID->removeEventFilter(this);
+}
+
+bool AreaCodeEntry::eventFilter(QObject* watched, QEvent* e) {
+    if (watched != CodeID) return QWidget::eventFilter(watched, e);
+    switch (e->type()) {
+    case QEvent::KeyPress:
+        return EnterToTab(CodeID, static_cast<QKeyEvent*>(e));
+    case QEvent::MouseButtonDblClick:
+        CodeIDDblClick();
+        return true;
+    case QEvent::FocusOut: {
+        // Only a move to another control is leaving the field; a message box or the picker taking the window's
+        // activation is not.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) CodeIDExit();
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void AreaCodeEntry::setRemembered(const QString& code) {
+    CodeID->setToolTip(code);
+    m_setDialCaption(AreaCodeText::dialCaption(code));
+}
+
+TfrmSelectFrom& AreaCodeEntry::picker() {
+    if (!m_picker) m_picker = std::make_unique<TfrmSelectFrom>(*this);
+    return *m_picker;
+}
+
+void AreaCodeEntry::CodeIDButtonClick() {
+    TfrmSelectFrom& p = picker();
+    p.setCurrentQuery(TfrmSelectFrom::AllRows);
+    // Forgotten before showing, so that "取消" leaves no code behind.
+    CodeID->setToolTip(QString());
+    p.exec();
+}
+
+void AreaCodeEntry::CodeIDDblClick() {
+    CodeIDButtonClick();
+}
+
+void AreaCodeEntry::CodeIDExit() {
+    const QString t = AreaCodeText::trimmed(CodeID->text());
+    if (t.isEmpty()) {
+        CodeID->clear();
+        Tagname->clear();
+        setRemembered(QString());
+        return;
+    }
+    if (t == rememberedCode()) return;
+    guarded(window(), [&] {
+        Query lookup;
+        lookup.add(QStringLiteral("select * from _AreaNumber"));
+        lookup.add(QStringLiteral("where CodeID like ") + SqlText::containsPattern(t));
+        lookup.add(QStringLiteral("or Tagname like ") + SqlText::containsPattern(t));
+        if (m_debug && !m_debug->isHidden()) m_debug->addLine(lookup.text());
+        lookup.open();
+        const int rows = lookup.recordCount();
+        if (rows == 0) {
+            lookup.close();
+            Prompt::warning(window(), QStringLiteral("没有符合条件的数据"));
+            CodeID->setFocus();
+            CodeID->selectAll();
+            // When the field is being left, it drops its selection once this handler returns: select again after.
+            QMetaObject::invokeMethod(CodeID, &QLineEdit::selectAll, Qt::QueuedConnection);
+            return;
+        }
+        if (rows == 1) {
+            const QString code = lookup.fieldAsString(QStringLiteral("codeid"));
+            const QString city = lookup.fieldAsString(QStringLiteral("tagname"));
+            lookup.close();
+            CodeID->setText(code);
+            Tagname->setText(city);
+            setRemembered(code);
+            Tagname->setFocus();
+            return;
+        }
+        const QString statement = lookup.text();
+        lookup.close();
+        TfrmSelectFrom& p = picker();
+        p.setCurrentQuery(statement);
+        p.exec();
+    });
+}
+
+void AreaCodeEntry::applyPick(const QString& code, const QString& city) {
+    CodeID->setText(code);
+    Tagname->setText(city);
+    setRemembered(code);
+}
+
+void AreaCodeEntry::applyNone() {
+    CodeID->clear();
+    Tagname->clear();
+    setRemembered(QString());
+}
+
+void AreaCodeEntry::applyCancel() {
+    // The city is left as it is: it is put right the next time the field is left.
+    CodeID->setText(rememberedCode());
+    m_setDialCaption(AreaCodeText::dialCaption(rememberedCode()));
 }

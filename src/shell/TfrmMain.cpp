@@ -11,6 +11,8 @@
 #include "passengers/PassengerImport.h"
 #include "passengers/PassengerPanel.h"
 #include "passengers/ProcessPanel.h"
+#include "playback/PlaybackController.h"
+#include "playback/QtMediaPlayer.h"
 #include "telephony/PhonicUbox.h"
 #include "telephony/TelephonyController.h"
 #include "telephony/TelephonyPanel.h"
@@ -144,6 +146,7 @@ void TfrmMain::wireRooms() {
     new TelephonyController(std::make_unique<PhonicUbox>(), *telephony, *Debug, *passengers, *groupBar, this);
 
     // playback
+    new PlaybackController(*passengers, *groupBar, *Debug, std::make_unique<QtMediaPlayer>(), this);
 
     // area codes
 

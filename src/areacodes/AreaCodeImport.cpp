@@ -1,0 +1,45 @@
+#include "areacodes/AreaCodeImport.h"
+
+#include "areacodes/AreaCodeText.h"
+#include "common/CsvFile.h"
+#include "datastore/DbError.h"
+#include "datastore/Query.h"
+#include "datastore/SqlText.h"
+
+namespace AreaCodeImport {
+
+Result importFile(const QString& path) {
+    QStringList lines;
+    QString error;
+    if (!CsvFile::readLines(path, lines, &error)) return {false, 0, error};
+    return importLines(lines);
+}
+
+Result importLines(const QStringList& lines) {
+    Result result;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        if (AreaCodeText::trimmed(line).isEmpty()) continue;
+        const QStringList fields = CsvFile::fields(line);
+        if (fields.size() != 2) {
+            result.ok = false;
+            result.error = QStringLiteral("第 %1 行有 %2 个字段,应为 2 个(区号,名称).").arg(i + 1).arg(fields.size());
+            return result;
+        }
+        try {
+            Query insert;
+            insert.add(QStringLiteral("Insert Into _AreaNumber(CodeID,Tagname)"));
+            insert.add(QStringLiteral("values(") + SqlText::literal(fields.at(0)) + QLatin1Char(',') +
+                       SqlText::literal(fields.at(1)) + QLatin1Char(')'));
+            insert.execSQL();
+        } catch (const DbError& e) {
+            result.ok = false;
+            result.error = e.text();
+            return result;
+        }
+        ++result.count;
+    }
+    return result;
+}
+
+} // namespace AreaCodeImport

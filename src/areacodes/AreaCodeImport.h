@@ -1,0 +1,19 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// Area codes from a comma-separated file: a header line, then "code,name" per line, stored exactly as they stand.
+// Each row is inserted by a statement of its own; the first bad line ends the import and the rows before it stay.
+namespace AreaCodeImport {
+
+struct Result {
+    bool ok = true;
+    int count = 0; // rows inserted
+    QString error; // why the import stopped, when !ok
+};
+
+Result importFile(const QString& path);
+// The file's lines, header included.
+Result importLines(const QStringList& lines);
+
+} // namespace AreaCodeImport
