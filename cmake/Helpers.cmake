@@ -15,14 +15,15 @@ function(trelwick_version_note target)
 endfunction()
 
 # One QtTest program per source file group; runs offscreen with a label per room.
-# trelwick_test(<name> LABEL <label> SOURCES <files...> LIBS <targets...>)
+# trelwick_test(<name> LABEL <label> SOURCES <files...> LIBS <targets...> [WRAPPER <command...>])
+# WRAPPER runs the test program through another command (given the program as its last argument).
 function(trelwick_test name)
-    cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS;WRAPPER" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
     target_compile_definitions(${name} PRIVATE TRELWICK_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
                                                TRELWICK_APP_DIR="${APP_DIR}")
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${T_WRAPPER} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}"
                          ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
 endfunction()
