@@ -1,13 +1,14 @@
 # Shared steps of the end-to-end tests: a private X server, a copy of the program folder, waiting for windows.
 # Source it; call e2e_setup <build/app> first. Everything is cleaned up on exit.
 
+# e2e_setup <program folder> [screen geometry, default 1280x800]
 e2e_setup() {
     E2E_TMP=$(mktemp -d)
     trap e2e_cleanup EXIT
     cp -a "$1"/. "$E2E_TMP/app"
     E2E_APP="$E2E_TMP/app"
     exec 5>"$E2E_TMP/display"
-    Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb -displayfd 5 -screen 0 "${2:-1280x800}x24" -nolisten tcp >/dev/null 2>&1 &
     E2E_XVFB=$!
     for _ in $(seq 1 50); do
         [ -s "$E2E_TMP/display" ] && break

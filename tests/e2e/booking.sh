@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# A whole booking in the running program, as an operator does it, against the simulated box and its practice line:
+# open the box, dial the booking line, key the trip and the passenger count, batch-dial two ID numbers, confirm the
+# order number, and find the recording filed under it. The keys that went down the line are heard back from the
+# line capture. Clicks go to fixed places of the main window on a 1366x768 screen (see docs/main-window.png).
+set -uo pipefail
+. "$(dirname "$0")/lib.sh"
+e2e_setup "$1" 1366x768
+make_database="$2"
+"$make_database" "$E2E_APP" --demo || e2e_fail "demo data"
+export UBOX_SIM_LINE_CAPTURE="$E2E_TMP/line.wav"
+folder="$E2E_APP/RecordSave/北京考察组"
+
+click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-0.4}"; }
+wait_for_file() { # path seconds
+    for _ in $(seq 1 $(($2 * 5))); do
+        [ -e "$1" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+e2e_start
+win=$(e2e_wait_window "岚柏铁路电话订票助手 V1.0") || e2e_fail "main window did not appear"
+sleep 1
+click 1085 68 1.5                        # 打开语音盒通讯
+xdotool key Return; sleep 0.5            # 成功打开语音盒通讯.
+click 11 115; click 11 133               # tick 张伟 and 王芳
+click 1297 100 4                         # 直拨95105105
+for button in "1127 267" "1263 267" "1127 293" "1263 293" "1263 319"; do   # 车次 日期 乘车站 到达站 乘客数量
+    click $button
+    click 1313 215 3                     # 拨出
+done
+click 1063 346                           # 身份证号批量直拨
+wait_for_file "$folder/RecordWav.~tmp" 90 || e2e_fail "the batch did not start the recording"
+sleep 8                                  # the practice line announces the order number
+xdotool type --delay 40 "E20261215"
+xdotool key Return
+wait_for_file "$folder/E20261215.wav" 15 || e2e_fail "the recording was not filed under the order number"
+[ -e "$folder/RecordWav.~tmp" ] && e2e_fail "the temporary recording was left behind"
+[ "$(soxi -r "$folder/E20261215.wav")" = 8000 ] || e2e_fail "recording is not an 8 kHz WAV"
+import -window root "$3" 2>/dev/null
+
+xdotool key --clearmodifiers alt+f; sleep 0.4; xdotool key x
+e2e_wait_exit 15 || e2e_fail "退出 did not end the program"
+
+keys=$(multimon-ng -q -a DTMF -t wav "$E2E_TMP/line.wav" 2>/dev/null | sed -n 's/^DTMF: //p' | tr -d '\n')
+for expected in 95105105 T109 110101199003071234 11010119851112002; do
+    digits=${expected//[!0-9]/}
+    [[ "$keys" == *"$digits"* ]] || e2e_fail "keys on the line ($keys) lack $expected"
+done
+[[ "$keys" == *"11010119851112002*#"* ]] || e2e_fail "the ID number ending in X was not keyed as * then #: $keys"
+echo "PASS booking"
