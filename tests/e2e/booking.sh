@@ -38,7 +38,7 @@ xdotool type --delay 40 "E20261215"
 xdotool key Return
 wait_for_file "$folder/E20261215.wav" 15 || e2e_fail "the recording was not filed under the order number"
 [ -e "$folder/RecordWav.~tmp" ] && e2e_fail "the temporary recording was left behind"
-[ "$(soxi -r "$folder/E20261215.wav")" = 8000 ] || e2e_fail "recording is not an 8 kHz WAV"
+echo "recording: $(soxi -D "$folder/E20261215.wav") s"; [ "$(soxi -r "$folder/E20261215.wav")" = 8000 ] || e2e_fail "recording is not an 8 kHz WAV"
 import -window root "$3" 2>/dev/null
 
 xdotool key --clearmodifiers alt+f; sleep 0.4; xdotool key x
