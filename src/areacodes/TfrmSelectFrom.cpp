@@ -6,6 +6,7 @@
 #include "common/Guard.h"
 #include "common/Icons.h"
 #include "common/Prompt.h"
+#include "common/ReportList.h"
 #include "datastore/Query.h"
 #include "datastore/SqlText.h"
 
@@ -68,12 +69,7 @@ TfrmSelectFrom::TfrmSelectFrom(AreaCodeEntry& entry)
     RzListView->setColumnWidth(CodeColumn, 80);
     RzListView->setColumnWidth(CityColumn, 146);
     RzListView->setColumnHidden(UniqidColumn, true);
-    RzListView->setRootIsDecorated(false);
-    RzListView->setUniformRowHeights(true);
-    RzListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    RzListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    RzListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    RzListView->setAllColumnsShowFocus(true);
+    makeReportList(RzListView);
     // The pick stays visible while the focus is on the buttons.
     QPalette pal = RzListView->palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));

@@ -4,6 +4,7 @@
 #include "common/Icons.h"
 #include "common/Prompt.h"
 #include "common/RecordingPaths.h"
+#include "common/ReportList.h"
 #include "groups/GroupImport.h"
 #include "groups/GroupStore.h"
 #include "groups/TfrmGroupModi.h"
@@ -57,12 +58,7 @@ TfrmGroupAdmin::TfrmGroupAdmin(QWidget* parent) : QDialog(parent) {
 
     RzListView = new QTreeWidget(this);
     RzListView->setObjectName(QStringLiteral("_RzListView"));
-    RzListView->setRootIsDecorated(false);
-    RzListView->setUniformRowHeights(true);
-    RzListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    RzListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    RzListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    RzListView->setAllColumnsShowFocus(true);
+    makeReportList(RzListView);
     RzListView->setContextMenuPolicy(Qt::CustomContextMenu);
     RzListView->setHeaderLabels({QStringLiteral("分组名称"), QStringLiteral("车次"), QStringLiteral("日期"),
                                  QStringLiteral("乘车站编号"), QStringLiteral("到达站编号")});

@@ -1,6 +1,7 @@
 #include "passengers/PassengerPanel.h"
 
 #include "common/Guard.h"
+#include "common/ReportList.h"
 #include "groups/SelectedGroup.h"
 #include "passengers/PassengerCommands.h"
 #include "passengers/PassengerEdits.h"
@@ -56,13 +57,8 @@ PassengerPanel::PassengerPanel(SelectedGroup& group, ProcessPanel& progress, QWi
     RzListView = new QTreeView(this);
     RzListView->setObjectName(QStringLiteral("_RzListView"));
     RzListView->setModel(&m_model);
-    RzListView->setRootIsDecorated(false);
-    RzListView->setUniformRowHeights(true);
-    RzListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    RzListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    RzListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    makeReportList(RzListView);
     RzListView->setContextMenuPolicy(Qt::CustomContextMenu);
-    RzListView->setAllColumnsShowFocus(true);
     // The status column also holds the tick box and the icon, and the recording header an icon: both get the room
     // the text needs in this font; the other widths are the design's.
     const int widths[] = {110, 40, 80, 150, 52, 90, 100, 101};
