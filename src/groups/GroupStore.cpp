@@ -2,6 +2,7 @@
 
 #include "datastore/Query.h"
 #include "datastore/SqlText.h"
+#include "datastore/Transaction.h"
 
 namespace GroupStore {
 namespace {
@@ -13,31 +14,6 @@ void run(const QStringList& lines) {
     q.setLines(lines);
     q.execSQL();
 }
-
-// Statements run one by one and take effect at once; the deletion of a group with its passengers is the one place
-// where two statements must stand or fall together.
-class Unit {
-public:
-    Unit() { run({QStringLiteral("begin transaction")}); }
-    ~Unit() {
-        if (m_committed)
-            return;
-        try {
-            run({QStringLiteral("rollback transaction")});
-        } catch (...) {
-            // The statement that failed is already being reported; a failed rollback adds nothing to tell.
-        }
-    }
-    Unit(const Unit&) = delete;
-    Unit& operator=(const Unit&) = delete;
-    void commit() {
-        run({QStringLiteral("commit transaction")});
-        m_committed = true;
-    }
-
-private:
-    bool m_committed = false;
-};
 
 } // namespace
 
@@ -84,7 +60,8 @@ void update(qint64 id, const QString& name, const QString& train, const QString&
 
 void remove(const QList<qint64>& ids) {
     const QString list = SqlText::idList(ids);
-    Unit unit;
+    // A group and its passengers are deleted together or not at all.
+    Transaction unit;
     run({QStringLiteral("Delete From _Group where Uniqid in (") + list + QLatin1Char(')')});
     run({QStringLiteral("Delete From _Customer where uGroup in (") + list + QLatin1Char(')')});
     unit.commit();

@@ -5,8 +5,8 @@
 #include "common/Prompt.h"
 #include "datastore/Query.h"
 #include "datastore/SqlText.h"
+#include "datastore/Transaction.h"
 #include "groups/SelectedGroup.h"
-#include "passengers/ImportTransaction.h"
 #include "passengers/PassengerPanel.h"
 #include "passengers/PassengerQuery.h"
 #include "passengers/ProcessPanel.h"
@@ -32,7 +32,7 @@ int PassengerImport::importFile(const QString& path, qint64 groupId, QString* er
         if (!CsvFile::readLines(path, lines, &readError))
             throw std::runtime_error(readError.toStdString());
         const CsvFile::DataLines data = CsvFile::dataLines(lines);
-        ImportTransaction transaction;
+        Transaction transaction;
         try {
             Query q;
             for (const CsvFile::DataLine& line : data.lines) {

@@ -1,4 +1,4 @@
-#include "passengers/ImportTransaction.h"
+#include "datastore/Transaction.h"
 
 #include "datastore/Query.h"
 #include "datastore/TADOMain.h"
@@ -15,9 +15,9 @@ void run(const char* statement) {
 
 } // namespace
 
-ImportTransaction::ImportTransaction() { run("begin transaction"); }
+Transaction::Transaction() { run("begin transaction"); }
 
-ImportTransaction::~ImportTransaction() {
+Transaction::~Transaction() {
     try {
         if (intact())
             run("rollback transaction");
@@ -26,11 +26,11 @@ ImportTransaction::~ImportTransaction() {
     }
 }
 
-bool ImportTransaction::intact() const {
+bool Transaction::intact() const {
     return m_open && !sqlite3_get_autocommit(TADOMain::instance().connection().handle());
 }
 
-void ImportTransaction::commit() {
+void Transaction::commit() {
     if (!intact()) {
         m_open = false;
         return;
