@@ -1,6 +1,5 @@
 #include "areacodes/AreaCodeImport.h"
 
-#include "areacodes/AreaCodeText.h"
 #include "common/CsvFile.h"
 #include "datastore/DbError.h"
 #include "datastore/Query.h"
@@ -17,13 +16,13 @@ Result importFile(const QString& path) {
 
 Result importLines(const QStringList& lines) {
     Result result;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString& line = lines.at(i);
-        if (AreaCodeText::trimmed(line).isEmpty()) continue;
-        const QStringList fields = CsvFile::fields(line);
+    for (const CsvFile::DataLine& line : CsvFile::dataLines(lines).lines) {
+        const QStringList fields = CsvFile::fields(line.text);
         if (fields.size() != 2) {
             result.ok = false;
-            result.error = QStringLiteral("第 %1 行有 %2 个字段,应为 2 个(区号,名称).").arg(i + 1).arg(fields.size());
+            // line.number counts after the header: the file's own line number is one more.
+            result.error =
+                QStringLiteral("第 %1 行有 %2 个字段,应为 2 个(区号,名称).").arg(line.number + 1).arg(fields.size());
             return result;
         }
         try {
