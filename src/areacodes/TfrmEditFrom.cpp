@@ -1,6 +1,7 @@
 #include "areacodes/TfrmEditFrom.h"
 
 #include "areacodes/AreaCodeText.h"
+#include "common/DialogButtons.h"
 #include "common/Guard.h"
 #include "common/Prompt.h"
 #include "common/TextHelpers.h"
@@ -28,17 +29,7 @@ TfrmEditFrom::TfrmEditFrom() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindow
     grid->addWidget(CodeID, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("城市:"), this), 1, 0);
     grid->addWidget(Tagname, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OK = new QPushButton(QStringLiteral("确认"), this);
-    OK->setObjectName(QStringLiteral("_OK"));
-    Cancle = new QPushButton(QStringLiteral("取消"), this);
-    Cancle->setObjectName(QStringLiteral("_Cancle"));
-    for (QPushButton* b : {OK, Cancle}) {
-        // Enter in the fields moves on; it must not press a button behind the operator's back.
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
+    QHBoxLayout* buttons = makeDialogButtons(this, OK, Cancle);
     grid->addLayout(buttons, 2, 0, 1, 2);
     CodeID->installEventFilter(this);
     Tagname->installEventFilter(this);

@@ -1,5 +1,6 @@
 #include "groups/TfrmGroupModi.h"
 
+#include "common/DialogButtons.h"
 #include "common/Guard.h"
 #include "common/Prompt.h"
 #include "common/RecordingPaths.h"
@@ -57,19 +58,7 @@ TfrmGroupModi::TfrmGroupModi(QWidget* parent) : QDialog(parent) {
         grid->addWidget(field, r++, 1);
     }
 
-    OK = new QPushButton(QStringLiteral("确认"), this);
-    OK->setObjectName(QStringLiteral("_OK"));
-    Cancle = new QPushButton(QStringLiteral("取消"), this);
-    Cancle->setObjectName(QStringLiteral("_Cancle"));
-    // Enter in a field moves on; it must never reach a default button and save half-filled entries.
-    for (QPushButton* b : {OK, Cancle}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OK);
-    buttons->addWidget(Cancle);
+    QHBoxLayout* buttons = makeDialogButtons(this, OK, Cancle);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 16);
