@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-// The one builder of recording paths. Every recording lives in program folder + "RecordSave/" + group name + "/";
+// The one builder of recording paths. Every recording lives in the data folder + "RecordSave/" + group name + "/";
 // a group name or order number that would lead elsewhere (a separator, "." or "..", a NUL) yields no path at all,
 // so no recording is ever read, written or moved through it.
 namespace RecordingPaths {

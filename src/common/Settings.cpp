@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QSettings>
 
-Settings::Settings(const QString& fileName) : m_path(AppInfo::programFolder() + fileName) {}
+Settings::Settings(const QString& fileName) : m_path(AppInfo::settingsFolder() + fileName) {}
 
 QString Settings::value(const QString& key, const QString& fallback) const {
     QSettings s(m_path, QSettings::IniFormat);

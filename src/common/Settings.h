@@ -2,10 +2,11 @@
 #include <QString>
 #include <QVariant>
 
-// Deployment settings of a program, kept in "<program>.ini" beside the executable (mode 0600: it holds secrets).
+// Deployment settings of a program, kept in "<program>.ini" in the settings folder: beside a portable program, in the
+// user's own settings folder when installed (mode 0600: it holds secrets).
 class Settings {
 public:
-    // fileName is relative to the program folder, e.g. "Trelwick.ini".
+    // fileName is relative to the settings folder, e.g. "Trelwick.ini".
     explicit Settings(const QString& fileName = QStringLiteral("Trelwick.ini"));
 
     QString path() const { return m_path; }

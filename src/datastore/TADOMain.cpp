@@ -3,6 +3,7 @@
 #include "common/AppInfo.h"
 #include "common/Prompt.h"
 #include "common/Settings.h"
+#include "datastore/DataSetup.h"
 #include "datastore/DbError.h"
 
 TADOMain& TADOMain::instance() {
@@ -11,7 +12,7 @@ TADOMain& TADOMain::instance() {
 }
 
 QString TADOMain::databasePath() {
-    return AppInfo::programFolder() + QStringLiteral("VoiceData/VoiceData.db");
+    return AppInfo::dataFolder() + QStringLiteral("VoiceData/VoiceData.db");
 }
 
 void TADOMain::openFile(const QString& path, const QString& password) { m_conn = Connection::open(path, password); }
@@ -26,6 +27,9 @@ Connection& TADOMain::connection() {
 
 bool TADOMain::DataModuleCreate(const std::function<bool(const QString&)>& registerDll) {
     try {
+        // An installed program makes each user's data on that user's first start; a portable folder brings its own.
+        if (AppInfo::isPackaged())
+            DataSetup::ensure();
         openFile(databasePath(), Settings().value(QStringLiteral("Database/Password")));
         return true;
     } catch (const DbError& e) {

@@ -1,26 +1,18 @@
-// Lays out the data of a program folder: the password setting in Trelwick.ini (a fresh random one the first time)
-// and VoiceData/VoiceData.db made from schema.sql and keyed with it. An existing database is never touched,
-// except that --demo adds a small demonstration data set to a database without groups.
+// Lays out the data of a portable program folder (the build's build/app/) the way an installed program does on its
+// first start; --demo adds a small demonstration data set to a database without groups.
 #include "common/AppInfo.h"
 #include "common/Settings.h"
 #include "datastore/Connection.h"
+#include "datastore/DataSetup.h"
 #include "datastore/DbError.h"
 #include "datastore/Query.h"
+#include "datastore/TADOMain.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QRandomGenerator>
 
 #include <cstdio>
 
 namespace {
-
-QString randomPassword() {
-    QByteArray bytes(24, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
 
 void addDemo(Connection& db) {
     Query q(db);
@@ -45,36 +37,43 @@ void addDemo(Connection& db) {
 
 } // namespace
 
+const char* const Usage = "usage: make-database [--demo] <program folder>\n"
+                          "Lays out a portable program folder: Trelwick.ini with a fresh random database key and\n"
+                          "VoiceData/VoiceData.db keyed with it. An existing database is never touched.\n"
+                          "  --demo   add a small demonstration data set to a database without groups\n"
+                          "  --help   show this text\n";
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: make-database <program folder> [--demo]\n");
+    QString folder;
+    bool demo = false;
+    for (const QString& arg : app.arguments().mid(1)) {
+        if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        if (arg == QStringLiteral("--demo")) {
+            demo = true;
+        } else if (arg.startsWith(QLatin1Char('-'))) {
+            std::fprintf(stderr, "make-database: unknown option %s\n%s", qPrintable(arg), Usage);
+            return 2;
+        } else if (!folder.isEmpty()) {
+            std::fprintf(stderr, "make-database: one program folder only\n%s", Usage);
+            return 2;
+        } else {
+            folder = arg;
+        }
+    }
+    if (folder.isEmpty()) {
+        std::fputs(Usage, stderr);
         return 2;
     }
-    AppInfo::setProgramFolder(args.at(1));
-    const bool demo = args.contains(QStringLiteral("--demo"));
+    AppInfo::setProgramFolder(folder);
     try {
-        Settings settings;
-        QString password = settings.value(QStringLiteral("Database/Password"));
-        if (password.isEmpty()) {
-            password = randomPassword();
-            settings.setValue(QStringLiteral("Database/Password"), password);
-        }
-        QFile::setPermissions(settings.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        const QString path = AppInfo::programFolder() + QStringLiteral("VoiceData/VoiceData.db");
-        if (!QFile::exists(path)) {
-            QDir().mkpath(AppInfo::programFolder() + QStringLiteral("VoiceData"));
-            QFile schema(QStringLiteral(TRELWICK_SCHEMA));
-            if (!schema.open(QIODevice::ReadOnly)) {
-                std::fprintf(stderr, "cannot read %s\n", TRELWICK_SCHEMA);
-                return 1;
-            }
-            auto db = Connection::create(path, password);
-            db->exec(QString::fromUtf8(schema.readAll()));
-        }
+        DataSetup::ensure();
         if (demo)
-            addDemo(*Connection::open(path, password));
+            addDemo(*Connection::open(TADOMain::databasePath(),
+                                      Settings().value(QStringLiteral("Database/Password"))));
     } catch (const DbError& e) {
         std::fprintf(stderr, "make-database: %s\n", e.what());
         return 1;

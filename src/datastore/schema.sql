@@ -1,4 +1,5 @@
--- The delivered database. The program never creates, alters or drops a table; the build makes this file.
+-- The schema of a new database, built into the program and the database maker. The program never alters or drops a
+-- table; it makes these only when it lays out a new data folder.
 -- Integer columns refuse values the engine cannot convert to integers: a trigger sees the value after the column's
 -- conversion ('0305' has become 305), where a CHECK would still see the text.
 

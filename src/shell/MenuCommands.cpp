@@ -7,6 +7,8 @@
 #include "shell/RegisterDll.h"
 #include "shell/TfrmAbout.h"
 
+#include <QUrl>
+
 namespace {
 QString setting(const char* key, const char* fallback) {
     return Settings().value(QString::fromLatin1(key), QString::fromUtf8(fallback)).trimmed();
@@ -43,7 +45,9 @@ void MenuCommands::N8Click() {
 }
 
 void MenuCommands::N4Click() {
-    m_opener->openAddress(setting("Help/Url", "http://www.trelwick.example/help/"));
+    const QString address = setting("Help/Url", "");
+    // Without a help address of their own, operators get the guide that came with the program.
+    m_opener->openAddress(address.isEmpty() ? QUrl::fromLocalFile(AppInfo::guideFile()).toString(QUrl::FullyEncoded) : address);
 }
 
 void MenuCommands::K1Click() {
@@ -55,6 +59,11 @@ void MenuCommands::N5Click() {
 }
 
 void MenuCommands::U1Click() {
+    if (AppInfo::isPackaged()) {
+        // Nothing to start and no reason to end: the package manager updates this installation.
+        Prompt::information(m_main, PackagedUpdateText, QStringLiteral("在线升级"));
+        return;
+    }
     if (!Prompt::question(m_main, QStringLiteral("是否要执行在线升级?"), QStringLiteral("在线升级"))) return;
     // The end is requested first; it takes effect once this handler is back in the event loop, after Update started.
     if (m_requestEnd) m_requestEnd();

@@ -157,6 +157,17 @@ void TfrmUpdate::TimerTimer() {
     Timer->stop();
     if (m_ran) return; // the run happens once
     m_ran = true;
+    if (AppInfo::isPackaged()) {
+        // The package manager owns these files: replacing one would break its record of the installation.
+        Title->setText(QStringLiteral("感谢使用") + AppInfo::ProductTitle + QStringLiteral("-在线升级．"));
+        MsgCaption->setText(PackagedUpdateText);
+        ProgressBar->hide();
+        Cancel->setText(Done);
+        Prompt::message(this, UpdateTitle, PackagedUpdateText, Prompt::Icon::Information);
+        m_cancelled = true;
+        close();
+        return;
+    }
     if (!QFileInfo(m_mainPath).isFile()) {
         Prompt::message(this, QStringLiteral("错误"), QStringLiteral("未找到主程序,无法运行升级程序"),
                         Prompt::Icon::Warning);

@@ -2,16 +2,22 @@
 #include "common/Prompt.h"
 #include "common/RecordingPaths.h"
 #include "common/AppInfo.h"
+#include "common/Settings.h"
 #include "common/TextHelpers.h"
 #include "common/VersionNote.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestCommon : public QObject {
     Q_OBJECT
@@ -116,6 +122,90 @@ private slots:
         QTest::keyClick(last, Qt::Key_Return);
         QTRY_COMPARE(QApplication::focusWidget(), ok);
         QCOMPARE(last->text(), QStringLiteral("5"));
+    }
+    // Where a program keeps its data: beside itself in a writable folder with Trelwick.ini (portable), else in the
+    // user's XDG folders, whose variables count only when they hold absolute paths.
+    void installLayout_data() {
+        QTest::addColumn<bool>("iniBeside");
+        QTest::addColumn<QString>("xdgData");
+        QTest::addColumn<QString>("xdgConfig");
+        QTest::addColumn<bool>("portable");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("settings");
+        QTest::newRow("portable folder") << true << "/x/data" << "/x/config" << true << "P/" << "P/";
+        QTest::newRow("installed, XDG set") << false << "/x/data" << "/x/config/" << false << "/x/data/trelwick/"
+                                            << "/x/config/trelwick/";
+        QTest::newRow("installed, XDG unset") << false << "" << "" << false << "H/.local/share/trelwick/"
+                                              << "H/.config/trelwick/";
+        QTest::newRow("installed, XDG relative") << false << "data" << "rel/config" << false
+                                                 << "H/.local/share/trelwick/" << "H/.config/trelwick/";
+    }
+    void installLayout() {
+        QFETCH(bool, iniBeside);
+        QFETCH(QString, xdgData);
+        QFETCH(QString, xdgConfig);
+        QFETCH(bool, portable);
+        QFETCH(QString, data);
+        QFETCH(QString, settings);
+        QTemporaryDir home, program;
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_DATA_HOME", xdgData.toUtf8());
+        qputenv("XDG_CONFIG_HOME", xdgConfig.toUtf8());
+        if (iniBeside) {
+            QFile ini(program.filePath(QStringLiteral("Trelwick.ini")));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+        }
+        const auto resolve = [&](QString path) {
+            return path.replace(QStringLiteral("P/"), program.path() + QLatin1Char('/'))
+                .replace(QStringLiteral("H/"), home.path() + QLatin1Char('/'));
+        };
+        AppInfo::setLayout(InstallLayout::forProgramFolder(program.path()));
+        qputenv("HOME", savedHome);
+        QCOMPARE(AppInfo::isPackaged(), !portable);
+        QCOMPARE(AppInfo::programFolder(), program.path() + QLatin1Char('/'));
+        QCOMPARE(AppInfo::dataFolder(), resolve(data));
+        QCOMPARE(AppInfo::settingsFolder(), resolve(settings));
+        QCOMPARE(AppInfo::recordBaseFolder(), resolve(data) + QStringLiteral("RecordSave/"));
+        QCOMPARE(RecordingPaths::groupFolder(QStringLiteral("春运团")), resolve(data) + QStringLiteral("RecordSave/春运团/"));
+        QCOMPARE(Settings().path(), resolve(settings) + QStringLiteral("Trelwick.ini"));
+        // The guide sits beside a portable program and in the package's shared files of an installed one.
+        QCOMPARE(AppInfo::guideFile(), portable ? program.path() + QStringLiteral("/guide/index.html")
+                                                : QDir::cleanPath(program.path() + QStringLiteral(
+                                                                      "/../../share/trelwick/guide/index.html")));
+    }
+
+    void readOnlyFolderWithSettingsIsNotPortable() {
+        if (::geteuid() == 0)
+            QSKIP("root writes into any folder");
+        QTemporaryDir program;
+        QFile ini(program.filePath(QStringLiteral("Trelwick.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        QFile::setPermissions(program.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const bool portable = InstallLayout::forProgramFolder(program.path()).portable;
+        QFile::setPermissions(program.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(!portable);
+    }
+
+    void privateFoldersAreMadeForTheOwnerOnly() {
+        QTemporaryDir base;
+        const auto modeOf = [](const QString& path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+        };
+        ::chmod(QFile::encodeName(base.path()).constData(), 0755);
+        const mode_t saved = ::umask(022);
+        const bool made = InstallLayout::makePrivateFolder(base.filePath(QStringLiteral("a/b/c")));
+        ::umask(saved);
+        QVERIFY(made);
+        for (const QString& sub : {QStringLiteral("a"), QStringLiteral("a/b"), QStringLiteral("a/b/c")})
+            QCOMPARE(modeOf(base.filePath(sub)), 0700);
+        // A folder that was there keeps its mode.
+        QCOMPARE(modeOf(base.path()), 0755);
+        QVERIFY(InstallLayout::makePrivateFolder(base.filePath(QStringLiteral("a"))));
+        QFile blocker(base.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        QVERIFY(!InstallLayout::makePrivateFolder(base.filePath(QStringLiteral("file/sub"))));
     }
 };
 

@@ -5,18 +5,16 @@
 #include "common/Prompt.h"
 #include "common/Settings.h"
 #include "datastore/Query.h"
+#include "datastore/Schema.h"
 #include "datastore/TADOMain.h"
 
 #include <QDir>
-#include <QFile>
 
 TestFolder::TestFolder(bool openDatabase) : m_password(QStringLiteral("test-password")) {
     AppInfo::setProgramFolder(m_dir.path());
     Settings().setValue(QStringLiteral("Database/Password"), m_password);
     QDir().mkpath(path() + QStringLiteral("VoiceData"));
-    QFile schema(QStringLiteral(TRELWICK_SCHEMA));
-    schema.open(QIODevice::ReadOnly);
-    Connection::create(databasePath(), m_password)->exec(QString::fromUtf8(schema.readAll()));
+    Connection::create(databasePath(), m_password)->exec(Schema::sql());
     Prompt::Test::enable();
     Pause::setHandler([](int) {});
     if (openDatabase)

@@ -45,6 +45,7 @@ private slots:
     void addresses();
     void onlineUpdate_data();
     void onlineUpdate();
+    void onlineUpdateWhenPackaged();
     void aboutWindow();
     void aboutWindowKeys_data();
     void aboutWindowKeys();
@@ -196,10 +197,14 @@ void TestMenuCommands::addresses_data() {
                                << "Help/Url"
                                << "https://help.example.org/trelwick"
                                << "https://help.example.org/trelwick";
-    QTest::newRow("help, default") << "N4"
-                                   << ""
-                                   << ""
-                                   << "http://www.trelwick.example/help/";
+    QTest::newRow("help, default: the guide") << "N4"
+                                              << ""
+                                              << ""
+                                              << "GUIDE";
+    QTest::newRow("help, blank: the guide") << "N4"
+                                            << "Help/Url"
+                                            << "  "
+                                            << "GUIDE";
     QTest::newRow("web site, set") << "K1"
                                    << "Help/Site"
                                    << "https://www.example.org/"
@@ -232,8 +237,27 @@ void TestMenuCommands::addresses() {
     else
         commands->N5Click();
 
+    if (opened == QStringLiteral("GUIDE"))
+        opened = QStringLiteral("file://") + folder->path() + QStringLiteral("guide/index.html");
     QCOMPARE(log, QStringList{QStringLiteral("address ") + opened});
     QVERIFY(Prompt::Test::shown().isEmpty());
+}
+
+// Installed by the package manager, the program is updated by it: the command says so, ends nothing and starts
+// nothing.
+void TestMenuCommands::onlineUpdateWhenPackaged() {
+    InstallLayout packaged = AppInfo::layout();
+    packaged.portable = false;
+    AppInfo::setLayout(packaged);
+
+    commands->U1Click();
+
+    QCOMPARE(Prompt::Test::shown().size(), 1);
+    const Prompt::Shown& said = Prompt::Test::shown().at(0);
+    QCOMPARE(said.title, QStringLiteral("在线升级"));
+    QCOMPARE(said.icon, Prompt::Icon::Information);
+    QCOMPARE(said.text, PackagedUpdateText);
+    QVERIFY(log.isEmpty());
 }
 
 void TestMenuCommands::onlineUpdate_data() {
@@ -379,7 +403,7 @@ void TestMenuCommands::mainWindowMenus() {
 
     const QString at = folder->path();
     QCOMPARE(log, QStringList({QStringLiteral("program /opt/tools/calc"),
-                               QStringLiteral("address http://www.trelwick.example/help/"),
+                               QStringLiteral("address file://") + at + QStringLiteral("guide/index.html"),
                                QStringLiteral("address http://www.trelwick.example/"),
                                QStringLiteral("address mailto:support@trelwick.example"),
                                QStringLiteral("program ") + at + QStringLiteral("setup_ubox"),
