@@ -35,7 +35,7 @@ cleanup() {
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
     wait 2>/dev/null
     userdel -r "$user" >/dev/null 2>&1
-    dpkg-query -W trelwick >/dev/null 2>&1 && DEBIAN_FRONTEND=noninteractive apt_locked apt-get purge -y -qq trelwick >/dev/null 2>&1
+    dpkg-query -W trelwick >/dev/null 2>&1 && apt_locked dpkg --purge trelwick >/dev/null 2>&1
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -136,6 +136,7 @@ extra=$(comm -13 <(dpkg -L trelwick | sort) <(find /usr/lib/trelwick /usr/share/
 
 apt_locked apt-get remove -y -qq trelwick >"$tmp/apt.log" 2>&1 || { cat "$tmp/apt.log" >&2; fail "apt-get remove"; }
 [ ! -e /usr/lib/trelwick ] && [ ! -e /usr/bin/trelwick ] || fail "files left after removal"
-apt_locked apt-get purge -y -qq trelwick >"$tmp/apt.log" 2>&1 || { cat "$tmp/apt.log" >&2; fail "apt-get purge"; }
+# A package without configuration files is gone after removal; purging must still leave the users' data.
+apt_locked dpkg --purge trelwick >"$tmp/apt.log" 2>&1 || { cat "$tmp/apt.log" >&2; fail "dpkg --purge"; }
 [ -f "$data/VoiceData/VoiceData.db" ] && [ -f "$config/Trelwick.ini" ] || fail "removing the package lost the user's data"
 echo "PASS package"
