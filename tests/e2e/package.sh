@@ -66,7 +66,8 @@ appstreamcli validate --no-net /usr/share/metainfo/example.trelwick.Trelwick.met
 [ -f /usr/share/icons/hicolor/scalable/apps/trelwick.svg ] && [ -f /usr/share/icons/hicolor/48x48/apps/trelwick.png ] ||
     fail "icon missing from the hicolor theme"
 [ -f /usr/share/trelwick/guide/index.html ] || fail "operator's guide missing"
-man -w trelwick >/dev/null 2>&1 || [ -f /usr/share/man/man1/trelwick.1.gz ] || fail "manual page missing"
+# Minimal systems may leave manual pages out when installing, so the package itself is asked.
+dpkg-deb -c "$repo/$deb" | grep '/usr/share/man/man1/trelwick.1.gz$' >/dev/null || fail "manual page missing from the package"
 
 useradd -m -s /bin/sh "$user" || fail "useradd"
 exec 5>"$tmp/display"
