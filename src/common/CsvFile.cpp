@@ -4,16 +4,134 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-namespace CsvFile {
+#include <algorithm>
 
-QString decode(const QByteArray& bytes) {
-    static const QByteArray bom("\xEF\xBB\xBF");
-    if (bytes.startsWith(bom))
-        return QString::fromUtf8(bytes.constData() + bom.size(), bytes.size() - bom.size());
-    QStringDecoder gb("GB18030");
-    if (!gb.isValid())
-        return QString::fromLocal8Bit(bytes);
-    return gb.decode(bytes);
+namespace CsvFile {
+namespace {
+
+const QByteArray Bom("\xEF\xBB\xBF");
+
+// A line of the raw bytes, without its line break. CR and LF never occur inside a UTF-8 or GB18030 character, so the
+// bytes can be split before they are decoded.
+struct ByteLine {
+    const char* begin;
+    const char* end;
+};
+
+QList<ByteLine> byteLines(const char* p, const char* end) {
+    QList<ByteLine> lines;
+    const char* start = p;
+    for (; p < end; ++p) {
+        if (*p != '\r' && *p != '\n')
+            continue;
+        lines.append(ByteLine{start, p});
+        if (*p == '\r' && p + 1 < end && p[1] == '\n')
+            ++p;
+        start = p + 1;
+    }
+    if (start < end)
+        lines.append(ByteLine{start, end});
+    return lines;
+}
+
+bool hasNonAscii(const char* p, const char* end) {
+    for (; p < end; ++p) {
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return true;
+    }
+    return false;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF. A NUL byte is not text in either encoding.
+bool validUtf8(const char* begin, const char* end) {
+    const auto* s = reinterpret_cast<const unsigned char*>(begin);
+    const auto* e = reinterpret_cast<const unsigned char*>(end);
+    while (s < e) {
+        const unsigned c = *s;
+        if (c < 0x80) {
+            if (c == 0)
+                return false;
+            ++s;
+            continue;
+        }
+        const int more = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+        if (more == 0 || e - s <= more)
+            return false;
+        unsigned cp = c & (0x3Fu >> more);
+        for (int i = 1; i <= more; ++i) {
+            if ((s[i] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (s[i] & 0x3F);
+        }
+        if (more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)))
+            return false;
+        if (more == 3 && (cp < 0x10000 || cp > 0x10FFFF))
+            return false;
+        s += more + 1;
+    }
+    return true;
+}
+
+bool validGb18030(const char* begin, const char* end) {
+    if (std::find(begin, end, '\0') != end)
+        return false;
+    QStringDecoder gb("GB18030", QStringDecoder::Flag::Stateless);
+    const QString ignored = gb.decode(QByteArrayView(begin, end - begin));
+    return gb.isValid() && !gb.hasError();
+}
+
+bool refuse(QString* error, int line, const QString& why) {
+    if (error)
+        *error = QStringLiteral("第 %1 行%2,文件未导入.").arg(line).arg(why);
+    return false;
+}
+
+// The first line (from 1) that the check refuses; 0 when there is none.
+template <typename Check> int firstBadLine(const QList<ByteLine>& lines, Check valid) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!valid(lines[i].begin, lines[i].end))
+            return int(i) + 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool decode(const QByteArray& bytes, QString& text, QString* error) {
+    const char* begin = bytes.constData();
+    const char* end = begin + bytes.size();
+    if (bytes.startsWith(Bom)) {
+        begin += Bom.size();
+        if (!validUtf8(begin, end))
+            return refuse(error, std::max(1, firstBadLine(byteLines(begin, end), validUtf8)),
+                          QStringLiteral("不是有效的 UTF-8 文字(文件以 UTF-8 标记开头)"));
+        text = QString::fromUtf8(begin, end - begin);
+        return true;
+    }
+    // Bytes that are valid UTF-8 are read as UTF-8, even where GBK could read them too: a GBK text of any length
+    // almost never forms valid UTF-8 by chance, while the GBK reading of UTF-8 text is the familiar garble.
+    if (validUtf8(begin, end)) {
+        text = hasNonAscii(begin, end) ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+        return true;
+    }
+    const QList<ByteLine> lines = byteLines(begin, end);
+    // A UTF-8 file with a damaged line would mostly read as GBK without a complaint, every Chinese name garbled: when
+    // most lines with non-ASCII text are valid UTF-8, the file is UTF-8 and the line that is not is refused.
+    int utf8Lines = 0, otherLines = 0;
+    for (const ByteLine& l : lines) {
+        if (hasNonAscii(l.begin, l.end))
+            ++(validUtf8(l.begin, l.end) ? utf8Lines : otherLines);
+    }
+    if (utf8Lines > otherLines) {
+        return refuse(error, firstBadLine(lines, validUtf8),
+                      QStringLiteral("不是有效的 UTF-8 文字(文件的其他行是 UTF-8)"));
+    }
+    if (!validGb18030(begin, end))
+        return refuse(error, std::max(1, firstBadLine(lines, validGb18030)),
+                      QStringLiteral("既不是 UTF-8 也不是 GB18030(GBK)编码的文字"));
+    QStringDecoder gb("GB18030", QStringDecoder::Flag::Stateless);
+    text = gb.decode(bytes);
+    return true;
 }
 
 QStringList splitLines(const QString& text) {
@@ -41,7 +159,10 @@ bool readLines(const QString& path, QStringList& lines, QString* error) {
             *error = f.errorString();
         return false;
     }
-    lines = splitLines(decode(f.readAll()));
+    QString text;
+    if (!decode(f.readAll(), text, error))
+        return false;
+    lines = splitLines(text);
     return true;
 }
 

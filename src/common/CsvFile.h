@@ -4,15 +4,18 @@
 #include <QString>
 #include <QStringList>
 
-// Comma-separated files in the operator's code page: read whole, UTF-8 when they begin with a UTF-8 byte-order mark,
-// otherwise GB18030 (a superset of GBK); lines end in CR LF, LF or CR. Exports are written in GB18030 with CR LF.
+// Comma-separated files as the operators get them: written by old spreadsheets in GBK, by most Linux tools and
+// online spreadsheets in UTF-8 (with or without a byte-order mark). Read whole; lines end in CR LF, LF or CR.
+// Exports are written in GB18030 with CR LF, which the spreadsheets on the operators' machines read.
 namespace CsvFile {
 
-// Decodes file bytes as described above.
-QString decode(const QByteArray& bytes);
+// Decodes file bytes: a UTF-8 byte-order mark means UTF-8; otherwise text that is valid UTF-8 and holds non-ASCII
+// characters is UTF-8; otherwise GB18030 (a superset of GBK). Bytes that are neither are refused, never decoded into
+// garbled text: false, and *error names the first line (counted from 1) that cannot be read.
+bool decode(const QByteArray& bytes, QString& text, QString* error = nullptr);
 // Splits text into lines on CR LF, LF or CR; a final line break does not make an extra empty line.
 QStringList splitLines(const QString& text);
-// Reads the file's lines; false (and the system's error text in *error) when it cannot be read.
+// Reads and decodes the file's lines; false (and the reason in *error) when it cannot be read or decoded.
 bool readLines(const QString& path, QStringList& lines, QString* error = nullptr);
 // Fields of one line, split on every comma, untrimmed.
 QStringList fields(const QString& line);

@@ -30,12 +30,12 @@ class TestAreaPicker : public QObject {
             for (QTreeWidgetItem* item : picker().RzListView->findItems(code, Qt::MatchExactly, 0))
                 item->setSelected(true);
     }
-    // An import file in the operator's code page.
-    QString csv(const QString& text) {
+    // An import file in the operator's code page, or in UTF-8 without a byte-order mark.
+    QString csv(const QString& text, bool utf8 = false) {
         const QString path = f->folder.path() + "codes.csv";
         QFile out(path);
         out.open(QIODevice::WriteOnly);
-        out.write(CsvFile::encode(text));
+        out.write(utf8 ? text.toUtf8() : CsvFile::encode(text));
         return path;
     }
     // Fills the dialog, presses "确认" and tells whether it was accepted.
@@ -367,9 +367,15 @@ private slots:
         QCOMPARE(f->count(), qint64(2));
     }
 
+    void importSkipsHeaderAndBlankLines_data() {
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("GBK") << false;
+        QTest::newRow("UTF-8 without BOM") << true;
+    }
     void importSkipsHeaderAndBlankLines() {
+        QFETCH(bool, utf8);
         f->folder.exec("delete from _AreaNumber");
-        Prompt::Test::answerText(csv("区号,名称\r\n0755,深圳\r\n\r\n021,上海\r\n"));
+        Prompt::Test::answerText(csv("区号,名称\r\n0755,深圳\r\n\r\n021,上海\r\n", utf8));
         Prompt::Test::answer(Prompt::Yes);
         picker().setCurrentQuery("select * from _areanumber where 1=0");
         picker().N5->trigger();

@@ -1,4 +1,5 @@
 #include "common/CsvFile.h"
+#include "common/CutOffTips.h"
 #include "common/Prompt.h"
 #include "common/RecordingPaths.h"
 #include "common/AppInfo.h"
@@ -9,6 +10,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QToolTip>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -47,15 +52,109 @@ private slots:
         QCOMPARE(VersionNote::readFromFile(QStringLiteral("/nonexistent/file")), QStringLiteral("0"));
     }
 
-    void csvDecodingAndLineEnds() {
-        const QByteArray gbk = CsvFile::encode(QStringLiteral("序号,姓名\r\n1,张伟\n2,王芳\r3,李娜"));
-        QCOMPARE(CsvFile::splitLines(CsvFile::decode(gbk)),
+    void csvDecoding_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");   // expected text when read
+        QTest::addColumn<int>("refusedLine"); // 0 when read; else the line the refusal names
+        const QString names = QStringLiteral("序号,姓名\r\n1,张伟\r\n");
+        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + names.toUtf8() << names << 0;
+        QTest::newRow("UTF-8 without BOM") << names.toUtf8() << names << 0;
+        QTest::newRow("pure ASCII") << QByteArray("Seq,Name\n1,Li\n") << QStringLiteral("Seq,Name\n1,Li\n") << 0;
+        QTest::newRow("GBK") << CsvFile::encode(names) << names << 0;
+        // U+20000 has no two-byte GBK code: GB18030 writes it in four bytes.
+        QTest::newRow("GB18030 four-byte") << QByteArray("1,\x95\x32\x82\x36\n") << QStringLiteral("1,\U00020000\n")
+                                           << 0;
+        // E4 BD A0 E5 A5 BD is GBK for "浣犲ソ" and UTF-8 for "你好". UTF-8 wins: real GBK text almost never forms
+        // valid UTF-8 by chance, while "浣犲ソ" is just what UTF-8 text looks like when read as GBK.
+        QTest::newRow("GBK bytes that are valid UTF-8")
+            << QByteArray("h\r\n\xE4\xBD\xA0\xE5\xA5\xBD") << QStringLiteral("h\r\n你好") << 0;
+        QTest::newRow("neither, on line 3") << QByteArray("h\r\n1,a\r\n2,\xFF\r\n3,\xD5\xC5") << QString() << 3;
+        QTest::newRow("lead byte cut off at line end") << QByteArray("h\n1,\xD5\n") << QString() << 2;
+        QTest::newRow("NUL byte") << QByteArray("h\n1,a\0b\n", 9) << QString() << 2;
+        QTest::newRow("BOM, then not UTF-8") << QByteArray("\xEF\xBB\xBFh\n1,\xD5\xC5\n") << QString() << 2;
+        // One damaged line in a UTF-8 file must not turn the whole file into GBK garble.
+        const QByteArray damaged = QStringLiteral("序号,姓名\n1,张伟\n2,王芳\n").toUtf8() + "3,\xE6\x9D\n";
+        QTest::newRow("UTF-8 with a damaged line") << damaged << QString() << 4;
+    }
+    void csvDecoding() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QFETCH(int, refusedLine);
+        QString decoded, error;
+        const bool ok = CsvFile::decode(bytes, decoded, &error);
+        QCOMPARE(ok, refusedLine == 0);
+        if (ok)
+            QCOMPARE(decoded, text);
+        else
+            QVERIFY2(error.startsWith(QStringLiteral("第 %1 行").arg(refusedLine)), qPrintable(error));
+    }
+
+    void csvLinesAndFields() {
+        QCOMPARE(CsvFile::splitLines(QStringLiteral("序号,姓名\r\n1,张伟\n2,王芳\r3,李娜")),
                  QStringList({QStringLiteral("序号,姓名"), QStringLiteral("1,张伟"), QStringLiteral("2,王芳"),
                               QStringLiteral("3,李娜")}));
-        const QByteArray utf8 = QByteArray("\xEF\xBB\xBF") + QStringLiteral("名,\r\n\r\n").toUtf8();
-        QCOMPARE(CsvFile::splitLines(CsvFile::decode(utf8)), QStringList({QStringLiteral("名,"), QString()}));
+        QCOMPARE(CsvFile::splitLines(QStringLiteral("名,\r\n\r\n")), QStringList({QStringLiteral("名,"), QString()}));
         QCOMPARE(CsvFile::fields(QStringLiteral(" a ,b,")), QStringList({QStringLiteral(" a "), QStringLiteral("b"),
                                                                         QString()}));
+    }
+
+    // A cell shows its whole text as a tooltip when it is cut off; the model's own tooltip wins over that.
+    void listCellTooltips() {
+        const QString remark = QStringLiteral("一段很长很长的备注文字,列宽放不下");
+        QStandardItemModel model(1, 3);
+        model.setItem(0, 0, new QStandardItem(QStringLiteral("短")));
+        model.setItem(0, 1, new QStandardItem(remark));
+        auto* card = new QStandardItem(QStringLiteral("11010119900101567Y 很长很长很长"));
+        card->setToolTip(QStringLiteral("身份证号校验位不对"));
+        model.setItem(0, 2, card);
+        QTreeView view;
+        view.setModel(&model);
+        view.setItemDelegate(new CutOffTips(&view));
+        view.header()->setStretchLastSection(false);
+        for (int c = 0; c < 3; ++c)
+            view.setColumnWidth(c, 80);
+        view.resize(400, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto tipAt = [&](int column) {
+            QToolTip::hideText();
+            QTest::qWaitFor([] { return !QToolTip::isVisible(); });
+            const QPoint at = view.visualRect(model.index(0, column)).center();
+            QHelpEvent e(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+            QApplication::sendEvent(view.viewport(), &e);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tipAt(0), QString());
+        QCOMPARE(tipAt(1), remark);
+        QCOMPARE(tipAt(2), QStringLiteral("身份证号校验位不对"));
+        view.setColumnWidth(1, 380);
+        QCOMPARE(tipAt(1), QString());
+        view.setColumnWidth(2, 380);
+        QCOMPARE(tipAt(2), QStringLiteral("身份证号校验位不对"));
+    }
+
+    // File dialogs open in the folder of the last file chosen, else in the home folder.
+    void fileDialogsOpenInTheLastFolder() {
+        QTemporaryDir dir;
+        AppInfo::setProgramFolder(dir.path());
+        QDir(dir.path()).mkdir(QStringLiteral("work"));
+        const QString work = dir.path() + QStringLiteral("/work");
+        Prompt::Test::enable();
+        Prompt::Test::answerText(work + QStringLiteral("/乘客.csv"));
+        Prompt::Test::answerText(QString());
+        Prompt::Test::cancel();
+        QCOMPARE(Prompt::openFile(nullptr, QStringLiteral("导入"), QStringLiteral("*.csv")), work + "/乘客.csv");
+        QVERIFY(Prompt::saveFile(nullptr, QString(), QStringLiteral("*.csv"), QStringLiteral("Order.csv")).isEmpty());
+        QVERIFY(Prompt::openFile(nullptr, QStringLiteral("导入"), QStringLiteral("*.csv")).isEmpty());
+        const QList<Prompt::Shown> shown = Prompt::Test::shown();
+        QCOMPARE(shown.at(0).folder, QDir::homePath());
+        QCOMPARE(shown.at(1).folder, work);
+        QCOMPARE(shown.at(1).suggested, QStringLiteral("Order.csv"));
+        QCOMPARE(shown.at(2).folder, work); // a cancelled dialog changes nothing
+        QVERIFY(QDir(work).removeRecursively());
+        QCOMPARE(Prompt::lastFolder(), QDir::homePath()); // a folder that is gone
+        QVERIFY(Prompt::Test::problems().isEmpty());
+        Prompt::Test::disable();
     }
 
     void recordingPathsStayInsideTheirFolder_data() {

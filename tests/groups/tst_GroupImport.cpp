@@ -62,6 +62,10 @@ private slots:
             << "gbk_good.csv" << success(2) << QStringList{"北京一组|K101|305|3|7", "北京一组|K102|306|4|8"};
         QTest::newRow("UTF-8 with BOM, CR")
             << "utf8_bom_cr.csv" << success(2) << QStringList{"南京组|K5|708|6|9", "杭州组|K6|809|7|10"};
+        QTest::newRow("UTF-8 without BOM")
+            << "utf8_nobom.csv" << success(2) << QStringList{"西安组|Z19|1001|2|5", "成都组|K8|1102|3|6"};
+        QTest::newRow("neither UTF-8 nor GBK: nothing stored, the line named")
+            << "not_text.csv" << failure(0) + QStringLiteral("第 3 行") << QStringList{};
         QTest::newRow("trailing comma") << "trailing_comma.csv" << failure(1) << QStringList{"甲组|K1|101|1|2"};
         QTest::newRow("four fields") << "four_fields.csv" << failure(0) << QStringList{};
         QTest::newRow("header only") << "header_only.csv" << success(0) << QStringList{};

@@ -78,6 +78,7 @@ void TestPassengerImport::counts_data() {
     QTest::newRow("only a header") << "header_only.csv" << QStringList{};
     QTest::newRow("empty file") << "empty.csv" << QStringList{};
     QTest::newRow("UTF-8 with BOM, LF") << "utf8_lf.csv" << QStringList{"张三", "李四"};
+    QTest::newRow("UTF-8 without BOM, CR LF") << "utf8_nobom.csv" << QStringList{"王芳", "李娜"};
     QTest::newRow("CR only") << "cr_only.csv" << QStringList{"张三", "李四"};
     QTest::newRow("first line always skipped") << "no_header.csv" << QStringList{"李四"};
 }
