@@ -302,7 +302,12 @@ bool TestMenuCommands::whileAboutShown(const std::function<void(TfrmAbout&)>& in
 }
 
 void TestMenuCommands::aboutWindow() {
-    Settings().setValue(QStringLiteral("About/Line2"), QStringLiteral("邮箱：desk@example.org"));
+    {
+        // Written by hand, as an installer or an administrator would: a comma, no quotes.
+        QFile ini(Settings().path());
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("\n[About]\nLine2=邮箱：desk@example.org, help@example.org\n");
+    }
     bool seen = false;
     const bool open = whileAboutShown([&](TfrmAbout& about) {
         seen = true;
@@ -316,7 +321,7 @@ void TestMenuCommands::aboutWindow() {
         QCOMPARE(about.Version->text(), QStringLiteral("版本：1.0.0.6"));
         QCOMPARE(about.Version->pos(), QPoint(18, 12));
         QCOMPARE(about.Contact[0]->text(), QStringLiteral("网址：http://www.trelwick.example/"));
-        QCOMPARE(about.Contact[1]->text(), QStringLiteral("邮箱：desk@example.org"));
+        QCOMPARE(about.Contact[1]->text(), QStringLiteral("邮箱：desk@example.org, help@example.org"));
         QCOMPARE(about.Contact[2]->pos(), QPoint(28, 252));
     });
     QVERIFY(seen);
