@@ -3,6 +3,7 @@
 #include "areacodes/AreaCodeEntry.h"
 #include "areacodes/AreaCodeImport.h"
 #include "areacodes/TfrmEditFrom.h"
+#include "common/DialogKeys.h"
 #include "common/Guard.h"
 #include "common/Icons.h"
 #include "common/Prompt.h"
@@ -104,6 +105,7 @@ TfrmSelectFrom::TfrmSelectFrom(AreaCodeEntry& entry)
     connect(NULL_, &QPushButton::clicked, this, &TfrmSelectFrom::NULLClick);
     connect(Selected, &QPushButton::clicked, this, &TfrmSelectFrom::SelectedClick);
     connect(Cancel, &QPushButton::clicked, this, &TfrmSelectFrom::CancelClick);
+    enterPressesFocusedButton(this);
 }
 
 TfrmSelectFrom::~TfrmSelectFrom() = default;

@@ -122,4 +122,11 @@ QPixmap keypad(const QString& key, bool hot) {
 QPixmap splash() { return banner(467, 307, QStringLiteral("分组电话订票 · 自动拨号 · 通话录音")); }
 QPixmap about() { return banner(469, 309, QStringLiteral("分组电话订票 · 自动拨号 · 通话录音")); }
 
+QIcon program() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/trelwick-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 } // namespace Icons

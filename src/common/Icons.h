@@ -10,4 +10,5 @@ QIcon tool(const QString& glyph, const QColor& colour); // a small round tool-bu
 QPixmap keypad(const QString& key, bool hot);           // 48 x 48 keypad picture
 QPixmap splash();                                        // 467 x 307 splash picture
 QPixmap about();                                         // 469 x 309 about picture
+QIcon program();                                         // the program's own icon, in the sizes desktops ask for
 } // namespace Icons

@@ -1,6 +1,11 @@
 #include "common/Prompt.h"
 
+#include "common/DialogPlacement.h"
+#include "common/Settings.h"
+
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -62,6 +67,27 @@ QString scriptedText(const QString& what) {
     return {};
 }
 
+const QString LastFolderKey = QStringLiteral("Files/LastFolder");
+
+// The next dialog opens where the operator last found or saved a file.
+QString remembered(const QString& path) {
+    if (!path.isEmpty())
+        Settings().setValue(LastFolderKey, QFileInfo(path).absolutePath());
+    return path;
+}
+
+// start is a folder, or the file name to propose in it.
+QString fileDialog(QWidget* owner, const QString& title, const QString& start, const QString& filter,
+                   QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(owner, title, start, filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    centreOverOwner(&dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 } // namespace
 
 int message(QWidget* owner, const QString& title, const QString& text, Icon icon, int buttons) {
@@ -78,6 +104,7 @@ int message(QWidget* owner, const QString& title, const QString& text, Icon icon
         return No;
     }
     QMessageBox box(toQt(icon), title, text, QMessageBox::NoButton, owner);
+    centreOverOwner(&box);
     // The operator's language, whatever translations the system has installed.
     const std::pair<int, std::pair<QMessageBox::StandardButton, const char*>> captions[] = {
         {Yes, {QMessageBox::Yes, "是(&Y)"}},
@@ -117,27 +144,38 @@ bool input(QWidget* owner, const QString& title, const QString& label, QString& 
         }
         return false;
     }
-    bool ok = false;
-    const QString v = QInputDialog::getText(owner, title, label, QLineEdit::Normal, value, &ok);
-    if (ok)
-        value = v;
-    return ok;
+    QInputDialog box(owner);
+    box.setWindowTitle(title);
+    box.setLabelText(label);
+    box.setTextValue(value);
+    centreOverOwner(&box);
+    if (box.exec() != QDialog::Accepted)
+        return false;
+    value = box.textValue();
+    return true;
 }
 
-QString openFile(QWidget* owner, const QString& title, const QString& filter, const QString& folder) {
+QString lastFolder() {
+    const QString folder = Settings().value(LastFolderKey);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+QString openFile(QWidget* owner, const QString& title, const QString& filter) {
+    const QString folder = lastFolder();
     if (state().enabled) {
-        record({QStringLiteral("open"), title, filter, Icon::None, 0, owner, folder});
-        return scriptedText(QStringLiteral("open dialog \"%1\"").arg(title));
+        record({QStringLiteral("open"), title, filter, Icon::None, 0, owner, {}, folder});
+        return remembered(scriptedText(QStringLiteral("open dialog \"%1\"").arg(title)));
     }
-    return QFileDialog::getOpenFileName(owner, title, folder, filter);
+    return remembered(fileDialog(owner, title, folder, filter, QFileDialog::AcceptOpen));
 }
 
 QString saveFile(QWidget* owner, const QString& title, const QString& filter, const QString& suggested) {
+    const QString folder = lastFolder();
     if (state().enabled) {
-        record({QStringLiteral("save"), title, filter, Icon::None, 0, owner, suggested});
-        return scriptedText(QStringLiteral("save dialog \"%1\"").arg(title));
+        record({QStringLiteral("save"), title, filter, Icon::None, 0, owner, suggested, folder});
+        return remembered(scriptedText(QStringLiteral("save dialog \"%1\"").arg(title)));
     }
-    return QFileDialog::getSaveFileName(owner, title, suggested, filter);
+    return remembered(fileDialog(owner, title, QDir(folder).filePath(suggested), filter, QFileDialog::AcceptSave));
 }
 
 namespace Test {

@@ -26,8 +26,11 @@ bool question(QWidget* owner, const QString& text, const QString& title = QStrin
 bool input(QWidget* owner, const QString& title, const QString& label, QString& value);
 
 // File dialogs; an empty result means cancelled. filter uses Qt's form, e.g. "CSV 文件 (*.csv)".
-QString openFile(QWidget* owner, const QString& title, const QString& filter, const QString& folder = {});
+// They open in the folder of the last file chosen (kept in the settings), else in the home folder.
+QString openFile(QWidget* owner, const QString& title, const QString& filter);
 QString saveFile(QWidget* owner, const QString& title, const QString& filter, const QString& suggested = {});
+// The folder the next file dialog opens in.
+QString lastFolder();
 
 // What a prompt showed, for tests.
 struct Shown {
@@ -38,6 +41,7 @@ struct Shown {
     int buttons = 0;
     QPointer<QWidget> owner;
     QString suggested; // input's initial value or save dialog's suggested name
+    QString folder;    // the folder a file dialog opened in
 };
 
 namespace Test {

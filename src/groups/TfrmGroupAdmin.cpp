@@ -1,5 +1,7 @@
 #include "groups/TfrmGroupAdmin.h"
 
+#include "common/DialogKeys.h"
+#include "common/DialogPlacement.h"
 #include "common/Guard.h"
 #include "common/Icons.h"
 #include "common/Prompt.h"
@@ -118,6 +120,8 @@ TfrmGroupAdmin::TfrmGroupAdmin(QWidget* parent) : QDialog(parent) {
     wire(delItem, &QAction::triggered, &TfrmGroupAdmin::DelClick);
     connect(RzListView, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu->popup(RzListView->viewport()->mapToGlobal(at)); });
+    enterPressesFocusedButton(this);
+    centreOverOwner(this);
 }
 
 TfrmGroupModi* TfrmGroupAdmin::groupModi() {

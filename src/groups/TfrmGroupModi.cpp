@@ -1,6 +1,7 @@
 #include "groups/TfrmGroupModi.h"
 
 #include "common/DialogButtons.h"
+#include "common/DialogPlacement.h"
 #include "common/Guard.h"
 #include "common/Prompt.h"
 #include "common/RecordingPaths.h"
@@ -59,6 +60,7 @@ TfrmGroupModi::TfrmGroupModi(QWidget* parent) : QDialog(parent) {
     }
 
     QHBoxLayout* buttons = makeDialogButtons(this, OK, Cancle);
+    centreOverOwner(this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 16);

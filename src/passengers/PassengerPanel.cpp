@@ -1,5 +1,7 @@
 #include "passengers/PassengerPanel.h"
 
+#include "common/ColumnMemory.h"
+#include "common/CutOffTips.h"
 #include "common/Guard.h"
 #include "common/ReportList.h"
 #include "groups/SelectedGroup.h"
@@ -64,7 +66,9 @@ PassengerPanel::PassengerPanel(SelectedGroup& group, ProcessPanel& progress, QWi
     const int widths[] = {110, 40, 80, 150, 52, 90, 100, 101};
     for (int c = 0; c < 8; ++c)
         RzListView->setColumnWidth(c, widths[c]);
-    RzListView->header()->setStretchLastSection(false);
+    // The monitor column takes the rest of the width; widths the operator sets are kept for the next start.
+    rememberColumnWidths(RzListView, QStringLiteral("Layout/PassengerColumns"));
+    RzListView->setItemDelegate(new CutOffTips(RzListView));
     column->addWidget(RzListView, 1);
 
     PanelDetail = new QLabel(QStringLiteral("  共 0  项"), this);

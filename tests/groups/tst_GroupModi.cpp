@@ -208,6 +208,30 @@ private slots:
         QCOMPARE(groups(), 0);
     }
 
+    // Enter on a focused button presses it: "确认" saves (or says what is missing), "取消" cancels.
+    void enterOnAFocusedButtonPressesIt() {
+        fill(QStringLiteral("A"), QStringLiteral("K1"), QString());
+        whenModal<TfrmGroupModi>([](TfrmGroupModi* d) {
+            d->OK->setFocus();
+            QTest::keyClick(d->OK, Qt::Key_Return);
+            QVERIFY(d->isVisible()); // pressed, and refused for the missing date
+            QCOMPARE(d->focusWidget(), d->nDate);
+            d->nDate->setText(QStringLiteral("0101"));
+            d->OK->setFocus();
+            QTest::keyClick(d->OK, Qt::Key_Enter, Qt::KeypadModifier);
+            QVERIFY(!d->isVisible());
+        });
+        QCOMPARE(dlg->exec(), int(QDialog::Accepted));
+        QCOMPARE(Prompt::Test::texts(), QStringList{QStringLiteral("请输入日期.")});
+        QCOMPARE(groups(), 1);
+        whenModal<TfrmGroupModi>([](TfrmGroupModi* d) {
+            d->Cancle->setFocus();
+            QTest::keyClick(d->Cancle, Qt::Key_Return);
+            QVERIFY(!d->isVisible());
+        });
+        QCOMPARE(dlg->exec(), int(QDialog::Rejected));
+    }
+
     void escapeCancels() {
         fill(QStringLiteral("A"), QStringLiteral("K1"), QStringLiteral("0101"));
         whenModal<TfrmGroupModi>([](TfrmGroupModi* d) {

@@ -5,6 +5,7 @@
 #include "passengers/PassengerQuery.h"
 #include "passengers/RecordingFlag.h"
 
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -34,6 +35,7 @@ private slots:
     void keywordOnlyEnter();
     void loadFailureLeavesListEmpty();
     void modelBatchChanges();
+    void wholeWidthAndKeptColumnWidths();
 };
 
 void TestPassengerList::queryText_data() {
@@ -334,5 +336,27 @@ void TestPassengerList::modelBatchChanges() {
     QCOMPARE(m.tickedRows(), (std::vector<int>{0, 1, 2}));
 }
 
+// The monitor column fills the list's width; a width the operator sets comes back in the next list.
+void TestPassengerList::wholeWidthAndKeptColumnWidths() {
+    PassengerFixture f;
+    f.window->resize(1100, 500);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QHeaderView* header = f.panel->RzListView->header();
+    QTRY_COMPARE(header->sectionViewportPosition(7) + header->sectionSize(7),
+                 f.panel->RzListView->viewport()->width());
+    header->resizeSection(2, 133);
+    f.window->resize(900, 500); // the monitor column follows; that is not the operator's width
+    QTRY_COMPARE(header->sectionViewportPosition(7) + header->sectionSize(7),
+                 f.panel->RzListView->viewport()->width());
+    // The panel goes and a fresh one is made, as on the next start, over the same settings file.
+    delete f.panel;
+    f.panel = nullptr;
+    auto* again = new PassengerPanel(f.group, *f.progress, f.window.get());
+    QCOMPARE(again->RzListView->header()->sectionSize(2), 133);
+    QCOMPARE(again->RzListView->header()->sectionSize(1), 40);
+}
+
 QTEST_MAIN(TestPassengerList)
 #include "tst_passenger_list.moc"
+
