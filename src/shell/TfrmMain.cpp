@@ -21,7 +21,11 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
@@ -87,12 +91,22 @@ void TfrmMain::buildCentre() {
     Debug = new DebugMemo(centre);
     centreLayout->addWidget(passengers, 1);
     centreLayout->addWidget(Debug);
-    telephony = new TelephonyPanel(Splitter1);
+    // The right panel scrolls rather than forcing its full height on the window: on a 1366 x 768 screen with a title
+    // bar and a taskbar the window would otherwise reach below the screen and lose its status bar.
+    auto* right = new QScrollArea(Splitter1);
+    right->setFrameShape(QFrame::NoFrame);
+    right->setWidgetResizable(true);
+    right->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    telephony = new TelephonyPanel(right);
+    right->setWidget(telephony);
     areaCode = new AreaCodeEntry([this](const QString& caption) { telephony->setDialCaption(caption); }, Debug,
                                  telephony);
     telephony->setAreaCodeWidget(areaCode);
+    // Never narrower than the panel, with room for the scroll bar when there is one.
+    right->setMinimumWidth(std::max(telephony->minimumSizeHint().width(), telephony->minimumWidth()) +
+                           right->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     Splitter1->addWidget(centre);
-    Splitter1->addWidget(telephony);
+    Splitter1->addWidget(right);
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 0);
     Splitter1->setSizes({675, 338});
@@ -178,8 +192,8 @@ void TfrmMain::showEvent(QShowEvent* e) {
 }
 
 void TfrmMain::FormShow() {
-    QApplication::setApplicationDisplayName(QString());
-    QGuiApplication::setApplicationDisplayName(windowTitle());
+    // The taskbar shows the main window's own title. An application display name is left unset: Qt would append it
+    // to the title of every other window and message box ("提示 — 岚柏铁路…").
     guarded(this, [this] {
         groupBar->GetGroupList();
         groupBar->updateRecordPaths();

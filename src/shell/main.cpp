@@ -1,5 +1,7 @@
 #include "common/AppInfo.h"
+#include "common/Icons.h"
 #include "datastore/TADOMain.h"
+#include "shell/QtTranslations.h"
 #include "shell/RegisterDll.h"
 #include "shell/TfrmLoginShow.h"
 #include "shell/TfrmMain.h"
@@ -13,6 +15,8 @@ int main(int argc, char** argv) {
     QFont font(QStringLiteral("WenQuanYi Zen Hei"));
     font.setPixelSize(12);
     QApplication::setFont(font);
+    QApplication::setWindowIcon(Icons::program());
+    loadQtChineseTranslations();
     AppInfo::initFromRunningExecutable();
 
     TfrmMain* frmMain = nullptr;

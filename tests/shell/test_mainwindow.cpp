@@ -3,11 +3,15 @@
 #include "common/Prompt.h"
 #include "groups/GroupBar.h"
 #include "passengers/PassengerPanel.h"
+#include "shell/QtTranslations.h"
 #include "shell/TfrmMain.h"
 #include "support/TestFolder.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTest>
 
@@ -32,8 +36,17 @@ private slots:
         QCOMPARE(w.windowTitle(), caption);
         QCOMPARE(w.VersionStatus->text(), QStringLiteral("版本:") + version);
         QVERIFY(QDir(folder.path() + QStringLiteral("RecordSave")).exists());
-        w.show();
-        QCOMPARE(QGuiApplication::applicationDisplayName(), caption);
+    }
+
+    // Qt's own windows speak Chinese whatever the system's language (the tests run with LC_ALL=C.UTF-8).
+    void qtsOwnWindowsSpeakChinese() {
+        QVERIFY(loadQtChineseTranslations());
+        QDialogButtonBox box(QDialogButtonBox::Open | QDialogButtonBox::Cancel);
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+        QCOMPARE(box.button(QDialogButtonBox::Open)->text(), QStringLiteral("打开"));
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("打开"));
     }
 
     void withoutGroupsEverythingIsEmpty() {
