@@ -2,7 +2,8 @@
 # A whole booking in the running program, as an operator does it, against the simulated box and its practice line:
 # open the box, dial the booking line, key the trip and the passenger count, batch-dial two ID numbers, confirm the
 # order number, and find the recording filed under it. The keys that went down the line are heard back from the
-# line capture. Clicks go to fixed places of the main window on a 1366x768 screen (see docs/main-window.png).
+# line capture. Clicks go to fixed places of the maximised main window on a 1366x768 screen (see docs/main-window.png),
+# counted from the window's own top left corner, so they hold with or without a window manager's title bar.
 set -uo pipefail
 . "$(dirname "$0")/lib.sh"
 e2e_setup "$1" 1366x768
@@ -11,7 +12,7 @@ make_database="$2"
 export UBOX_SIM_LINE_CAPTURE="$E2E_TMP/line.wav"
 folder="$E2E_APP/RecordSave/北京考察组"
 
-click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-0.4}"; }
+click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep "${3:-0.4}"; }
 wait_for_file() { # path seconds
     for _ in $(seq 1 $(($2 * 5))); do
         [ -e "$1" ] && return 0

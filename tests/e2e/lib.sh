@@ -1,5 +1,6 @@
 # Shared steps of the end-to-end tests: a private X server, a copy of the program folder, waiting for windows.
 # Source it; call e2e_setup <build/app> first. Everything is cleaned up on exit.
+# E2E_WM=openbox runs a window manager on the private X server (bare Xvfb otherwise), as on an operator's desktop.
 
 # e2e_setup <program folder> [screen geometry, default 1280x800]
 e2e_setup() {
@@ -16,10 +17,29 @@ e2e_setup() {
     done
     export DISPLAY=":$(head -n1 "$E2E_TMP/display")"
     export QT_QPA_PLATFORM=xcb
+    case "${E2E_WM:-}" in
+    "") ;;
+    openbox) e2e_start_openbox ;;
+    *) echo "unknown window manager E2E_WM=$E2E_WM" >&2; exit 1 ;;
+    esac
+}
+
+# Starts openbox with its stock settings (none of the user's) and waits until it manages the screen.
+e2e_start_openbox() {
+    mkdir -p "$E2E_TMP/xdg"
+    XDG_CONFIG_HOME="$E2E_TMP/xdg" openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+    E2E_WM_PID=$!
+    for _ in $(seq 1 50); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.1
+    done
+    echo "openbox did not start" >&2
+    exit 1
 }
 
 e2e_cleanup() {
     [ -n "${E2E_PID:-}" ] && kill "$E2E_PID" 2>/dev/null
+    [ -n "${E2E_WM_PID:-}" ] && kill "$E2E_WM_PID" 2>/dev/null
     [ -n "${E2E_XVFB:-}" ] && kill "$E2E_XVFB" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$E2E_TMP"
