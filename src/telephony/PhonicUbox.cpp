@@ -1,7 +1,7 @@
 #include "telephony/PhonicUbox.h"
 
 #include "telephony/UboxEventCallback.h"
-#include "telephony/ubox/phonic_ubox.h"
+#include "ubox/phonic_ubox.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "telephony/ubox/phonic_ubox.h"
+#include "ubox/phonic_ubox.h"
 
 class UboxConnection;
 

@@ -32,7 +32,8 @@ enum {
    the callback. The application ignores codes it does not know. */
 enum { UBOX_SIM_EVENT_ORDER_NUMBER = 100 };
 
-/* Puts every control back to its state at load time (product 2, no queued results, plugged, training on). */
+/* Puts every control back to its state at load time (product 2, no queued results, plugged, training on, speech
+   not held). */
 UBOX_EXPORT void ubox_sim_reset(void);
 UBOX_EXPORT void ubox_sim_set_product_id(int32_t id);
 /* Queues the result of the operation's next call; calls take queued results first in, first out. A negative result
@@ -50,6 +51,11 @@ UBOX_EXPORT int32_t ubox_sim_raise_event(int32_t event, intptr_t p1, intptr_t p2
 UBOX_EXPORT int32_t ubox_sim_incoming_call(const char* number, const char* time);
 /* The far end hangs up: the line goes on hook (event 30). */
 UBOX_EXPORT int32_t ubox_sim_hang_up(void);
+/* Holds back the practice line's prompts before they are synthesised (on != 0) or lets them go; the line stays quiet
+   meanwhile. ubox_sim_reset lets them go too. */
+UBOX_EXPORT void ubox_sim_hold_speech(int32_t on);
+/* 1 while a prompt is held back waiting to be synthesised, else 0. */
+UBOX_EXPORT int32_t ubox_sim_speech_waiting(void);
 /* Copies the last order number the training line announced (empty when none); returns its length. */
 UBOX_EXPORT int32_t ubox_sim_last_order_number(char* buffer, int32_t size);
 

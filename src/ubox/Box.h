@@ -2,7 +2,9 @@
 
 #include "Events.h"
 #include "Line.h"
+#include "LineConfig.h"
 #include "SimState.h"
+#include "SipLine.h"
 #include "phonic_ubox.h"
 
 #include <chrono>
@@ -17,9 +19,10 @@
 
 namespace ubox {
 
-// The simulated box: one connection at a time, with a device thread that keeps the line running in step with the
-// clock and delivers every event to the application's callback, in order.
-class Box {
+// The box: one connection at a time, with a device thread that delivers every event to the application's callback,
+// in order. Its line is the simulated one (kept running in step with the clock by the device thread) or a SIP line,
+// which runs on a thread of its own and reports here.
+class Box : private LineOwner {
 public:
     static Box& shared();
 
@@ -32,6 +35,12 @@ public:
     int32_t stopRecord(int32_t handle);
     int32_t lineState(int32_t handle);
     int32_t workMode();
+    int32_t hookOn(int32_t handle);
+
+    // Taken at the next open, and at once when the line is idle.
+    int32_t configure(const LineConfig& config);
+    // The last line status: its SIP code (0 when none) and words.
+    int32_t status(std::string& text);
 
     void reset();
     void setProductId(int32_t id);
@@ -54,6 +63,11 @@ private:
 
     void run();
     void catchUp();
+    void lineEvent(Event event) override;
+    void lineStatus(int32_t code, std::string text) override;
+    // Makes the line the settings ask for; false when a SIP line cannot start.
+    bool makeLine(std::unique_lock<std::mutex>& lock);
+    bool idle() const;
     void post(Event event);
     void applyEnvironment(LineSettings& settings);
     // 0 when the operation may go on, else the error it answers; a queued non-negative result lands in `forced`.
@@ -70,9 +84,13 @@ private:
     bool stopping = false;
     ubox_event_callback callback = nullptr;
     std::deque<Event> pending;
-    std::unique_ptr<Line> line;
+    std::unique_ptr<Line> line;       // the simulated line, or
+    std::unique_ptr<SipLine> sipLine; // the SIP line
     std::chrono::steady_clock::time_point openedAt;
     SimState sim;
+    LineConfig config;
+    int32_t statusCode = 0;
+    std::string statusText;
 };
 
 } // namespace ubox

@@ -80,14 +80,68 @@ Speech& Speech::shared() {
 }
 
 Speech::Speech() = default;
-Speech::~Speech() = default;
 
-Speech::Engine* Speech::engineLocked() {
-    if (!tried) {
-        tried = true;
-        engine = Engine::load();
+Speech::~Speech() {
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+        held = false;
     }
-    return engine.get();
+    wake.notify_all();
+    if (worker.joinable()) worker.join();
+}
+
+std::shared_ptr<Speech::Prompt> Speech::request(std::vector<std::string> texts, bool speak) {
+    auto prompt = std::make_shared<Prompt>();
+    prompt->texts = std::move(texts);
+    prompt->speak = speak;
+    {
+        std::lock_guard lock(mutex);
+        if (!worker.joinable()) worker = std::thread(&Speech::run, this);
+        queue.push_back(prompt);
+    }
+    wake.notify_all();
+    return prompt;
+}
+
+void Speech::hold(bool on) {
+    {
+        std::lock_guard lock(mutex);
+        held = on;
+    }
+    wake.notify_all();
+}
+
+int Speech::waiting() {
+    std::lock_guard lock(mutex);
+    return heldCount;
+}
+
+void Speech::run() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+        wake.wait(lock, [&] { return stopping || !queue.empty(); });
+        if (stopping) return;
+        ++heldCount;
+        wake.wait(lock, [&] { return stopping || !held; });
+        --heldCount;
+        if (stopping) return;
+        const std::shared_ptr<Prompt> prompt = std::move(queue.front());
+        queue.pop_front();
+        lock.unlock();
+        if (!prompt->dropped) make(*prompt);
+        prompt->ready.store(true, std::memory_order_release);
+        lock.lock();
+    }
+}
+
+void Speech::make(Prompt& prompt) {
+    const std::vector<int16_t> pause(static_cast<size_t>(msToSamples(150)), 0);
+    for (const std::string& text : prompt.texts) {
+        const std::vector<int16_t> part = say(text, prompt.speak);
+        prompt.samples.insert(prompt.samples.end(), part.begin(), part.end());
+        prompt.samples.insert(prompt.samples.end(), pause.begin(), pause.end());
+    }
 }
 
 std::vector<int16_t> Speech::tone() {
@@ -101,9 +155,12 @@ std::vector<int16_t> Speech::tone() {
 
 std::vector<int16_t> Speech::say(const std::string& utf8, bool speak) {
     if (!speak) return tone();
-    std::lock_guard lock(mutex);
     if (auto it = spoken.find(utf8); it != spoken.end()) return it->second;
-    Engine* e = engineLocked();
+    if (!tried) {
+        tried = true;
+        engine = Engine::load();
+    }
+    Engine* e = engine.get();
     if (!e) return tone();
     std::vector<int16_t> raw;
     const espeak_ERROR rc =

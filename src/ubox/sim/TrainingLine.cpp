@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 
 namespace ubox {
 
@@ -35,8 +36,14 @@ TrainingLine::TrainingLine(bool speak, std::string orderNumber)
                                                                Field::ToStation, Field::Count} {}
 
 void TrainingLine::process(const int16_t* tx, int16_t* rx, size_t count, Output& out) {
-    for (char key : decoder.feed(tx, count))
-        heard(key, out);
+    if (count > 0)
+        for (char key : decoder.feed(tx, count))
+            heard(key, out);
+    if (coming && coming->ready.load(std::memory_order_acquire)) {
+        voice = std::move(coming->samples);
+        voicePos = 0;
+        coming.reset();
+    }
 
     for (size_t i = 0; i < count; ++i) {
         if (stage == Stage::Ringing) {
@@ -48,7 +55,7 @@ void TrainingLine::process(const int16_t* tx, int16_t* rx, size_t count, Output&
         }
     }
     now += static_cast<int64_t>(count);
-    if (voicePos < voice.size()) lastActivity = now;
+    if (speaking()) lastActivity = now;
 
     switch (stage) {
     case Stage::Ringing:
@@ -69,7 +76,7 @@ void TrainingLine::process(const int16_t* tx, int16_t* rx, size_t count, Output&
         break;
     }
     case Stage::Closing:
-        if (voicePos >= voice.size() && now - lastActivity >= msToSamples(kHangUpDelayMs)) {
+        if (!speaking() && now - lastActivity >= msToSamples(kHangUpDelayMs)) {
             stage = Stage::Done;
             out.hungUp = true;
         }
@@ -78,6 +85,23 @@ void TrainingLine::process(const int16_t* tx, int16_t* rx, size_t count, Output&
     case Stage::Done:
         break;
     }
+}
+
+void TrainingLine::pickUp(Output& out) {
+    if (stage != Stage::Dialing) return;
+    stage = Stage::Ringing;
+    stageStarted = now - msToSamples(kRingMs);
+    process(nullptr, nullptr, 0, out);
+}
+
+std::string TrainingLine::freshOrderNumber() {
+    std::random_device seed;
+    std::mt19937 gen(seed());
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::string number = "E";
+    for (int i = 0; i < 9; ++i)
+        number.push_back(static_cast<char>('0' + digit(gen)));
+    return number;
 }
 
 void TrainingLine::heard(char key, Output& out) {
@@ -92,8 +116,7 @@ void TrainingLine::heard(char key, Output& out) {
         break;
     case Stage::Menu:
         // Callers may key ahead: a key cuts the prompt short.
-        voice.clear();
-        voicePos = 0;
+        hush();
         lastKey = lastActivity = now;
         take(key, out);
         break;
@@ -215,16 +238,21 @@ std::string TrainingLine::promptFor(size_t index) const {
     return {};
 }
 
-void TrainingLine::say(const std::vector<std::string>& texts) {
+void TrainingLine::hush() {
+    if (coming) coming->dropped = true;
+    coming.reset();
     voice.clear();
     voicePos = 0;
-    const std::vector<int16_t> pause(static_cast<size_t>(msToSamples(150)), 0);
-    for (const std::string& text : texts) {
-        const std::vector<int16_t> part = Speech::shared().say(text, speak);
-        voice.insert(voice.end(), part.begin(), part.end());
-        voice.insert(voice.end(), pause.begin(), pause.end());
-    }
+}
+
+void TrainingLine::say(std::vector<std::string> texts) {
+    hush();
+    coming = Speech::shared().request(std::move(texts), speak);
     lastActivity = now;
+}
+
+TrainingLine::~TrainingLine() {
+    hush();
 }
 
 void TrainingLine::announce(Output& out) {

@@ -1,5 +1,6 @@
 #include "Box.h"
 #include "Guard.h"
+#include "Speech.h"
 #include "phonic_ubox_sim.h"
 
 #include <algorithm>
@@ -67,6 +68,17 @@ int32_t ubox_sim_incoming_call(const char* number, const char* time) {
 
 int32_t ubox_sim_hang_up(void) {
     return guarded([] { return Box::shared().hangUp(); });
+}
+
+void ubox_sim_hold_speech(int32_t on) {
+    guarded([&] {
+        ubox::Speech::shared().hold(on != 0);
+        return 0;
+    });
+}
+
+int32_t ubox_sim_speech_waiting(void) {
+    return guarded([] { return ubox::Speech::shared().waiting() > 0 ? 1 : 0; });
 }
 
 int32_t ubox_sim_last_order_number(char* buffer, int32_t size) {

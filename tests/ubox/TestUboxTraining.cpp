@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <future>
+
 class TestUboxTraining : public QObject {
     Q_OBJECT
 
@@ -83,6 +85,24 @@ private slots:
             QVERIFY2(send(handle, answer), answer);
         QVERIFY(log.waitFor(UBOX_EVENT_HANG_UP, 1, 30000));
         QVERIFY(log.ofCode(UBOX_SIM_EVENT_ORDER_NUMBER).empty());
+    }
+
+    // Prompts are synthesised while the program goes on calling: with the greeting held back before synthesis, keys
+    // and the line state still answer at once. Were synthesis done under the box's lock, the send would wait for it.
+    void callsAnswerWhileAPromptIsSynthesised() {
+        ubox_sim_hold_speech(1);
+        const int32_t handle = callBookingLine();
+        QVERIFY(handle != 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ubox_sim_speech_waiting(), 1, 5000);
+        auto sent = std::async(std::launch::async, [&] { return ubox_send_dtmf(handle, "1"); });
+        const bool returned = sent.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        const int32_t stillHeld = ubox_sim_speech_waiting();
+        ubox_sim_hold_speech(0); // lets a stuck send finish, so the test can end either way
+        QVERIFY2(returned, "the send waited for the prompt");
+        QCOMPARE(stillHeld, 1);
+        QCOMPARE(sent.get(), 0);
+        QCOMPARE(ubox_get_line_state(handle), int32_t(UBOX_LINE_OFF_HOOK));
+        QVERIFY(log.waitFor(UBOX_EVENT_DIAL_DONE, 2));
     }
 
     void switchedOffLineNeverAnswers() {

@@ -92,6 +92,50 @@ void Box::applyEnvironment(LineSettings& settings) {
     }
 }
 
+bool Box::makeLine(std::unique_lock<std::mutex>&) {
+    LineSettings settings;
+    applyEnvironment(settings);
+    std::unique_ptr<WavWriter> capture;
+    if (const char* capturePath = env("UBOX_SIM_LINE_CAPTURE")) {
+        std::string error;
+        capture = createParents(capturePath) ? WavWriter::create(capturePath, &error) : nullptr;
+        if (!capture)
+            std::fprintf(stderr, "phonic_ubox: cannot write the line capture %s %s\n", capturePath, error.c_str());
+    }
+    if (config.kind == LineConfig::Kind::Sip) {
+        auto next = std::make_unique<SipLine>(config, static_cast<LineOwner&>(*this));
+        if (!next->start()) {
+            statusCode = 0;
+            statusText = "the SIP line cannot start at " + (config.local.empty() ? std::string("this machine")
+                                                                                 : config.local);
+            return false;
+        }
+        if (capture) next->setCapture(std::move(capture));
+        sipLine = std::move(next);
+        line.reset();
+        return true;
+    }
+    line = std::make_unique<Line>(settings);
+    if (capture) line->setCapture(std::move(capture));
+    return true;
+}
+
+bool Box::idle() const {
+    if (sipLine) return sipLine->state() == UBOX_LINE_ON_HOOK;
+    return !line || line->state() == UBOX_LINE_ON_HOOK;
+}
+
+void Box::lineEvent(Event event) {
+    std::lock_guard lock(mutex);
+    if (opened) post(std::move(event));
+}
+
+void Box::lineStatus(int32_t code, std::string text) {
+    std::lock_guard lock(mutex);
+    statusCode = code;
+    statusText = std::move(text);
+}
+
 void Box::joinFinishedThread(std::unique_lock<std::mutex>& lock) {
     if (!device.joinable()) return;
     lock.unlock();
@@ -112,21 +156,12 @@ int32_t Box::open(ubox_event_callback cb) {
     if (opened) return UBOX_ERR_DEVICE_BUSY;
     if (!cb) return UBOX_ERR_INVALID_ARGUMENT;
     if (!sim.plugged) return UBOX_ERR_DEVICE_NOT_FOUND;
+    statusCode = 0;
+    statusText.clear();
     // A connection closed from inside its own callback leaves its thread to finish by itself.
     joinFinishedThread(lock);
 
-    LineSettings settings;
-    applyEnvironment(settings);
-    line = std::make_unique<Line>(settings);
-    if (const char* capturePath = env("UBOX_SIM_LINE_CAPTURE")) {
-        std::string error;
-        std::unique_ptr<WavWriter> capture =
-            createParents(capturePath) ? WavWriter::create(capturePath, &error) : nullptr;
-        if (capture)
-            line->setCapture(std::move(capture));
-        else
-            std::fprintf(stderr, "phonic_ubox: cannot write the line capture %s %s\n", capturePath, error.c_str());
-    }
+    if (!makeLine(lock)) return UBOX_ERR_DEVICE_NOT_FOUND;
     opened = true;
     stopping = false;
     callback = cb;
@@ -140,13 +175,17 @@ int32_t Box::open(ubox_event_callback cb) {
 
 int32_t Box::close() {
     {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         if (std::this_thread::get_id() == deviceId) {
             // Called from inside the callback: stop here, the thread ends as soon as the callback returns.
             const std::optional<int32_t> forced = sim.takeResult(UBOX_SIM_OP_CLOSE);
             if (forced && *forced < 0) return *forced;
             opened = false;
             stopping = true;
+            std::unique_ptr<SipLine> sipGone = std::move(sipLine);
+            // The SIP line reports under the lock, so it is stopped outside it.
+            lock.unlock();
+            if (sipGone) sipGone->stop();
             return forced.value_or(UBOX_OK);
         }
     }
@@ -155,6 +194,12 @@ int32_t Box::close() {
     const std::optional<int32_t> forced = sim.takeResult(UBOX_SIM_OP_CLOSE);
     if (forced && *forced < 0) return *forced;
     opened = false;
+    std::unique_ptr<SipLine> sipGone = std::move(sipLine);
+    lock.unlock();
+    // BYE and unregistering happen here; the line reports nothing once it has stopped.
+    if (sipGone) sipGone->stop();
+    sipGone.reset();
+    lock.lock();
     stopping = true;
     wake.notify_all();
     joinFinishedThread(lock);
@@ -219,7 +264,8 @@ int32_t Box::hookOff(int32_t handle) {
     std::optional<int32_t> forced;
     if (const int32_t rc = admit(UBOX_SIM_OP_SOFT_HOOK_OFF, handle, forced)) return rc;
     catchUp();
-    if (line->hookOff()) post(Event::plain(UBOX_EVENT_HOOK_OFF));
+    const bool wasOnHook = sipLine ? sipLine->hookOff() : line->hookOff();
+    if (wasOnHook) post(Event::plain(UBOX_EVENT_HOOK_OFF));
     return forced.value_or(UBOX_OK);
 }
 
@@ -239,7 +285,10 @@ int32_t Box::sendDtmf(int32_t handle, const char* keys) {
         if (!DtmfSender::isKey(*k)) return UBOX_ERR_INVALID_ARGUMENT;
     // Bring the line up to now first, so the keys start now and not at the last tick.
     catchUp();
-    line->queueKeys(keys);
+    if (sipLine)
+        sipLine->sendKeys(keys);
+    else
+        line->queueKeys(keys);
     return forced.value_or(UBOX_OK);
 }
 
@@ -253,7 +302,10 @@ int32_t Box::recordFile(int32_t handle, const char* path, int32_t coder) {
     std::unique_ptr<WavWriter> writer = WavWriter::create(path, nullptr);
     if (!writer) return UBOX_ERR_CREATE_FILE;
     catchUp();
-    line->setRecording(std::move(writer));
+    if (sipLine)
+        sipLine->setRecording(std::move(writer));
+    else
+        line->setRecording(std::move(writer));
     post(Event::plain(UBOX_EVENT_RECORDING));
     return forced.value_or(UBOX_OK);
 }
@@ -264,7 +316,7 @@ int32_t Box::stopRecord(int32_t handle) {
     if (const int32_t rc = admit(UBOX_SIM_OP_STOP_RECORD, handle, forced)) return rc;
     catchUp();
     // The file is finalised and closed here, before the caller moves it.
-    line->takeRecording().reset();
+    (sipLine ? sipLine->takeRecording() : line->takeRecording()).reset();
     return forced.value_or(UBOX_OK);
 }
 
@@ -273,7 +325,7 @@ int32_t Box::lineState(int32_t handle) {
     std::optional<int32_t> forced;
     if (const int32_t rc = admit(UBOX_SIM_OP_GET_LINE_STATE, handle, forced)) return rc;
     catchUp();
-    return forced.value_or(line->state());
+    return forced.value_or(sipLine ? sipLine->state() : line->state());
 }
 
 int32_t Box::workMode() {
@@ -283,10 +335,50 @@ int32_t Box::workMode() {
     return forced.value_or(UBOX_MODE_RECORD);
 }
 
+int32_t Box::hookOn(int32_t handle) {
+    std::lock_guard lock(mutex);
+    if (!opened) return UBOX_ERR_NOT_OPENED;
+    if (!sim.plugged) return UBOX_ERR_DEVICE_NOT_FOUND;
+    if (handle != sim.handle) return UBOX_ERR_INVALID_HANDLE;
+    catchUp();
+    // Our own hook-on: the program knows, so no event; keys still waiting are dropped with the call.
+    if (sipLine)
+        sipLine->hookOn();
+    else
+        line->hangUp();
+    return UBOX_OK;
+}
+
+int32_t Box::configure(const LineConfig& next) {
+    std::lock_guard life(lifecycle);
+    std::unique_lock lock(mutex);
+    config = next;
+    if (!opened || !idle() || (config.kind == LineConfig::Kind::Sim && !sipLine)) return UBOX_OK;
+    // No call runs: the new line takes over at once; the old one is stopped outside the lock it reports under.
+    catchUp();
+    std::unique_ptr<SipLine> old = std::move(sipLine);
+    std::unique_ptr<Line> oldSim = std::move(line);
+    if (!makeLine(lock)) {
+        sipLine = std::move(old);
+        line = std::move(oldSim);
+        return UBOX_ERR_DEVICE_NOT_FOUND;
+    }
+    lock.unlock();
+    if (old) old->stop();
+    return UBOX_OK;
+}
+
+int32_t Box::status(std::string& text) {
+    std::lock_guard lock(mutex);
+    text = statusText;
+    return statusCode;
+}
+
 void Box::reset() {
     std::lock_guard lock(mutex);
     sim = SimState{};
     if (line) line->setTraining(sim.training);
+    Speech::shared().hold(false);
 }
 
 void Box::setProductId(int32_t id) {
@@ -313,7 +405,7 @@ void Box::unplug() {
     sim.plugged = false;
     if (!opened) return;
     catchUp();
-    line->disconnect();
+    if (line) line->disconnect();
     post(Event::plain(UBOX_EVENT_DEVICE_REMOVED));
 }
 
@@ -342,6 +434,7 @@ int32_t Box::incomingCall(const char* number, const char* time) {
     std::lock_guard lock(mutex);
     if (!opened) return UBOX_ERR_NOT_OPENED;
     if (!sim.plugged) return UBOX_ERR_DEVICE_NOT_FOUND;
+    if (!line) return UBOX_ERR_WRONG_WORK_MODE;
     catchUp();
     line->ring();
     post(Event::plain(UBOX_EVENT_RING));
@@ -352,6 +445,7 @@ int32_t Box::incomingCall(const char* number, const char* time) {
 int32_t Box::hangUp() {
     std::lock_guard lock(mutex);
     if (!opened) return UBOX_ERR_NOT_OPENED;
+    if (!line) return UBOX_ERR_WRONG_WORK_MODE;
     catchUp();
     if (const int32_t event = line->hangUp()) post(Event::plain(event));
     return UBOX_OK;

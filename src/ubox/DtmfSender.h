@@ -26,6 +26,9 @@ public:
     void drop();
     // Fills the block with the transmitted signal (silence when idle) and notes the keys and strings it finished.
     void generate(int16_t* out, size_t count, std::vector<Notice>& notices);
+    // The key whose tone the last block held (0 in the gaps and when idle); blocks of 20 ms line up with the tones.
+    char sounding() const;
+    bool idle() const { return strings.empty(); }
 
 private:
     struct Free {

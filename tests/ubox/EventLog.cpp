@@ -1,5 +1,6 @@
 #include "EventLog.h"
 
+#include "phonic_ubox_line.h"
 #include "phonic_ubox_sim.h"
 
 #include <chrono>
@@ -43,6 +44,7 @@ int32_t EventLog::openBox() {
 void EventLog::freshStart() {
     ubox_close();
     ubox_sim_reset();
+    ubox_line_configure("line=sim");
     clear();
 }
 

@@ -4,7 +4,6 @@
 #include "phonic_ubox_sim.h"
 
 #include <algorithm>
-#include <random>
 
 namespace ubox {
 
@@ -21,13 +20,7 @@ int32_t Line::state() const {
 
 std::string Line::orderNumberForCall() const {
     if (!settings.orderNumber.empty()) return settings.orderNumber;
-    std::random_device seed;
-    std::mt19937 gen(seed());
-    std::uniform_int_distribution<int> digit(0, 9);
-    std::string number = "E";
-    for (int i = 0; i < 9; ++i)
-        number.push_back(static_cast<char>('0' + digit(gen)));
-    return number;
+    return TrainingLine::freshOrderNumber();
 }
 
 bool Line::hookOff() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DtmfDecoder.h"
+#include "Speech.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,9 +21,18 @@ public:
     };
 
     TrainingLine(bool speak, std::string orderNumber);
+    ~TrainingLine();
+    TrainingLine(const TrainingLine&) = delete;
+    TrainingLine& operator=(const TrainingLine&) = delete;
 
     // One block of line time: `tx` is what the box sends, `rx` receives what the far end says.
     void process(const int16_t* tx, int16_t* rx, size_t count, Output& out);
+    // For calls that reach the line directly (over SIP): it answers at once, and keys may come apart from the audio.
+    void pickUp(Output& out);
+    void key(char k, Output& out) { heard(k, out); }
+
+    // "E" and nine random digits.
+    static std::string freshOrderNumber();
 
 private:
     enum class Stage { Dialing, Ringing, Menu, Closing, Done };
@@ -32,7 +42,9 @@ private:
     void take(char key, Output& out);
     void finishEntry(Output& out);
     void refuse(Output& out);
-    void say(const std::vector<std::string>& texts);
+    void say(std::vector<std::string> texts);
+    void hush();
+    bool speaking() const { return coming || voicePos < voice.size(); }
     void announce(Output& out);
     void goodbye();
     std::string promptFor(size_t index) const;
@@ -45,6 +57,7 @@ private:
     std::string dialed;
     int64_t now = 0;
     int64_t stageStarted = 0;
+    std::shared_ptr<Speech::Prompt> coming; // asked for, not yet made: the line is quiet meanwhile
     std::vector<int16_t> voice;
     size_t voicePos = 0;
     int64_t lastActivity = 0;

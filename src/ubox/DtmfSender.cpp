@@ -70,4 +70,9 @@ void DtmfSender::generate(int16_t* out, size_t count, std::vector<Notice>& notic
     std::fill(out + pos, out + count, int16_t{0});
 }
 
+char DtmfSender::sounding() const {
+    if (!keyActive || strings.empty() || intoKey > static_cast<size_t>(msToSamples(kToneMs))) return 0;
+    return strings.front()[keyIndex];
+}
+
 } // namespace ubox

@@ -1,0 +1,150 @@
+#include "Media.h"
+
+#include "KeySignals.h"
+#include "Re.h"
+
+#include <cstring>
+#include <netinet/in.h>
+
+namespace ubox {
+
+namespace {
+constexpr uint16_t kRtpLowPort = 10000;
+constexpr uint16_t kRtpHighPort = 49000;
+constexpr int kEventVolume = 10;
+constexpr const char* kEventPt = "101";
+} // namespace
+
+std::unique_ptr<Media> Media::create(const struct sa& local) {
+    std::unique_ptr<Media> m(new Media());
+    struct sa addr = local;
+    sa_set_port(&addr, 0);
+    if (rtp_listen(&m->rtp, IPPROTO_UDP, &addr, kRtpLowPort, kRtpHighPort, false, &Media::received, nullptr,
+                   m.get()) != 0)
+        return nullptr;
+    struct sa bound = *rtp_local(m->rtp);
+    if (sdp_session_alloc(&m->session, &bound) != 0 ||
+        sdp_media_add(&m->audio, m->session, "audio", sa_port(&bound), "RTP/AVP") != 0 ||
+        sdp_format_add(nullptr, m->audio, false, "8", "PCMA", 8000, 1, nullptr, nullptr, nullptr, false,
+                       nullptr) != 0 ||
+        sdp_format_add(nullptr, m->audio, false, "0", "PCMU", 8000, 1, nullptr, nullptr, nullptr, false,
+                       nullptr) != 0 ||
+        sdp_format_add(nullptr, m->audio, false, kEventPt, "telephone-event", 8000, 1, nullptr, nullptr, nullptr,
+                       false, "0-15") != 0)
+        return nullptr;
+    m->lastArrival = tmr_jiffies();
+    return m;
+}
+
+Media::~Media() {
+    mem_deref(session);
+    mem_deref(rtp);
+}
+
+bool Media::negotiated() {
+    // The first audio format both sides have, in the far end's order of preference.
+    sendPt = -1;
+    for (struct le* le = list_head(sdp_media_format_lst(audio, false)); le; le = le->next) {
+        const auto* fmt = static_cast<const struct sdp_format*>(le->data);
+        if (!fmt->sup || fmt->srate != 8000) continue;
+        if (str_casecmp(fmt->name, "PCMA") == 0 || str_casecmp(fmt->name, "PCMU") == 0) {
+            sendPt = fmt->pt;
+            break;
+        }
+    }
+    const struct sdp_format* ev = sdp_media_rformat(audio, "telephone-event");
+    eventPt = ev ? ev->pt : -1;
+    if (sendPt < 0 || !sa_isset(sdp_media_raddr(audio), SA_ALL)) {
+        sendPt = -1;
+        return false;
+    }
+    return true;
+}
+
+void Media::sendPacket(bool marker, int pt, uint32_t stamp, const uint8_t* payload, size_t size) {
+    struct mbuf* mb = mbuf_alloc(RTP_HEADER_SIZE + size);
+    if (!mb) return;
+    mb->pos = RTP_HEADER_SIZE;
+    mbuf_write_mem(mb, payload, size);
+    mb->pos = RTP_HEADER_SIZE;
+    rtp_send(rtp, sdp_media_raddr(audio), false, marker, static_cast<uint8_t>(pt), stamp, mb);
+    mem_deref(mb);
+}
+
+void Media::sendEvent(bool end, int copies) {
+    const auto payload = encodeToneEvent(keyToEventCode(sendingKey), end, kEventVolume,
+                                         static_cast<uint16_t>(std::min<uint32_t>(keyDuration, 0xffff)));
+    for (int i = 0; i < copies; ++i)
+        sendPacket(!end && keyDuration == kFrame, eventPt, keyTs, payload.data(), payload.size());
+}
+
+void Media::send(const int16_t* frame, char key) {
+    if (sendPt < 0) {
+        ts += kFrame;
+        return;
+    }
+    if (sendingKey && key != sendingKey) {
+        // The key is over: its end goes out three times, as losses on the way are likely.
+        sendEvent(true, 3);
+        sendingKey = 0;
+    }
+    if (key && eventPt >= 0) {
+        if (!sendingKey) {
+            sendingKey = key;
+            keyTs = ts;
+            keyDuration = 0;
+        }
+        keyDuration += kFrame;
+        sendEvent(false, 1);
+    } else {
+        uint8_t payload[kFrame];
+        for (size_t i = 0; i < kFrame; ++i)
+            payload[i] = sendPt == 8 ? g711_pcm2alaw(frame[i]) : g711_pcm2ulaw(frame[i]);
+        sendPacket(false, sendPt, ts, payload, kFrame);
+    }
+    ts += kFrame;
+}
+
+void Media::received(const struct sa*, const struct rtp_header* hdr, struct mbuf* mb, void* arg) {
+    auto* self = static_cast<Media*>(arg);
+    const uint8_t* data = mbuf_buf(mb);
+    const size_t size = mbuf_get_left(mb);
+    self->lastArrival = tmr_jiffies();
+    const int pt = hdr->pt;
+    if (pt == self->recvEventPt || pt == self->eventPt) {
+        // Each event is sent several times; its timestamp tells a new key from a copy.
+        const std::optional<ToneEvent> e = parseToneEvent(data, size);
+        if (!e || !e->key) return;
+        if (self->anyKeyHeard && hdr->ts == self->lastKeyTs) return;
+        self->anyKeyHeard = true;
+        self->lastKeyTs = hdr->ts;
+        self->heard.push_back(e->key);
+        return;
+    }
+    if (pt != 0 && pt != 8) return;
+    int16_t samples[1024];
+    const size_t n = std::min<size_t>(size, 1024);
+    for (size_t i = 0; i < n; ++i)
+        samples[i] = pt == 8 ? g711_alaw2pcm(data[i]) : g711_ulaw2pcm(data[i]);
+    self->jitter.put(hdr->seq, samples, n);
+}
+
+bool Media::receive(int16_t* frame) {
+    return jitter.take(frame, kFrame);
+}
+
+std::string Media::takeKeys() {
+    std::string keys;
+    keys.swap(heard);
+    return keys;
+}
+
+uint64_t Media::quietFor() const {
+    return tmr_jiffies() - lastArrival;
+}
+
+void Media::restartQuiet() {
+    lastArrival = tmr_jiffies();
+}
+
+} // namespace ubox

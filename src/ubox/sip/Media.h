@@ -1,0 +1,69 @@
+#pragma once
+
+#include "JitterBuffer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct rtp_sock;
+struct rtp_header;
+struct mbuf;
+struct sa;
+struct sdp_session;
+struct sdp_media;
+
+namespace ubox {
+
+// The audio of one call: an RTP socket, its SDP, G.711 (A-law first, then μ-law) at 8 kHz in 20 ms frames, keys as
+// RFC 4733 telephone events both ways, and a jitter buffer for what arrives. Lives on the SIP loop thread.
+class Media {
+public:
+    static constexpr size_t kFrame = 160;
+
+    // Nothing when no RTP socket can be bound at the address.
+    static std::unique_ptr<Media> create(const struct sa& local);
+    ~Media();
+    Media(const Media&) = delete;
+    Media& operator=(const Media&) = delete;
+
+    struct sdp_session* sdp() const { return session; }
+    // After each offer or answer from the far end: where to send and in which format. False when no format fits.
+    bool negotiated();
+    bool canSend() const { return sendPt >= 0; }
+    bool peerTakesEvents() const { return eventPt >= 0; }
+
+    // One frame of what we send. While `key` is not 0 the frame goes out as that key's telephone event instead.
+    void send(const int16_t* frame, char key);
+    // One frame of what arrived; false (silence) when nothing was in hand.
+    bool receive(int16_t* frame);
+    // Keys that arrived as telephone events since the last call.
+    std::string takeKeys();
+    // Milliseconds since media last arrived (since the start when none has).
+    uint64_t quietFor() const;
+    void restartQuiet();
+
+private:
+    Media() = default;
+    static void received(const struct sa* src, const struct rtp_header* hdr, struct mbuf* mb, void* arg);
+    void sendPacket(bool marker, int pt, uint32_t ts, const uint8_t* payload, size_t size);
+    void sendEvent(bool end, int copies);
+
+    struct rtp_sock* rtp = nullptr;
+    struct sdp_session* session = nullptr;
+    struct sdp_media* audio = nullptr;
+    int sendPt = -1;  // 0 μ-law, 8 A-law
+    int eventPt = -1; // the far end's telephone-event type
+    int recvEventPt = 101;
+    uint32_t ts = 0;
+    char sendingKey = 0;
+    uint32_t keyTs = 0;
+    uint32_t keyDuration = 0;
+    uint32_t lastKeyTs = 0;
+    bool anyKeyHeard = false;
+    std::string heard;
+    uint64_t lastArrival = 0;
+    JitterBuffer jitter;
+};
+
+} // namespace ubox

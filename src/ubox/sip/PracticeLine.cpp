@@ -1,0 +1,194 @@
+#include "PracticeLine.h"
+
+#include "KeySignals.h"
+#include "LineFormat.h"
+#include "Media.h"
+
+#include <cstring>
+
+namespace ubox {
+
+namespace {
+constexpr uint32_t kRingMs = 1000;
+constexpr uint32_t kFrameMs = 20;
+constexpr uint64_t kMostFramesBehind = 25;
+constexpr uint64_t kSilentCallMs = 60000; // a caller gone without a word
+} // namespace
+
+PracticeLine::PracticeLine(Options options) : options(std::move(options)) {}
+
+PracticeLine::~PracticeLine() {
+    stop();
+}
+
+bool PracticeLine::start(std::string& bound) {
+    std::string failure = "cannot listen on " + options.address + ":" + std::to_string(options.port);
+    const bool ok = loop.start(
+        [this] {
+            tmr_init(&ring);
+            tmr_init(&clock);
+            if (!stack.open(options.address, options.port, &PracticeLine::incoming, this)) return false;
+            clockStart = tmr_jiffies();
+            tmr_start(&clock, kFrameMs, &PracticeLine::ticked, this);
+            return true;
+        },
+        [this] {
+            tmr_cancel(&ring);
+            tmr_cancel(&clock);
+            call = static_cast<struct sipsess*>(mem_deref(call));
+            media.reset();
+            stack.free();
+        });
+    if (!ok) {
+        bound = failure;
+        return false;
+    }
+    char text[80];
+    re_snprintf(text, sizeof text, "%J", &stack.address);
+    bound = text;
+    return true;
+}
+
+void PracticeLine::stop() {
+    loop.stop([this] {
+        tmr_cancel(&ring);
+        tmr_cancel(&clock);
+        hangUp();
+        stack.close(1000);
+    });
+}
+
+void PracticeLine::incoming(const struct sip_msg* msg, void* arg) {
+    auto* self = static_cast<PracticeLine*>(arg);
+    if (self->call) {
+        sip_treply(nullptr, self->stack.sip, msg, 486, "Busy Here");
+        return;
+    }
+    self->media = Media::create(self->stack.address);
+    if (!self->media || sdp_decode(self->media->sdp(), msg->mb, true) != 0 || !self->media->negotiated()) {
+        self->media.reset();
+        sip_treply(nullptr, self->stack.sip, msg, 488, "Not Acceptable Here");
+        return;
+    }
+    if (sipsess_accept(&self->call, self->stack.sessions, msg, 180, "Ringing", "practice", "application/sdp",
+                       nullptr, nullptr, nullptr, false, &PracticeLine::offered, &PracticeLine::answered,
+                       &PracticeLine::established, &PracticeLine::info, nullptr, &PracticeLine::closed, self,
+                       nullptr) != 0) {
+        self->media.reset();
+        sip_treply(nullptr, self->stack.sip, msg, 500, "Server Internal Error");
+        return;
+    }
+    self->talking = false;
+    self->tell("call");
+    tmr_start(&self->ring, kRingMs, &PracticeLine::ringOver, self);
+}
+
+void PracticeLine::ringOver(void* arg) {
+    static_cast<PracticeLine*>(arg)->answer();
+}
+
+void PracticeLine::answer() {
+    if (!call || !media) return;
+    struct mbuf* desc = nullptr;
+    if (sdp_encode(&desc, media->sdp(), false) == 0) sipsess_answer(call, 200, "OK", desc, nullptr);
+    mem_deref(desc);
+}
+
+int PracticeLine::offered(struct mbuf** desc, const struct sip_msg* msg, void* arg) {
+    auto* self = static_cast<PracticeLine*>(arg);
+    if (!self->media) return EINVAL;
+    int err = sdp_decode(self->media->sdp(), msg->mb, true);
+    if (!err) self->media->negotiated();
+    if (!err) err = sdp_encode(desc, self->media->sdp(), false);
+    return err;
+}
+
+int PracticeLine::answered(const struct sip_msg* msg, void* arg) {
+    auto* self = static_cast<PracticeLine*>(arg);
+    if (!self->media) return EINVAL;
+    const int err = sdp_decode(self->media->sdp(), msg->mb, false);
+    if (!err) self->media->negotiated();
+    return err;
+}
+
+void PracticeLine::established(const struct sip_msg*, void* arg) {
+    auto* self = static_cast<PracticeLine*>(arg);
+    const std::string number =
+        self->options.orderNumber.empty() ? TrainingLine::freshOrderNumber() : self->options.orderNumber;
+    self->menu = std::make_unique<TrainingLine>(true, number);
+    if (!self->options.capture.empty()) self->capture = WavWriter::create(self->options.capture, nullptr);
+    if (self->media) self->media->restartQuiet();
+    self->talking = true;
+    TrainingLine::Output out;
+    self->menu->pickUp(out);
+    self->tell("answered");
+}
+
+void PracticeLine::info(struct sip* sip, const struct sip_msg* msg, void* arg) {
+    auto* self = static_cast<PracticeLine*>(arg);
+    char type[64];
+    re_snprintf(type, sizeof type, "%r/%r", &msg->ctyp.type, &msg->ctyp.subtype);
+    const std::string_view body(reinterpret_cast<const char*>(mbuf_buf(msg->mb)), mbuf_get_left(msg->mb));
+    const char key = parseInfoKey(type, body);
+    sip_reply(sip, msg, key ? 200 : 415, key ? "OK" : "Unsupported Media Type");
+    if (key && self->menu) {
+        TrainingLine::Output out;
+        self->menu->key(key, out);
+    }
+}
+
+void PracticeLine::closed(int, const struct sip_msg*, void* arg) {
+    static_cast<PracticeLine*>(arg)->hangUp();
+}
+
+void PracticeLine::tell(const std::string& what) {
+    if (options.notice) options.notice(what);
+}
+
+void PracticeLine::hangUp() {
+    if (call) tell("hung up");
+    tmr_cancel(&ring);
+    call = static_cast<struct sipsess*>(mem_deref(call));
+    media.reset();
+    menu.reset();
+    capture.reset();
+    talking = false;
+}
+
+void PracticeLine::ticked(void* arg) {
+    static_cast<PracticeLine*>(arg)->tick();
+}
+
+void PracticeLine::tick() {
+    const uint64_t due = (tmr_jiffies() - clockStart) / kFrameMs;
+    if (due > frames + kMostFramesBehind) frames = due - kMostFramesBehind;
+    constexpr size_t n = Media::kFrame;
+    int16_t heard[n];
+    int16_t said[n];
+    int16_t mix[n];
+    while (frames < due) {
+        ++frames;
+        if (!talking || !media || !menu) continue;
+        media->receive(heard);
+        TrainingLine::Output out;
+        for (char key : media->takeKeys())
+            menu->key(key, out);
+        menu->process(heard, said, n, out);
+        media->send(said, 0);
+        if (capture) {
+            for (size_t i = 0; i < n; ++i)
+                mix[i] = saturate(int32_t{heard[i]} + said[i]);
+            capture->write(mix, n);
+        }
+        if (!out.orderNumber.empty()) tell("order number " + out.orderNumber);
+        if (out.hungUp || media->quietFor() > kSilentCallMs) {
+            hangUp();
+            break;
+        }
+    }
+    const uint64_t next = clockStart + (frames + 1) * kFrameMs;
+    const uint64_t now = tmr_jiffies();
+    tmr_start(&clock, next > now ? next - now : 1, &PracticeLine::ticked, this);
+}
+
+} // namespace ubox

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ReLoop.h"
+#include "SipStack.h"
+#include "TrainingLine.h"
+#include "WavWriter.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ubox {
+
+class Media;
+
+// The practice booking line answering SIP calls: one call at a time (others hear busy), each call rings for a second,
+// then runs the booking menu on the call's audio and keys, speaks its prompts into the call, announces the order
+// number and hangs up. Runs on its own loop thread.
+class PracticeLine {
+public:
+    struct Options {
+        std::string address = "127.0.0.1";
+        uint16_t port = 5060;
+        std::string orderNumber; // empty: a fresh one for every call
+        std::string capture;     // WAV file of every call, both directions; empty: none
+        // Told of each call's course ("call", "answered", "order number E123456789", "hung up"); on the loop thread.
+        std::function<void(const std::string&)> notice;
+    };
+
+    explicit PracticeLine(Options options);
+    ~PracticeLine();
+    PracticeLine(const PracticeLine&) = delete;
+    PracticeLine& operator=(const PracticeLine&) = delete;
+
+    // False when the address cannot be bound; `bound` then holds the reason, else "address:port".
+    bool start(std::string& bound);
+    void stop();
+
+private:
+    void answer();
+    void tick();
+    void hangUp();
+    void tell(const std::string& what);
+    static void incoming(const struct sip_msg* msg, void* arg);
+    static int offered(struct mbuf** desc, const struct sip_msg* msg, void* arg);
+    static int answered(const struct sip_msg* msg, void* arg);
+    static void established(const struct sip_msg* msg, void* arg);
+    static void info(struct sip* sip, const struct sip_msg* msg, void* arg);
+    static void closed(int err, const struct sip_msg* msg, void* arg);
+    static void ringOver(void* arg);
+    static void ticked(void* arg);
+
+    Options options;
+    ReLoop loop;
+    SipStack stack;
+    struct sipsess* call = nullptr;
+    std::unique_ptr<Media> media;
+    std::unique_ptr<TrainingLine> menu;
+    std::unique_ptr<WavWriter> capture;
+    struct tmr ring {};
+    struct tmr clock {};
+    uint64_t clockStart = 0;
+    uint64_t frames = 0;
+    bool talking = false;
+};
+
+} // namespace ubox

@@ -1,0 +1,376 @@
+#include "SipLine.h"
+
+#include "AudioOut.h"
+#include "LineFormat.h"
+#include "Media.h"
+#include "SipStack.h"
+#include "phonic_ubox.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace ubox {
+
+namespace {
+
+constexpr uint32_t kFrameMs = 20;
+constexpr uint32_t kRegisterSeconds = 600;
+constexpr uint32_t kCloseGraceMs = 1500;
+constexpr uint64_t kEarlyMediaMs = 300; // no audio for this long while it rings: ring-back is made here
+constexpr uint64_t kMostFramesBehind = 25;
+
+} // namespace
+
+struct SipLine::Sip {
+    SipStack stack;
+    struct sipreg* reg = nullptr;
+    struct sipsess* call = nullptr;
+    struct tmr clock {};
+};
+
+SipLine::SipLine(LineConfig config, LineOwner& owner) : config(std::move(config)), owner(owner) {}
+
+SipLine::~SipLine() {
+    stop();
+}
+
+std::string SipLine::aor() const {
+    return "sip:" + userOf(config) + "@" + config.host;
+}
+
+std::string SipLine::farEnd() const {
+    return config.host;
+}
+
+bool SipLine::start() {
+    sip = std::make_unique<Sip>();
+    const bool started = loop.start(
+        [this] {
+            tmr_init(&sip->clock);
+            if (!sip->stack.open(config.local, 0, &SipLine::incoming, this)) return false;
+            if (config.registers) {
+                const std::string registrar =
+                    "sip:" + config.host + (config.transport == LineConfig::Transport::Tcp ? ";transport=tcp" : "");
+                const std::string user = userOf(config);
+                if (sipreg_register(&sip->reg, sip->stack.sip, registrar.c_str(), aor().c_str(), nullptr,
+                                    aor().c_str(), kRegisterSeconds, user.c_str(), nullptr, 0, 0, &answerChallenge,
+                                    &config, false, &SipLine::registered, this, nullptr, nullptr) != 0)
+                    return false;
+            }
+            audio = std::make_unique<AudioOut>();
+            clockStart = tmr_jiffies();
+            tmr_start(&sip->clock, kFrameMs, &SipLine::ticked, this);
+            return true;
+        },
+        [this] {
+            tmr_cancel(&sip->clock);
+            sip->call = static_cast<struct sipsess*>(mem_deref(sip->call));
+            sip->reg = static_cast<struct sipreg*>(mem_deref(sip->reg));
+            media.reset();
+            sip->stack.free();
+        });
+    if (!started) sip.reset();
+    return started;
+}
+
+void SipLine::stop() {
+    if (!sip) return;
+    loop.stop([this] {
+        tmr_cancel(&sip->clock);
+        // Hanging up sends BYE (CANCEL while it rings); dropping the registration unregisters.
+        sip->call = static_cast<struct sipsess*>(mem_deref(sip->call));
+        sip->reg = static_cast<struct sipreg*>(mem_deref(sip->reg));
+        media.reset();
+        sip->stack.close(kCloseGraceMs);
+    });
+    audio.reset();
+    sip.reset();
+    std::lock_guard lock(files);
+    capture.reset();
+    recording.reset();
+}
+
+int32_t SipLine::state() const {
+    return lineState.load();
+}
+
+bool SipLine::hookOff() {
+    if (lineState.exchange(UBOX_LINE_OFF_HOOK) == UBOX_LINE_OFF_HOOK) return false;
+    loop.post([this] {
+        if (stage == Stage::OnHook) stage = Stage::OffHook;
+    });
+    return true;
+}
+
+void SipLine::hookOn() {
+    lineState = UBOX_LINE_ON_HOOK;
+    loop.post([this] {
+        endCall();
+        stage = Stage::OnHook;
+    });
+}
+
+void SipLine::sendKeys(std::string keys) {
+    // Keys on a line on hook pick it up first, like a handset dialled off the cradle.
+    lineState = UBOX_LINE_OFF_HOOK;
+    loop.post([this, keys = std::move(keys)] {
+        if (stage == Stage::OnHook || stage == Stage::OffHook || stage == Stage::CallFailed) {
+            placeCall(keys);
+            return;
+        }
+        sender.queue(keys);
+    });
+}
+
+void SipLine::setCapture(std::unique_ptr<WavWriter> writer) {
+    std::lock_guard lock(files);
+    capture = std::move(writer);
+}
+
+void SipLine::setRecording(std::unique_ptr<WavWriter> writer) {
+    std::lock_guard lock(files);
+    recording = std::move(writer);
+}
+
+std::unique_ptr<WavWriter> SipLine::takeRecording() {
+    std::lock_guard lock(files);
+    return std::move(recording);
+}
+
+void SipLine::status(int32_t code, std::string text) {
+    owner.lineStatus(code, std::move(text));
+}
+
+void SipLine::placeCall(const std::string& number) {
+    endCall();
+    stage = Stage::Calling;
+    ringing = false;
+    media = Media::create(sip->stack.address);
+    struct mbuf* offer = nullptr;
+    if (!media || sdp_encode(&offer, media->sdp(), true) != 0) {
+        mem_deref(offer);
+        failCall(0, "no free port for the call's audio");
+        return;
+    }
+    const bool tcp = config.transport == LineConfig::Transport::Tcp;
+    const std::string to = "sip:" + number + "@" + config.host + (tcp ? ";transport=tcp" : "");
+    const std::string user = userOf(config);
+    char from[200];
+    if (config.registers)
+        re_snprintf(from, sizeof from, "%s", aor().c_str());
+    else
+        re_snprintf(from, sizeof from, "sip:%s@%j", user.c_str(), &sip->stack.address);
+    inviteAt = tmr_jiffies();
+    const int err = sipsess_connect(&sip->call, sip->stack.sessions, to.c_str(), nullptr, from, user.c_str(),
+                                    nullptr, 0, "application/sdp", offer, &answerChallenge, &config, false,
+                                    &SipLine::offered, &SipLine::answered, &SipLine::progress,
+                                    &SipLine::established, &SipLine::infoReceived, nullptr, &SipLine::closed, this,
+                                    nullptr);
+    mem_deref(offer);
+    if (err) {
+        failCall(0, std::string("cannot call ") + farEnd() + ": " + std::strerror(err));
+        return;
+    }
+    status(0, "calling " + number);
+    owner.lineEvent(Event::plain(UBOX_EVENT_DIAL_DONE));
+}
+
+void SipLine::endCall() {
+    sip->call = static_cast<struct sipsess*>(mem_deref(sip->call));
+    media.reset();
+    sender.drop();
+    lastKey = 0;
+    ringing = false;
+}
+
+void SipLine::failCall(int32_t code, std::string text) {
+    endCall();
+    stage = Stage::CallFailed;
+    status(code, std::move(text));
+    // Like the busy or reorder tone of an analog line: the line stays off hook until the program hangs up.
+    owner.lineEvent(Event::plain(UBOX_EVENT_BUSY_TONE));
+}
+
+void SipLine::farEndGone(std::string text) {
+    endCall();
+    stage = Stage::OnHook;
+    lineState = UBOX_LINE_ON_HOOK;
+    status(0, std::move(text));
+    owner.lineEvent(Event::plain(UBOX_EVENT_HANG_UP));
+}
+
+void SipLine::registered(int err, const struct sip_msg* msg, void* arg) {
+    auto* self = static_cast<SipLine*>(arg);
+    if (!err && msg && msg->scode < 200) return;
+    if (!err && msg && msg->scode < 300) {
+        if (!self->wasRegistered) self->status(msg->scode, statusWords(msg));
+        self->wasRegistered = true;
+        self->registrationReported = true;
+        return;
+    }
+    const int32_t code = msg ? msg->scode : 0;
+    std::string why = msg ? statusWords(msg) : noAnswerWords(self->farEnd(), err);
+    const bool lost = self->wasRegistered;
+    const bool first = !self->registrationReported;
+    self->wasRegistered = false;
+    self->registrationReported = true;
+    if (lost) why = "registration lost: " + why;
+    if (lost || first) {
+        self->status(code, why);
+        self->owner.lineEvent(Event::plain(UBOX_EVENT_LINE_IDLE));
+    }
+}
+
+int SipLine::offered(struct mbuf** desc, const struct sip_msg* msg, void* arg) {
+    auto* self = static_cast<SipLine*>(arg);
+    if (!self->media) return EINVAL;
+    int err = sdp_decode(self->media->sdp(), msg->mb, true);
+    if (!err) self->media->negotiated();
+    if (!err) err = sdp_encode(desc, self->media->sdp(), false);
+    return err;
+}
+
+int SipLine::answered(const struct sip_msg* msg, void* arg) {
+    auto* self = static_cast<SipLine*>(arg);
+    if (!self->media) return EINVAL;
+    const int err = sdp_decode(self->media->sdp(), msg->mb, false);
+    if (err) return err;
+    return self->media->negotiated() ? 0 : EPROTO;
+}
+
+void SipLine::progress(const struct sip_msg* msg, void* arg) {
+    auto* self = static_cast<SipLine*>(arg);
+    if (msg->scode != 180 && msg->scode != 183) return;
+    self->ringing = true;
+    self->status(msg->scode, statusWords(msg));
+    // Early media: the far end's own ring-back or announcement comes as audio.
+    if (self->media && mbuf_get_left(msg->mb) > 0 && msg_ctype_cmp(&msg->ctyp, "application", "sdp") &&
+        sdp_decode(self->media->sdp(), msg->mb, false) == 0)
+        self->media->negotiated();
+}
+
+void SipLine::established(const struct sip_msg* msg, void* arg) {
+    auto* self = static_cast<SipLine*>(arg);
+    self->setupMs = static_cast<int64_t>(tmr_jiffies() - self->inviteAt);
+    self->stage = Stage::Talking;
+    self->ringing = false;
+    if (self->media) self->media->restartQuiet();
+    self->status(msg ? msg->scode : 200, msg ? statusWords(msg) : "200 OK");
+    // An analog exchange signals the answer by reversing the line's polarity.
+    self->owner.lineEvent(Event::plain(UBOX_EVENT_POLARITY_REVERSED));
+}
+
+void SipLine::infoReceived(struct sip* stack, const struct sip_msg* msg, void*) {
+    sip_reply(stack, msg, 200, "OK");
+}
+
+void SipLine::closed(int err, const struct sip_msg* msg, void* arg) {
+    auto* self = static_cast<SipLine*>(arg);
+    if (self->stage == Stage::Talking) {
+        self->farEndGone(msg && msg->req ? "far end hung up"
+                                         : "call lost: " + (msg ? statusWords(msg) : std::string(std::strerror(err))));
+        return;
+    }
+    if (msg && !msg->req) {
+        self->failCall(msg->scode, statusWords(msg));
+        return;
+    }
+    self->failCall(0, noAnswerWords(self->farEnd(), err));
+}
+
+void SipLine::incoming(const struct sip_msg* msg, void* arg) {
+    // The line places calls; it does not take them.
+    auto* self = static_cast<SipLine*>(arg);
+    sip_treply(nullptr, self->sip->stack.sip, msg, 486, "Busy Here");
+}
+
+void SipLine::ticked(void* arg) {
+    static_cast<SipLine*>(arg)->tick();
+}
+
+void SipLine::tick() {
+    // Frames follow the clock, not the timer: a late timer makes up the frames it missed.
+    const uint64_t due = (tmr_jiffies() - clockStart) / kFrameMs;
+    if (due > frames + kMostFramesBehind) frames = due - kMostFramesBehind;
+    while (frames < due) {
+        frame();
+        ++frames;
+        if (!sip->call && stage == Stage::Talking) break;
+    }
+    const uint64_t next = clockStart + (frames + 1) * kFrameMs;
+    const uint64_t now = tmr_jiffies();
+    tmr_start(&sip->clock, next > now ? next - now : 1, &SipLine::ticked, this);
+}
+
+void SipLine::frame() {
+    constexpr size_t n = Media::kFrame;
+    int16_t tx[n];
+    int16_t rx[n];
+    int16_t mix[n];
+    std::vector<DtmfSender::Notice> notices;
+    sender.generate(tx, n, notices);
+    const char key = sender.sounding();
+
+    const bool inCall = stage == Stage::Calling || stage == Stage::Talking;
+    if (media && inCall) {
+        media->receive(rx);
+        switch (config.keys) {
+        case LineConfig::Keys::Rfc4733:
+            media->send(tx, key);
+            break;
+        case LineConfig::Keys::Inband:
+            media->send(tx, 0);
+            break;
+        case LineConfig::Keys::Info: {
+            static const int16_t quiet[n] = {};
+            media->send(quiet, 0);
+            if (key && key != lastKey && sip->call) {
+                struct mbuf* body = mbuf_alloc(64);
+                if (body) {
+                    mbuf_printf(body, "Signal=%c\r\nDuration=100\r\n", key);
+                    mbuf_set_pos(body, 0);
+                    sipsess_info(sip->call, "application/dtmf-relay", body, nullptr, nullptr);
+                    mem_deref(body);
+                }
+            }
+            break;
+        }
+        }
+    } else {
+        std::fill(rx, rx + n, int16_t{0});
+    }
+    lastKey = key;
+
+    if (stage == Stage::Calling && ringing && (!media || media->quietFor() > kEarlyMediaMs)) {
+        // Ring-back as the exchange gives it: 450 Hz, one second on, four off.
+        const uint64_t sample = frames * n;
+        for (size_t i = 0; i < n; ++i) {
+            const uint64_t t = sample + i;
+            if (t % (5 * kLineRate) < kLineRate)
+                rx[i] = static_cast<int16_t>(3000 * std::sin(2 * std::numbers::pi * 450 * t / kLineRate));
+        }
+    }
+    for (size_t i = 0; i < n; ++i)
+        mix[i] = saturate(int32_t{tx[i]} + rx[i]);
+    {
+        std::lock_guard lock(files);
+        if (capture) capture->write(mix, n);
+        if (recording) recording->write(mix, n);
+    }
+    if (audio) audio->push(mix, n);
+
+    for (const DtmfSender::Notice& notice : notices) {
+        if (notice.kind == DtmfSender::Notice::KeyPlayed)
+            owner.lineEvent(Event::plain(UBOX_EVENT_DTMF_KEY, static_cast<unsigned char>(notice.key)));
+        else
+            owner.lineEvent(Event::plain(UBOX_EVENT_DIAL_DONE));
+    }
+    if (stage == Stage::Talking && media &&
+        media->quietFor() > static_cast<uint64_t>(config.mediaTimeoutSeconds) * 1000) {
+        farEndGone("no audio from the far end for " + std::to_string(config.mediaTimeoutSeconds) + " s");
+    }
+}
+
+} // namespace ubox

@@ -1,0 +1,96 @@
+#include "SipStack.h"
+
+#include "LineConfig.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+
+namespace ubox {
+
+namespace {
+constexpr const char* kSoftware = "Trelwick";
+constexpr const char* kDefaultUser = "trelwick";
+} // namespace
+
+std::string userOf(const LineConfig& config) {
+    return config.user.empty() ? kDefaultUser : config.user;
+}
+
+int answerChallenge(char** user, char** password, const char*, void* arg) {
+    const auto* config = static_cast<const LineConfig*>(arg);
+    const std::string name = config->authUser.empty() ? userOf(*config) : config->authUser;
+    int err = str_dup(user, name.c_str());
+    if (!err) err = str_dup(password, config->password.c_str());
+    return err;
+}
+
+std::string statusWords(const struct sip_msg* msg) {
+    char text[160];
+    re_snprintf(text, sizeof text, "%u %r", msg->scode, &msg->reason);
+    return text;
+}
+
+std::string noAnswerWords(const std::string& host, int err) {
+    if (err == ETIMEDOUT || err == 0) return "no answer from " + host;
+    return "no answer from " + host + ": " + std::strerror(err);
+}
+
+bool localAddress(const std::string& local, struct sa& out) {
+    if (!local.empty()) return sa_set_str(&out, local.c_str(), 0) == 0;
+    if (net_default_source_addr_get(AF_INET, &out) == 0 && sa_isset(&out, SA_ADDR)) return true;
+    return sa_set_str(&out, "127.0.0.1", 0) == 0;
+}
+
+bool SipStack::open(const std::string& local, uint16_t port, sipsess_conn_h* incoming, void* arg) {
+    tmr_init(&grace);
+    if (!localAddress(local, address)) return false;
+    sa_set_port(&address, port);
+    struct sa servers[4];
+    uint32_t count = 4;
+    if (dns_srv_get(nullptr, 0, servers, &count) != 0 || count == 0) {
+        sa_set_str(&servers[0], "127.0.0.1", 53);
+        count = 1;
+    }
+    if (dnsc_alloc(&dns, nullptr, servers, count) != 0) return false;
+    if (sip_alloc(&sip, dns, 32, 32, 32, kSoftware, &SipStack::exited, this) != 0) return false;
+    if (sip_transp_add(sip, SIP_TRANSP_UDP, &address) != 0) return false;
+    // The UDP port picked for us is taken for TCP as well, so both answer at one address.
+    struct sa udp;
+    if (sip_transp_laddr(sip, &udp, SIP_TRANSP_UDP, nullptr) == 0) address = udp;
+    if (sip_transp_add(sip, SIP_TRANSP_TCP, &address) != 0) return false;
+    return sipsess_listen(&sessions, sip, 32, incoming, arg) == 0;
+}
+
+void SipStack::close(uint32_t graceMs) {
+    if (closing) return;
+    closing = true;
+    if (sessions) sipsess_close_all(sessions);
+    if (!sip) {
+        re_cancel();
+        return;
+    }
+    tmr_start(&grace, graceMs, &SipStack::graceOver, this);
+    sip_close(sip, false);
+}
+
+void SipStack::exited(void* arg) {
+    auto* self = static_cast<SipStack*>(arg);
+    tmr_cancel(&self->grace);
+    re_cancel();
+}
+
+void SipStack::graceOver(void* arg) {
+    auto* self = static_cast<SipStack*>(arg);
+    sip_close(self->sip, true);
+    re_cancel();
+}
+
+void SipStack::free() {
+    tmr_cancel(&grace);
+    sessions = static_cast<struct sipsess_sock*>(mem_deref(sessions));
+    sip = static_cast<struct sip*>(mem_deref(sip));
+    dns = static_cast<struct dnsc*>(mem_deref(dns));
+}
+
+} // namespace ubox

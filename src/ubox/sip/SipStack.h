@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Re.h"
+
+#include <string>
+
+namespace ubox {
+
+// One SIP endpoint on the loop thread: the stack, its UDP and TCP transports on the local address, and the socket
+// for calls. Closing is gentle: requests still running (BYE, unregistering) get a short while to finish.
+class SipStack {
+public:
+    ~SipStack() { free(); }
+
+    // `local` empty: the machine's default source address. Port 0 picks a free one.
+    bool open(const std::string& local, uint16_t port, sipsess_conn_h* incoming, void* arg);
+    // Ends the loop (re_cancel) once the pending requests are done, or after the grace time.
+    void close(uint32_t graceMs);
+    // Frees everything; call once the loop has ended.
+    void free();
+
+    struct sip* sip = nullptr;
+    struct sipsess_sock* sessions = nullptr;
+    struct sa address {}; // the bound address, port of the UDP transport
+
+private:
+    static void exited(void* arg);
+    static void graceOver(void* arg);
+
+    struct dnsc* dns = nullptr;
+    struct tmr grace {};
+    bool closing = false;
+};
+
+struct LineConfig;
+
+// Digest authentication from the line settings (`arg` is the LineConfig); the password goes nowhere else.
+int answerChallenge(char** user, char** password, const char* realm, void* arg);
+// "486 Busy Here"
+std::string statusWords(const struct sip_msg* msg);
+// "no answer from host:port", with the reason unless it is a plain time-out.
+std::string noAnswerWords(const std::string& host, int err);
+// The user part of our address.
+std::string userOf(const LineConfig& config);
+
+// The address to bind: the given one, or the default source address (the loopback one when there is none).
+bool localAddress(const std::string& local, struct sa& out);
+
+} // namespace ubox

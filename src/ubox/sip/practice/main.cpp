@@ -1,0 +1,89 @@
+// practice-line: the practice booking line over SIP, for rehearsing a booking on a real network.
+//   practice-line --listen <address>:<port> [--order-number <text>] [--capture <file.wav>]
+#include "PracticeLine.h"
+
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: practice-line --listen <address>:<port> [--order-number <text>] [--capture <file.wav>]\n");
+    return 2;
+}
+
+bool splitListen(const std::string& s, std::string& address, uint16_t& port) {
+    const size_t colon = s.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    address = s.substr(0, colon);
+    if (address.size() > 2 && address.front() == '[' && address.back() == ']')
+        address = address.substr(1, address.size() - 2);
+    char* end = nullptr;
+    const long p = std::strtol(s.c_str() + colon + 1, &end, 10);
+    if (*end != '\0' || p < 1 || p > 65535) return false;
+    port = static_cast<uint16_t>(p);
+    return true;
+}
+
+bool plainOrderNumber(const std::string& s) {
+    if (s.empty() || s.size() > 20) return false;
+    for (unsigned char c : s)
+        if (!std::isalnum(c)) return false;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ubox::PracticeLine::Options options;
+    bool listen = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) return usage();
+        const std::string value = argv[++i];
+        if (arg == "--listen") {
+            if (!splitListen(value, options.address, options.port)) return usage();
+            listen = true;
+        } else if (arg == "--order-number") {
+            if (!plainOrderNumber(value)) {
+                std::fprintf(stderr, "practice-line: the order number must be 1 to 20 letters or digits\n");
+                return 2;
+            }
+            options.orderNumber = value;
+        } else if (arg == "--capture") {
+            options.capture = value;
+        } else {
+            return usage();
+        }
+    }
+    if (!listen) return usage();
+    options.notice = [](const std::string& what) {
+        std::printf("%s\n", what.c_str());
+        std::fflush(stdout);
+    };
+
+    // The signals are taken here, by sigwait, and never by the line's threads.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    ubox::PracticeLine line(options);
+    std::string bound;
+    if (!line.start(bound)) {
+        std::fprintf(stderr, "practice-line: %s\n", bound.c_str());
+        return 1;
+    }
+    std::printf("listening on %s\n", bound.c_str());
+    std::fflush(stdout);
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    line.stop();
+    return 0;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+// Real SIP peers for the line's tests, each in a temporary folder of its own, on 127.0.0.1 and free ports, ended
+// with the test: baresip as the far end (driven over its TCP control port), kamailio as registrar and proxy, and the
+// practice line program.
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A port free for both UDP and TCP on 127.0.0.1 at the time of asking.
+quint16 freePort();
+
+// Ends a peer: SIGTERM, a short wait, then SIGKILL; never leaves it running.
+void endProcess(QProcess& process);
+
+class Baresip {
+public:
+    struct Options {
+        bool autoAnswer = true;
+        bool silent = false;       // answers but never sends audio
+        QString account;           // whole account line; default a direct one at its own address as user 100
+        QString registrarPassword; // with `account`: the password to register with
+    };
+
+    explicit Baresip(Options options);
+    ~Baresip();
+
+    bool start();
+    quint16 sipPort() const { return sip; }
+    QString dumpFolder() const { return dir.path(); }
+    // Waits for an event of the type (e.g. "CALL_ESTABLISHED"); its parameter, or a null string after the time-out.
+    QString waitEvent(const QString& type, int timeoutMs);
+    QStringList eventsOf(const QString& type);
+    bool command(const QString& name, const QString& params = QString());
+    QByteArray log() const { return output; }
+    // The WAV file of the audio it received in its last call; empty when none.
+    QString receivedAudio() const;
+
+private:
+    void readEvents();
+
+    Options options;
+    QTemporaryDir dir;
+    QProcess process;
+    QTcpSocket control;
+    quint16 sip = 0;
+    quint16 ctrl = 0;
+    QByteArray pending;
+    QList<QJsonObject> events;
+    QByteArray output;
+};
+
+class Kamailio {
+public:
+    // Subscribers as user → password, all in domain 127.0.0.1.
+    explicit Kamailio(QList<QPair<QString, QString>> subscribers);
+    ~Kamailio();
+    bool start();
+    quint16 port() const { return sip; }
+    QByteArray log();
+
+private:
+    QList<QPair<QString, QString>> subscribers;
+    QTemporaryDir dir;
+    QProcess process;
+    quint16 sip = 0;
+};
+
+class PracticeLineProcess {
+public:
+    explicit PracticeLineProcess(const QString& orderNumber);
+    ~PracticeLineProcess();
+    bool start();
+    quint16 port() const { return sip; }
+    QString capture() const { return dir.filePath("practice.wav"); }
+    QString waitLine(const QString& prefix, int timeoutMs);
+    QByteArray output() const { return out; }
+
+private:
+    QString orderNumber;
+    QTemporaryDir dir;
+    QProcess process;
+    quint16 sip = 0;
+    QByteArray out;
+};
+
+// Keys heard in a WAV file by an independent DTMF decoder.
+QString decodeKeys(const QString& wavPath);
