@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QUdpSocket>
 
+#include <csignal>
 #include <sndfile.h>
 #include <vector>
 
@@ -57,6 +58,7 @@ void endProcess(QProcess& process) {
 Baresip::Baresip(Options o) : options(std::move(o)) {}
 
 Baresip::~Baresip() {
+    thaw();
     control.abort();
     endProcess(process);
 }
@@ -71,17 +73,14 @@ bool Baresip::start() {
     QByteArray config;
     config += "poll_method epoll\n";
     config += "sip_listen 127.0.0.1:" + QByteArray::number(sip) + "\n";
-    config += "net_interface lo\n";
+    config += "net_interface 127.0.0.1\n";
     config += "rtp_ports 30000-39999\n";
     config += "module_path /usr/lib/baresip/modules\n";
     config += "module g711.so\nmodule aufile.so\nmodule sndfile.so\n";
-    config += "module_app account.so\nmodule_app ctrl_tcp.so\n";
+    config += "module_app account.so\nmodule_app menu.so\nmodule_app ctrl_tcp.so\n";
     config += "ctrl_tcp_listen 127.0.0.1:" + QByteArray::number(ctrl) + "\n";
     config += "snd_path " + dir.path().toLocal8Bit() + "\n";
-    if (options.silent)
-        config += "audio_source nosuchsource,none\n";
-    else
-        config += "audio_source aufile," + source.toLocal8Bit() + "\n";
+    config += "audio_source aufile," + source.toLocal8Bit() + "\n";
     config += "audio_player nosuchplayer,none\n";
     config += "audio_alert nosuchplayer,none\n";
     config += "audio_path " + dir.path().toLocal8Bit() + "\n";
@@ -162,6 +161,14 @@ bool Baresip::command(const QString& name, const QString& params) {
     return control.waitForBytesWritten(2000);
 }
 
+void Baresip::freeze() {
+    if (process.processId() > 0) ::kill(static_cast<pid_t>(process.processId()), SIGSTOP);
+}
+
+void Baresip::thaw() {
+    if (process.processId() > 0) ::kill(static_cast<pid_t>(process.processId()), SIGCONT);
+}
+
 QString Baresip::receivedAudio() const {
     const QStringList files = QDir(dir.path()).entryList({"dump-*-dec.wav"}, QDir::Files, QDir::Time);
     return files.isEmpty() ? QString() : dir.filePath(files.first());
@@ -223,8 +230,8 @@ bool Kamailio::start() {
         return false;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setWorkingDirectory(dir.path());
-    // In the foreground, with its run-time files in the test's folder.
-    process.start("kamailio", {"-f", dir.filePath("kamailio.cfg"), "-D", "-E", "-Y", dir.path(), "-P",
+    // In the foreground (-DD: its workers are its children and end with it), run-time files in the test folder.
+    process.start("kamailio", {"-f", dir.filePath("kamailio.cfg"), "-DD", "-E", "-Y", dir.path(), "-P",
                                dir.filePath("kamailio.pid"), "-m", "32", "-M", "8"});
     if (!process.waitForStarted(5000)) return false;
     // Ready once it takes TCP connections.
@@ -235,6 +242,7 @@ bool Kamailio::start() {
         if (probe.waitForConnected(300)) return true;
         QTest::qWait(100);
     }
+    qWarning("kamailio did not start: %s", process.readAll().constData());
     return false;
 }
 

@@ -24,7 +24,6 @@ class Baresip {
 public:
     struct Options {
         bool autoAnswer = true;
-        bool silent = false;       // answers but never sends audio
         QString account;           // whole account line; default a direct one at its own address as user 100
         QString registrarPassword; // with `account`: the password to register with
     };
@@ -39,6 +38,9 @@ public:
     QString waitEvent(const QString& type, int timeoutMs);
     QStringList eventsOf(const QString& type);
     bool command(const QString& name, const QString& params = QString());
+    // Freezes the whole process, as a far end whose network went dead: no audio, no answers; and thaws it.
+    void freeze();
+    void thaw();
     QByteArray log() const { return output; }
     // The WAV file of the audio it received in its last call; empty when none.
     QString receivedAudio() const;

@@ -140,17 +140,24 @@ private slots:
         QCOMPARE(log.lateCalls(), 0);
     }
 
+    // The far end falls silent mid-call (its process frozen): the media time-out ends the call, and closing the
+    // line afterwards does not wait for the BYE nobody answers.
     void silentFarEndTimesOut() {
-        Baresip::Options options;
-        options.silent = true;
-        Baresip far(options);
+        Baresip far({});
         QVERIFY(far.start());
         const int32_t handle = dial(directLine(far.sipPort(), "rfc4733") + "media_timeout=2\n", "100");
         QVERIFY(log.waitFor(UBOX_EVENT_POLARITY_REVERSED, 1, 10000));
+        QTest::qWait(500);
+        QVERIFY(log.ofCode(UBOX_EVENT_HANG_UP).empty());
+        far.freeze();
         QVERIFY(log.waitFor(UBOX_EVENT_HANG_UP, 1, 8000));
         QVERIFY2(lineStatus().text.contains("no audio"), qPrintable(lineStatus().text));
         QCOMPARE(ubox_get_line_state(handle), int32_t(UBOX_LINE_ON_HOOK));
-        QVERIFY(!far.waitEvent("CALL_CLOSED", 5000).isNull());
+        QElapsedTimer closing;
+        closing.start();
+        QCOMPARE(ubox_close(), 0);
+        QVERIFY(closing.elapsed() < 5000);
+        far.thaw();
     }
 
     void unreachableHostFailsTheCall_data() {
@@ -200,21 +207,23 @@ private slots:
     }
 
     void callIsRoutedThroughTheRegistrar() {
-        Kamailio registrar(QList<QPair<QString, QString>>{{"201", "line pass"}, {"2000", "far pass"}});
+        Kamailio registrar(QList<QPair<QString, QString>>{{"201", "line pass"}, {"2000", "farpass"}});
         QVERIFY(registrar.start());
         const QByteArray proxy = "127.0.0.1:" + QByteArray::number(registrar.port());
         Baresip::Options options;
         options.account = "<sip:2000@" + QString(proxy) + ">;regint=60";
-        options.registrarPassword = "far pass";
+        options.registrarPassword = "farpass";
         Baresip far(options);
         QVERIFY(far.start());
-        QVERIFY2(!far.waitEvent("REGISTER_OK", 10000).isNull(), far.log().constData());
+        // It registers before its control port is up, so its own output tells.
+        QTRY_VERIFY2_WITH_TIMEOUT(far.log().contains("200 OK"), far.log().constData(), 10000);
         const QByteArray settings = "line=sip\nhost=" + proxy + "\nuser=201\npassword=line pass\nlocal=127.0.0.1\n";
         const int32_t handle = dial(settings, "2000");
         QVERIFY(handle != 0);
         QVERIFY2(log.waitFor(UBOX_EVENT_POLARITY_REVERSED, 1, 10000), qPrintable(lineStatus().text));
         QVERIFY(sendAndWait(handle, "42"));
-        QCOMPARE(far.waitEvent("CALL_DTMF_START", 5000) + far.waitEvent("CALL_DTMF_START", 5000), QString("42"));
+        const QString first = far.waitEvent("CALL_DTMF_START", 5000);
+        QCOMPARE(first + far.waitEvent("CALL_DTMF_START", 5000), QString("42"));
     }
 
     // The practice line program answers over SIP, follows the keys and announces the order number; call set-up time
