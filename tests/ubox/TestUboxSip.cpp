@@ -2,6 +2,7 @@
 // authentication, and the practice line program. Every wait is bounded; every peer ends with its test.
 #include "EventLog.h"
 #include "SipPeers.h"
+#include "WavInfo.h"
 #include "phonic_ubox.h"
 #include "phonic_ubox_line.h"
 
@@ -226,19 +227,23 @@ private slots:
         QCOMPARE(first + far.waitEvent("CALL_DTMF_START", 5000), QString("42"));
     }
 
-    // The practice line program answers over SIP, follows the keys and announces the order number; call set-up time
-    // is printed for the record.
+    // The practice line program rings for a second (heard as ring-back in the recording), answers, follows the keys
+    // and announces the order number.
     void practiceLineTakesABooking() {
         PracticeLineProcess practice("E20261215");
         QVERIFY(practice.start());
         const int32_t handle = dial(directLine(practice.port(), "rfc4733"), "95105105");
         QVERIFY(handle != 0);
+        const QString recording = dir->filePath("booking.wav");
+        QCOMPARE(ubox_record_file(handle, recording.toLocal8Bit().constData(), 0), 0);
         QVERIFY(log.waitFor(UBOX_EVENT_POLARITY_REVERSED, 1, 10000));
         QVERIFY(sendAndWait(handle, "1234#"));
         for (const char* answer : {"0105", "12#", "34#", "1", "1", "11010119900101123*#", "1"})
             QVERIFY2(sendAndWait(handle, answer), answer);
         QCOMPARE(practice.waitLine("order number ", 20000), QString("E20261215"));
         QVERIFY(log.waitFor(UBOX_EVENT_HANG_UP, 1, 30000));
+        QCOMPARE(ubox_stop_record(handle), 0);
+        QVERIFY(loudness(recording, 0.45, 0.85) > 0.01);
     }
 };
 

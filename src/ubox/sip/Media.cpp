@@ -3,6 +3,7 @@
 #include "KeySignals.h"
 #include "Re.h"
 
+#include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
 
@@ -59,6 +60,19 @@ bool Media::negotiated() {
         return false;
     }
     return true;
+}
+
+int Media::takeOffer(struct mbuf* body, struct mbuf** answer) {
+    int err = sdp_decode(session, body, true);
+    if (!err) negotiated();
+    if (!err) err = sdp_encode(answer, session, false);
+    return err;
+}
+
+int Media::takeAnswer(struct mbuf* body) {
+    const int err = sdp_decode(session, body, false);
+    if (err) return err;
+    return negotiated() ? 0 : EPROTO;
 }
 
 void Media::sendPacket(bool marker, int pt, uint32_t stamp, const uint8_t* payload, size_t size) {

@@ -30,6 +30,9 @@ public:
     struct sdp_session* sdp() const { return session; }
     // After each offer or answer from the far end: where to send and in which format. False when no format fits.
     bool negotiated();
+    // The far end's offer in `body`: our answer goes to `answer`. Its answer in `body`. 0 or an errno value.
+    int takeOffer(struct mbuf* body, struct mbuf** answer);
+    int takeAnswer(struct mbuf* body);
     bool canSend() const { return sendPt >= 0; }
     bool peerTakesEvents() const { return eventPt >= 0; }
 

@@ -96,19 +96,12 @@ void PracticeLine::answer() {
 
 int PracticeLine::offered(struct mbuf** desc, const struct sip_msg* msg, void* arg) {
     auto* self = static_cast<PracticeLine*>(arg);
-    if (!self->media) return EINVAL;
-    int err = sdp_decode(self->media->sdp(), msg->mb, true);
-    if (!err) self->media->negotiated();
-    if (!err) err = sdp_encode(desc, self->media->sdp(), false);
-    return err;
+    return self->media ? self->media->takeOffer(msg->mb, desc) : EINVAL;
 }
 
 int PracticeLine::answered(const struct sip_msg* msg, void* arg) {
     auto* self = static_cast<PracticeLine*>(arg);
-    if (!self->media) return EINVAL;
-    const int err = sdp_decode(self->media->sdp(), msg->mb, false);
-    if (!err) self->media->negotiated();
-    return err;
+    return self->media ? self->media->takeAnswer(msg->mb) : EINVAL;
 }
 
 void PracticeLine::established(const struct sip_msg*, void* arg) {

@@ -225,19 +225,12 @@ void SipLine::registered(int err, const struct sip_msg* msg, void* arg) {
 
 int SipLine::offered(struct mbuf** desc, const struct sip_msg* msg, void* arg) {
     auto* self = static_cast<SipLine*>(arg);
-    if (!self->media) return EINVAL;
-    int err = sdp_decode(self->media->sdp(), msg->mb, true);
-    if (!err) self->media->negotiated();
-    if (!err) err = sdp_encode(desc, self->media->sdp(), false);
-    return err;
+    return self->media ? self->media->takeOffer(msg->mb, desc) : EINVAL;
 }
 
 int SipLine::answered(const struct sip_msg* msg, void* arg) {
     auto* self = static_cast<SipLine*>(arg);
-    if (!self->media) return EINVAL;
-    const int err = sdp_decode(self->media->sdp(), msg->mb, false);
-    if (err) return err;
-    return self->media->negotiated() ? 0 : EPROTO;
+    return self->media ? self->media->takeAnswer(msg->mb) : EINVAL;
 }
 
 void SipLine::progress(const struct sip_msg* msg, void* arg) {
@@ -246,9 +239,8 @@ void SipLine::progress(const struct sip_msg* msg, void* arg) {
     self->ringing = true;
     self->status(msg->scode, statusWords(msg));
     // Early media: the far end's own ring-back or announcement comes as audio.
-    if (self->media && mbuf_get_left(msg->mb) > 0 && msg_ctype_cmp(&msg->ctyp, "application", "sdp") &&
-        sdp_decode(self->media->sdp(), msg->mb, false) == 0)
-        self->media->negotiated();
+    if (self->media && mbuf_get_left(msg->mb) > 0 && msg_ctype_cmp(&msg->ctyp, "application", "sdp"))
+        self->media->takeAnswer(msg->mb);
 }
 
 void SipLine::established(const struct sip_msg* msg, void* arg) {
