@@ -6,9 +6,13 @@
 
 namespace RecordingPaths {
 
-bool isSafeName(const QString& text) {
-    return !text.contains(QLatin1Char('/')) && !text.contains(QLatin1Char('\\')) && !text.contains(QChar(0)) &&
-           text != QStringLiteral(".") && text != QStringLiteral("..");
+bool isSafeName(const QString& text) { return isSafeName(QByteArrayView(text.toUtf8())); }
+
+bool isSafeName(QByteArrayView utf8) {
+    for (const char c : utf8)
+        if (c == '/' || c == '\\' || c == '\0')
+            return false;
+    return !(utf8.size() == 1 && utf8[0] == '.') && !(utf8.size() == 2 && utf8[0] == '.' && utf8[1] == '.');
 }
 
 QString groupFolder(const QString& groupName) {

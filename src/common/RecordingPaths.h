@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArrayView>
 #include <QString>
 
 // The one builder of recording paths. Every recording lives in the data folder + "RecordSave/" + group name + "/";
@@ -8,6 +9,8 @@ namespace RecordingPaths {
 
 // True when text can name a folder or file inside its parent: no "/" or "\", not "." or "..", no NUL.
 bool isSafeName(const QString& text);
+// The same rule on a name's UTF-8 bytes.
+bool isSafeName(QByteArrayView utf8);
 
 // Recording folder of a group (ending in "/"); the base folder itself for the empty name (no group);
 // empty when the name is not safe.

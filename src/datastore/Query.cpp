@@ -2,39 +2,12 @@
 
 #include "datastore/Connection.h"
 #include "datastore/DbError.h"
+#include "datastore/Statement.h"
 #include "datastore/TADOMain.h"
 
-#include <sqlite3.h>
-
-#include <memory>
-
-namespace {
-
-struct StmtDeleter {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
-
-[[noreturn]] void fail(sqlite3* db) { throw DbError(QString::fromUtf8(sqlite3_errmsg(db))); }
-
-Stmt prepare(sqlite3* db, const QString& text) {
-    const QByteArray sql = text.toUtf8();
-    sqlite3_stmt* raw = nullptr;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &raw, &tail) != SQLITE_OK)
-        fail(db);
-    Stmt stmt(raw);
-    if (!stmt)
-        throw DbError(QStringLiteral("语句为空"));
-    // One statement per run: anything after the first statement is refused, not silently dropped.
-    for (; tail && *tail; ++tail) {
-        if (*tail != ' ' && *tail != '\n' && *tail != '\r' && *tail != '\t' && *tail != ';')
-            throw DbError(QStringLiteral("每次只能执行一条语句"));
-    }
-    return stmt;
-}
-
-} // namespace
+using Statement::fail;
+using Statement::prepare;
+using Stmt = Statement::Handle;
 
 Query::Query() : m_conn(&TADOMain::instance().connection()) {}
 Query::Query(Connection& connection) : m_conn(&connection) {}
@@ -139,9 +112,7 @@ qint64 Query::fieldAsInteger(int position) const {
     if (at < 0)
         return 0;
     const char* v = m_arena.constData() + at;
-    bool ok = false;
-    const qint64 n = QByteArray::fromRawData(v, qsizetype(qstrlen(v))).toLongLong(&ok);
-    return ok ? n : qint64(QByteArray::fromRawData(v, qsizetype(qstrlen(v))).toDouble());
+    return Statement::integerOfText(QByteArrayView(v, qsizetype(qstrlen(v))));
 }
 
 QString Query::fieldAsString(const QString& name) const { return fieldAsString(columnIndex(name)); }

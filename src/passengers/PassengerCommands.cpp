@@ -42,13 +42,12 @@ void PassengerCommands::SetStatus(int code) {
         q.add(QStringLiteral(" where Uniqid in (") + uniqidList(rows) + QLatin1Char(')'));
         q.execSQL();
         // Only a stored change is shown: a failed statement leaves the rows as they were.
-        m_panel.model().changeRows(rows, [&](PassengerRow& r) {
-            r.caption = text;
-            r.statusIcon = status;
-            r.ticked = false;
-            if (code == 3)
-                r.sub[PassengerRow::OrderID].clear();
-        });
+        PassengerModel::RowChange change;
+        change.status = status;
+        change.ticked = false;
+        if (code == 3)
+            change.orderId = QString();
+        m_panel.model().changeRows(rows, change);
     });
 }
 
@@ -60,7 +59,7 @@ void PassengerCommands::N2Click() {
         return;
     }
     const QString question = rows.size() == 1
-                                 ? QStringLiteral("是否要删除: ") + m_panel.model().row(rows.front()).caption
+                                 ? QStringLiteral("是否要删除: ") + m_panel.model().caption(rows.front())
                                  : QStringLiteral("是否要删除选中的 %1 个项?").arg(rows.size());
     if (!Prompt::question(&m_panel, question))
         return;

@@ -1,39 +1,41 @@
 #include "passengers/PassengerLoad.h"
 
-#include "datastore/Query.h"
+#include "datastore/QueryCursor.h"
+#include "passengers/PassengerModel.h"
 #include "passengers/ProcessPanel.h"
 #include "passengers/RecordingFlag.h"
 
 namespace PassengerLoad {
 
-std::vector<PassengerRow> rows(const QStringList& query, const QString& recordFolder, ProcessPanel& progress) {
+PassengerRows rows(const QStringList& query, const QString& recordFolder, ProcessPanel& progress) {
     static const QString reading = QStringLiteral("正在读取数据...");
-    static const QString uniqid = QStringLiteral("Uniqid"), seq = QStringLiteral("Seq"),
-                         name = QStringLiteral("CustomerName"), cardId = QStringLiteral("CardID"),
-                         status = QStringLiteral("Status"), orderId = QStringLiteral("OrderID"),
-                         remark = QStringLiteral("Remark");
-    Query q;
-    q.setLines(query);
-    q.open();
-    const int total = q.recordCount();
-    std::vector<PassengerRow> out;
-    out.reserve(size_t(total));
-    for (; !q.eof(); q.next()) {
-        progress.setProgress(reading, q.recNo(), total);
-        PassengerRow r;
-        const qint64 code = q.fieldAsInteger(status);
-        r.caption = PassengerModel::statusText(int(code));
-        r.statusIcon = (code >= 0 && code <= 2) ? int(code) : -1;
-        r.sub[PassengerRow::Seq] = q.fieldAsString(seq);
-        r.sub[PassengerRow::Name] = q.fieldAsString(name);
-        r.sub[PassengerRow::CardID] = q.fieldAsString(cardId);
-        r.sub[PassengerRow::OrderID] = q.fieldAsString(orderId);
-        r.sub[PassengerRow::Recording] = RecordingFlag::text(recordFolder, r.sub[PassengerRow::OrderID]);
-        r.sub[PassengerRow::Remark] = q.fieldAsString(remark);
-        r.sub[PassengerRow::Uniqid] = q.fieldAsString(uniqid);
-        out.push_back(std::move(r));
+    static const QByteArray present = RecordingFlag::Present.toUtf8(), absent = RecordingFlag::Absent.toUtf8();
+    QueryCursor q(query);
+    const int uniqid = q.column(QStringLiteral("Uniqid")), seq = q.column(QStringLiteral("Seq")),
+              name = q.column(QStringLiteral("CustomerName")), cardId = q.column(QStringLiteral("CardID")),
+              status = q.column(QStringLiteral("Status")), orderId = q.column(QStringLiteral("OrderID")),
+              remark = q.column(QStringLiteral("Remark"));
+    RecordingFlag::Probe recording(recordFolder);
+    const QString captions[3] = {PassengerModel::statusText(0), PassengerModel::statusText(1),
+                                 PassengerModel::statusText(2)};
+    // The rows go straight from the engine into their kept form: the list is never held a second time.
+    PassengerRows out;
+    PassengerRows::RowTexts texts;
+    while (q.next()) {
+        const qint64 code = q.integer(status);
+        const bool known = code >= 0 && code <= 2;
+        texts[PassengerRow::Seq] = q.text(seq);
+        texts[PassengerRow::Name] = q.text(name);
+        texts[PassengerRow::CardID] = q.text(cardId);
+        texts[PassengerRow::OrderID] = q.text(orderId);
+        texts[PassengerRow::Recording] = recording.exists(texts[PassengerRow::OrderID]) ? present : absent;
+        texts[PassengerRow::Remark] = q.text(remark);
+        texts[PassengerRow::Monitor] = QByteArrayView();
+        out.append(texts, q.integer(uniqid), known ? captions[code] : QString(), known ? int(code) : -1, false);
     }
-    q.close();
+    // Reading the rows takes less than the panel's repaint interval: only the final count would ever be painted.
+    if (out.count() > 0)
+        progress.setProgress(reading, out.count(), out.count());
     return out;
 }
 

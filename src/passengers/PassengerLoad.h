@@ -1,9 +1,7 @@
 #pragma once
-#include "passengers/PassengerModel.h"
+#include "passengers/PassengerRows.h"
 
 #include <QStringList>
-
-#include <vector>
 
 class ProcessPanel;
 
@@ -11,7 +9,7 @@ namespace PassengerLoad {
 
 // Runs the list's query and turns each passenger into a list row: not ticked, caption and icon from the status
 // (none for a status other than 0, 1 and 2), the recording flag from folder, an empty monitor cell. The progress
-// panel counts the rows as they are read. Database errors throw DbError.
-std::vector<PassengerRow> rows(const QStringList& query, const QString& recordFolder, ProcessPanel& progress);
+// panel counts the rows. Database errors throw DbError.
+PassengerRows rows(const QStringList& query, const QString& recordFolder, ProcessPanel& progress);
 
 } // namespace PassengerLoad

@@ -3,6 +3,7 @@
 #include "common/Icons.h"
 
 #include <algorithm>
+#include <numeric>
 
 PassengerModel::PassengerModel(QObject* parent) : QAbstractTableModel(parent) {
     for (int s = 0; s < 3; ++s)
@@ -31,26 +32,44 @@ const QStringList& PassengerModel::columnTitles() {
     return titles;
 }
 
-void PassengerModel::setRows(std::vector<PassengerRow> rows) {
+void PassengerModel::setRows(PassengerRows rows) {
     beginResetModel();
     m_rows = std::move(rows);
+    forgetPositions();
     endResetModel();
 }
 
-void PassengerModel::clear() { setRows({}); }
-
-int PassengerModel::rowOfUniqid(qint64 id) const {
-    const QString key = QString::number(id);
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].sub[PassengerRow::Uniqid] == key)
-            return int(i);
-    return -1;
+void PassengerModel::setRows(const std::vector<PassengerRow>& rows) {
+    PassengerRows packed;
+    packed.reserve(int(rows.size()));
+    for (const PassengerRow& r : rows)
+        packed.append(r);
+    setRows(std::move(packed));
 }
 
-void PassengerModel::rowChanged(int i) { emit dataChanged(index(i, 0), index(i, columnCount() - 1)); }
+void PassengerModel::clear() { setRows(PassengerRows()); }
+
+int PassengerModel::rowOfUniqid(qint64 id) const {
+    if (m_byUniqid.size() != size_t(count())) {
+        m_byUniqid.resize(size_t(count()));
+        std::iota(m_byUniqid.begin(), m_byUniqid.end(), 0);
+        std::stable_sort(m_byUniqid.begin(), m_byUniqid.end(),
+                         [this](int a, int b) { return m_rows.uniqid(a) < m_rows.uniqid(b); });
+    }
+    const auto it = std::lower_bound(m_byUniqid.begin(), m_byUniqid.end(), id,
+                                     [this](int position, qint64 key) { return m_rows.uniqid(position) < key; });
+    return it != m_byUniqid.end() && m_rows.uniqid(*it) == id ? *it : -1;
+}
+
+void PassengerModel::rowChanged(int i) { rowsChanged(i, i); }
+void PassengerModel::rowsChanged(int first, int last) {
+    emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+}
 
 void PassengerModel::setSubItem(int i, int sub, const QString& text) {
-    m_rows.at(size_t(i)).sub[size_t(sub)] = text;
+    if (sub == PassengerRow::Uniqid)
+        forgetPositions();
+    m_rows.setText(i, sub, text);
     rowChanged(i);
 }
 
@@ -59,30 +78,29 @@ void PassengerModel::setStatus(int i, int status) {
 }
 
 void PassengerModel::setCaption(int i, const QString& caption, int icon) {
-    PassengerRow& r = m_rows.at(size_t(i));
-    r.caption = caption;
-    r.statusIcon = icon;
+    m_rows.setCaption(i, caption);
+    m_rows.setStatusIcon(i, icon);
     rowChanged(i);
 }
 
 void PassengerModel::setTicked(int i, bool ticked) {
-    m_rows.at(size_t(i)).ticked = ticked;
+    m_rows.setTicked(i, ticked);
     rowChanged(i);
 }
 
 void PassengerModel::setAllTicked(bool ticked) {
-    if (m_rows.empty())
+    if (count() == 0)
         return;
-    for (PassengerRow& r : m_rows)
-        r.ticked = ticked;
-    emit dataChanged(index(0, 0), index(count() - 1, columnCount() - 1));
+    for (int i = 0; i < count(); ++i)
+        m_rows.setTicked(i, ticked);
+    rowsChanged(0, count() - 1);
 }
 
 std::vector<int> PassengerModel::tickedRows() const {
     std::vector<int> out;
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].ticked)
-            out.push_back(int(i));
+    for (int i = 0; i < count(); ++i)
+        if (m_rows.ticked(i))
+            out.push_back(i);
     return out;
 }
 
@@ -91,6 +109,8 @@ void PassengerModel::removeRowsAt(std::vector<int> positions) {
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     positions.erase(std::remove_if(positions.begin(), positions.end(), [this](int p) { return p < 0 || p >= count(); }),
                     positions.end());
+    if (!positions.empty())
+        forgetPositions();
     // Adjacent positions go in one removal, so deleting a whole selection is not quadratic.
     size_t i = 0;
     while (i < positions.size()) {
@@ -100,26 +120,41 @@ void PassengerModel::removeRowsAt(std::vector<int> positions) {
             first = positions[++i];
         ++i;
         beginRemoveRows({}, first, last);
-        m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+        m_rows.remove(first, last);
         endRemoveRows();
     }
 }
 
 void PassengerModel::setTickedRows(const std::vector<int>& positions, bool ticked) {
-    changeRows(positions, [ticked](PassengerRow& r) { r.ticked = ticked; });
+    RowChange change;
+    change.ticked = ticked;
+    changeRows(positions, change);
 }
 
-void PassengerModel::changeRows(const std::vector<int>& positions, const std::function<void(PassengerRow&)>& change) {
-    int low = count(), high = -1;
-    for (int p : positions) {
-        if (p < 0 || p >= count())
-            continue;
-        change(m_rows[size_t(p)]);
-        low = std::min(low, p);
-        high = std::max(high, p);
+void PassengerModel::changeRows(const std::vector<int>& positions, const RowChange& change) {
+    std::vector<int> rows;
+    rows.reserve(positions.size());
+    for (int p : positions)
+        if (p >= 0 && p < count())
+            rows.push_back(p);
+    if (rows.empty())
+        return;
+    if (change.status) {
+        const int status = *change.status;
+        const QString caption = statusText(status);
+        const int icon = (status >= 0 && status <= 2) ? status : -1;
+        for (int p : rows) {
+            m_rows.setCaption(p, caption);
+            m_rows.setStatusIcon(p, icon);
+        }
     }
-    if (high >= 0)
-        emit dataChanged(index(low, 0), index(high, columnCount() - 1));
+    if (change.ticked)
+        for (int p : rows)
+            m_rows.setTicked(p, *change.ticked);
+    if (change.orderId)
+        m_rows.setText(rows, PassengerRow::OrderID, *change.orderId);
+    const auto [low, high] = std::minmax_element(rows.begin(), rows.end());
+    rowsChanged(*low, *high);
 }
 
 int PassengerModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
@@ -128,20 +163,22 @@ int PassengerModel::columnCount(const QModelIndex& parent) const { return parent
 QVariant PassengerModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= count())
         return {};
-    const PassengerRow& r = m_rows[size_t(index.row())];
+    const int i = index.row();
     const int col = index.column();
     switch (role) {
-    case Qt::DisplayRole: return col == 0 ? r.caption : r.sub[size_t(col - 1)];
-    case Qt::DecorationRole:
-        if (col == 0 && r.statusIcon >= 0 && r.statusIcon < 3)
-            return m_statusIcons[size_t(r.statusIcon)];
+    case Qt::DisplayRole: return col == 0 ? m_rows.caption(i) : m_rows.text(i, col - 1);
+    case Qt::DecorationRole: {
+        const int icon = m_rows.statusIcon(i);
+        if (col == 0 && icon >= 0 && icon < 3)
+            return m_statusIcons[size_t(icon)];
         return {};
+    }
     case Qt::CheckStateRole:
         if (col == 0)
-            return r.ticked ? Qt::Checked : Qt::Unchecked;
+            return m_rows.ticked(i) ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::ForegroundRole:
-        if (r.ticked)
+        if (m_rows.ticked(i))
             return QColor(255, 0, 0);
         return {};
     case Qt::BackgroundRole: return SetFillColor(index.row());

@@ -4,19 +4,10 @@
 #include <QIcon>
 #include <QString>
 
-#include <array>
-#include <functional>
-#include <vector>
+#include "passengers/PassengerRows.h"
 
-// One row of the passenger list: caption (status text) with its status icon, eight sub-items by fixed position,
-// and the tick. Sub-item 7 holds the passenger's Uniqid and is never shown.
-struct PassengerRow {
-    enum Sub { Seq = 0, Name = 1, CardID = 2, Recording = 3, OrderID = 4, Remark = 5, Monitor = 6, Uniqid = 7 };
-    QString caption;
-    int statusIcon = -1; // -1: none
-    std::array<QString, 8> sub;
-    bool ticked = false;
-};
+#include <optional>
+#include <vector>
 
 // The list's rows: the one interface through which other rooms read and change passengers in place.
 // Column 0 shows the caption and the tick box; columns 1..7 show sub-items 0..6.
@@ -29,29 +20,38 @@ public:
     static QColor SetFillColor(int index);  // background of the row at index (six-colour cycle)
 
     // Whole-list replacement (the list's reload).
-    void setRows(std::vector<PassengerRow> rows);
+    void setRows(PassengerRows rows);
+    void setRows(const std::vector<PassengerRow>& rows);
     void clear();
 
-    int count() const { return int(m_rows.size()); }
-    const PassengerRow& row(int i) const { return m_rows.at(size_t(i)); }
-    QString subItem(int i, int sub) const { return m_rows.at(size_t(i)).sub[size_t(sub)]; }
-    qint64 uniqid(int i) const { return subItem(i, PassengerRow::Uniqid).toLongLong(); }
-    // Position of the row with this Uniqid, -1 when it is not in the list.
+    int count() const { return m_rows.count(); }
+    PassengerRow row(int i) const { return m_rows.row(i); }
+    const QString& caption(int i) const { return m_rows.caption(i); }
+    int statusIcon(int i) const { return m_rows.statusIcon(i); }
+    QString subItem(int i, int sub) const { return m_rows.text(i, sub); }
+    qint64 uniqid(int i) const { return m_rows.uniqid(i); }
+    // Position of the first row with this Uniqid, -1 when it is not in the list.
     int rowOfUniqid(qint64 id) const;
 
     void setSubItem(int i, int sub, const QString& text);
     void setStatus(int i, int status); // caption and icon from a status code
     void setCaption(int i, const QString& caption, int icon);
-    bool isTicked(int i) const { return m_rows.at(size_t(i)).ticked; }
+    bool isTicked(int i) const { return m_rows.ticked(i); }
     void setTicked(int i, bool ticked);
     void setAllTicked(bool ticked);
     std::vector<int> tickedRows() const;
     void removeRowsAt(std::vector<int> positions);
 
+    // What a change of many rows sets on each of them; the parts left unset stay as they are.
+    struct RowChange {
+        std::optional<int> status; // caption and icon from a status code
+        std::optional<bool> ticked;
+        std::optional<QString> orderId;
+    };
     // Changes many rows at once (ticks, statuses) with one repaint of the span they cover: a list of 100,000
     // passengers stays quick to tick or re-status as a whole.
     void setTickedRows(const std::vector<int>& positions, bool ticked);
-    void changeRows(const std::vector<int>& positions, const std::function<void(PassengerRow&)>& change);
+    void changeRows(const std::vector<int>& positions, const RowChange& change);
 
     // QAbstractTableModel
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -65,6 +65,12 @@ public:
 
 private:
     void rowChanged(int i);
-    std::vector<PassengerRow> m_rows;
+    void rowsChanged(int first, int last);
+    void forgetPositions() { m_byUniqid.clear(); }
+
+    PassengerRows m_rows;
     std::array<QIcon, 3> m_statusIcons;
+    // Positions ordered by Uniqid, built when first asked for and dropped whenever positions move: finding each of
+    // 100,000 ticked passengers by a scan of the list would be quadratic.
+    mutable std::vector<int> m_byUniqid;
 };

@@ -138,10 +138,21 @@ void PassengerPanel::buildPopupMenu() {
 }
 
 std::vector<int> PassengerPanel::selectedRows() const {
+    // Read from the selection's ranges: asking the selection row by row costs a pass over every range per row,
+    // which a scattered selection of thousands of rows turns quadratic.
+    const QItemSelectionModel* selection = RzListView->selectionModel();
+    const int lastColumn = m_model.columnCount() - 1;
     std::vector<int> rows;
-    for (const QModelIndex& i : RzListView->selectionModel()->selectedRows())
-        rows.push_back(i.row());
+    for (const QItemSelectionRange& range : selection->selection()) {
+        if (range.parent().isValid())
+            continue;
+        const bool wholeRows = range.left() == 0 && range.right() == lastColumn;
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            if (wholeRows || selection->isRowSelected(r, {}))
+                rows.push_back(r);
+    }
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 

@@ -8,15 +8,20 @@
 
 namespace RecordingFlag {
 
-bool exists(const QString& folder, const QString& orderId) {
-    const QString path = RecordingPaths::recording(folder, orderId);
-    if (path.isEmpty())
+Probe::Probe(const QString& folder) : m_path(QFile::encodeName(folder)), m_folderSize(m_path.size()) {}
+
+bool Probe::exists(QByteArrayView orderId) {
+    // The same path RecordingPaths::recording() gives: none for no folder, no order number or an unsafe name.
+    if (m_folderSize == 0 || orderId.isEmpty() || !RecordingPaths::isSafeName(orderId))
         return false;
-    // A plain stat: the list asks this once per booked passenger, and QFileInfo's bookkeeping would cost more
-    // than the test itself.
+    m_path.truncate(m_folderSize);
+    m_path.append(orderId).append(".wav");
+    // A plain stat: QFileInfo's bookkeeping would cost more than the test itself.
     struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::stat(m_path.constData(), &st) == 0;
 }
+
+bool exists(const QString& folder, const QString& orderId) { return Probe(folder).exists(orderId.toUtf8()); }
 
 QString text(const QString& folder, const QString& orderId) { return exists(folder, orderId) ? Present : Absent; }
 

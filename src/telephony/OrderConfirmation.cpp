@@ -51,10 +51,24 @@ void OrderConfirmation::ComfirmOrderIDClick() {
         ticked.append(rows.uniqid(i));
     QList<qint64> ids;
     std::vector<Marked> marked;
+    // Rows are marked in bulk: one repaint and one selection change for all of them rather than one per row.
+    // Before each question the rows marked so far are shown, as they would be row by row.
+    std::vector<int> pending;
+    PassengerModel::RowChange booked;
+    booked.status = 2;
+    booked.ticked = false;
+    booked.orderId = order;
+    const auto show = [&] {
+        rows.changeRows(pending, booked);
+        m_list.setSelected(pending, false);
+        pending.clear();
+    };
+    std::vector<bool> selected = m_list.selectedFlags();
     for (qint64 id : ticked) {
         int r = rows.rowOfUniqid(id);
         if (r < 0) continue;
         if (!rows.subItem(r, PassengerRow::OrderID).isEmpty()) {
+            show();
             const QString question = QStringLiteral("乘客: ") + rows.subItem(r, PassengerRow::Name) +
                                      QStringLiteral(" 已有订单号,是否要替换?");
             if (!Prompt::question(owner, question)) {
@@ -63,14 +77,14 @@ void OrderConfirmation::ComfirmOrderIDClick() {
             }
             r = rows.rowOfUniqid(id);
             if (r < 0) continue;
+            selected = m_list.selectedFlags();
         }
         ids.append(id);
-        marked.push_back({id, rows.row(r), m_list.isSelected(r)});
-        rows.setStatus(r, 2);
-        rows.setSubItem(r, PassengerRow::OrderID, order);
-        rows.setTicked(r, false);
-        m_list.setSelected(r, false);
+        marked.push_back({id, rows.caption(r), rows.statusIcon(r), rows.subItem(r, PassengerRow::OrderID),
+                          rows.isTicked(r), selected[size_t(r)]});
+        pending.push_back(r);
     }
+    show();
     if (ids.isEmpty()) {
         Prompt::warning(owner, QStringLiteral("请选择乘客."));
         return;
@@ -98,9 +112,9 @@ void OrderConfirmation::restore(const std::vector<Marked>& marked) {
     for (const Marked& m : marked) {
         const int r = rows.rowOfUniqid(m.uniqid);
         if (r < 0) continue;
-        rows.setCaption(r, m.before.caption, m.before.statusIcon);
-        rows.setSubItem(r, PassengerRow::OrderID, m.before.sub[PassengerRow::OrderID]);
-        rows.setTicked(r, m.before.ticked);
+        rows.setCaption(r, m.caption, m.statusIcon);
+        rows.setSubItem(r, PassengerRow::OrderID, m.orderId);
+        rows.setTicked(r, m.ticked);
         m_list.setSelected(r, m.selected);
     }
 }

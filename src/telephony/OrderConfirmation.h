@@ -26,9 +26,13 @@ public:
     static QString bookingStatement(const QString& order, const QList<qint64>& ids);
 
 private:
+    // What a marked row showed before, to put back when nothing gets booked.
     struct Marked {
         qint64 uniqid;
-        PassengerRow before;
+        QString caption;
+        int statusIcon;
+        QString orderId;
+        bool ticked;
         bool selected;
     };
     void restore(const std::vector<Marked>& marked);

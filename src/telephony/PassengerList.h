@@ -13,8 +13,11 @@ public:
     // Highlighted rows, top to bottom.
     std::vector<int> selectedRows() const;
     bool isSelected(int row) const;
-    // Adds the row to the highlight or takes it out; other rows keep theirs.
+    // For each row, whether it is highlighted.
+    std::vector<bool> selectedFlags() const;
+    // Adds the rows to the highlight or takes them out; other rows keep theirs.
     void setSelected(int row, bool selected);
+    void setSelected(const std::vector<int>& rows, bool selected);
 
 private:
     PassengerPanel& m_panel;

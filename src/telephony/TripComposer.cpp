@@ -47,7 +47,7 @@ void TripComposer::TB0Click() {
     int count = 0;
     int first = -1;
     for (int i = 0; i < rows.count() && count < limit; ++i) {
-        if (rows.row(i).caption != unprocessed) continue;
+        if (rows.caption(i) != unprocessed) continue;
         rows.setTicked(i, true);
         if (first < 0) first = i;
         ++count;

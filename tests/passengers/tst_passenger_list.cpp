@@ -36,6 +36,7 @@ private slots:
     void loadFailureLeavesListEmpty();
     void modelBatchChanges();
     void wholeWidthAndKeptColumnWidths();
+    void rowsKeepEveryCell();
 };
 
 void TestPassengerList::queryText_data() {
@@ -355,6 +356,75 @@ void TestPassengerList::wholeWidthAndKeptColumnWidths() {
     auto* again = new PassengerPanel(f.group, *f.progress, f.window.get());
     QCOMPARE(again->RzListView->header()->sectionSize(2), 133);
     QCOMPARE(again->RzListView->header()->sectionSize(1), 40);
+}
+
+// The rows are kept packed: each edit, removal and bulk change must leave every cell of every row as a plain list of
+// rows would, through the reclaiming of space and for a row whose text is too long for the packed form.
+void TestPassengerList::rowsKeepEveryCell() {
+    std::vector<PassengerRow> mirror;
+    for (int i = 0; i < 300; ++i) {
+        PassengerRow r;
+        r.caption = PassengerModel::statusText(i % 3);
+        r.statusIcon = i % 3;
+        r.sub[PassengerRow::Seq] = QString::number(i);
+        r.sub[PassengerRow::Name] = i % 4 ? QStringLiteral("张伟%1").arg(i) : QString();
+        r.sub[PassengerRow::CardID] = QStringLiteral("11010119900307%1").arg(i, 4, 10, QLatin1Char('0'));
+        r.sub[PassengerRow::Recording] = QStringLiteral("无");
+        r.sub[PassengerRow::OrderID] = i % 2 ? QStringLiteral("E%1").arg(i) : QString();
+        r.sub[PassengerRow::Remark] = i == 7 ? QString(40000, QChar(0x9760)) : QString(); // 120,000 bytes
+        r.sub[PassengerRow::Uniqid] = QString::number(5000 - i % 250); // out of order, some twice
+        mirror.push_back(r);
+    }
+    PassengerModel m;
+    m.setRows(mirror);
+    const auto same = [&] {
+        QCOMPARE(m.count(), int(mirror.size()));
+        for (int i = 0; i < m.count(); ++i) {
+            const PassengerRow r = m.row(i);
+            QCOMPARE(r.caption, mirror[size_t(i)].caption);
+            QCOMPARE(r.statusIcon, mirror[size_t(i)].statusIcon);
+            QCOMPARE(r.ticked, mirror[size_t(i)].ticked);
+            for (int sub = 0; sub <= PassengerRow::Uniqid; ++sub)
+                QCOMPARE(r.sub[size_t(sub)], mirror[size_t(i)].sub[size_t(sub)]);
+        }
+    };
+    same();
+    // Enough rewritten text that the space left behind is reclaimed several times over.
+    for (int round = 0; round < 40; ++round)
+        for (int i = round % 5; i < m.count(); i += 5) {
+            const QString monitor = QStringLiteral("正在拨号 %1/%2 ").arg(round).arg(i).repeated(round % 4);
+            m.setSubItem(i, PassengerRow::Monitor, monitor);
+            mirror[size_t(i)].sub[PassengerRow::Monitor] = monitor;
+        }
+    m.setSubItem(7, PassengerRow::Remark, QStringLiteral("靠窗"));
+    mirror[7].sub[PassengerRow::Remark] = QStringLiteral("靠窗");
+    m.setSubItem(9, PassengerRow::Remark, QString(70000, QLatin1Char('x')));
+    mirror[9].sub[PassengerRow::Remark] = QString(70000, QLatin1Char('x'));
+    PassengerModel::RowChange change;
+    change.status = 2;
+    change.ticked = true;
+    change.orderId = QStringLiteral("E'9");
+    m.changeRows({3, 9, 200, 299}, change);
+    for (int i : {3, 9, 200, 299}) {
+        mirror[size_t(i)].caption = PassengerModel::statusText(2);
+        mirror[size_t(i)].statusIcon = 2;
+        mirror[size_t(i)].ticked = true;
+        mirror[size_t(i)].sub[PassengerRow::OrderID] = QStringLiteral("E'9");
+    }
+    same();
+    QCOMPARE(m.rowOfUniqid(4999), 1);  // the first of the two rows with it
+    QCOMPARE(m.rowOfUniqid(4000), -1);
+    std::vector<int> gone;
+    for (int i = 0; i < 300; i += 2)
+        gone.push_back(i);
+    m.removeRowsAt(gone);
+    for (auto it = gone.rbegin(); it != gone.rend(); ++it)
+        mirror.erase(mirror.begin() + *it);
+    same();
+    QCOMPARE(m.rowOfUniqid(4999), 0);
+    QCOMPARE(m.rowOfUniqid(5000), -1);
+    m.setSubItem(0, PassengerRow::Uniqid, QStringLiteral("1"));
+    QCOMPARE(m.rowOfUniqid(1), 0);
 }
 
 QTEST_MAIN(TestPassengerList)

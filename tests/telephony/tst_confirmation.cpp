@@ -142,6 +142,47 @@ private slots:
         QCOMPARE(rig->model().subItem(1, PassengerRow::OrderID), yes ? QStringLiteral("E8") : QStringLiteral("E7"));
     }
 
+    // A long list whose Uniqids are out of order, a scattered tick and highlight, and one ticked passenger already
+    // booked half-way down: exactly the ticked rows are booked, or (declined) every row shows what it showed before.
+    void manyTickedRows_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("replace") << int(Prompt::Yes);
+        QTest::newRow("decline") << int(Prompt::No);
+    }
+    void manyTickedRows() {
+        QFETCH(int, answer);
+        const bool yes = answer == Prompt::Yes;
+        const int n = 600, alreadyBooked = 300;
+        const auto uniqid = [n](int i) { return qint64(1000 + (i * 7919) % n); };
+        std::vector<Passenger> list;
+        for (int i = 0; i < n; ++i)
+            list.push_back({uniqid(i), i == alreadyBooked ? 2 : i % 2, QStringLiteral("乘客%1").arg(i), QString::number(i),
+                            i == alreadyBooked ? QStringLiteral("E7") : QString(), i % 3 == 0});
+        rig->storePassengers(list);
+        for (int i = 0; i < n; i += 5)
+            rig->select(i);
+        fillInputs("E5");
+        Prompt::Test::answer(Prompt::Button(answer));
+        rig->panel->ComfirmOrderID->click();
+
+        QCOMPARE(rig->shown(), QStringList{QStringLiteral("乘客: 乘客%1 已有订单号,是否要替换?").arg(alreadyBooked)});
+        std::vector<int> highlighted;
+        for (int i = 0; i < n; ++i) {
+            const bool booked = yes && i % 3 == 0;
+            const QString was = i == alreadyBooked ? QStringLiteral("2|E7") : QStringLiteral("%1|").arg(i % 2);
+            QCOMPARE(stored(uniqid(i)), booked ? QStringLiteral("2|E5") : was);
+            QCOMPARE(rig->model().uniqid(i), uniqid(i));
+            QCOMPARE(rig->model().caption(i), PassengerModel::statusText(booked ? 2 : i == alreadyBooked ? 2 : i % 2));
+            QCOMPARE(rig->model().subItem(i, PassengerRow::OrderID),
+                     booked ? QStringLiteral("E5") : i == alreadyBooked ? QStringLiteral("E7") : QString());
+            QCOMPARE(rig->model().isTicked(i), !yes && i % 3 == 0);
+            QCOMPARE(rig->model().subItem(i, PassengerRow::Name), QStringLiteral("乘客%1").arg(i));
+            if (i % 5 == 0 && !booked)
+                highlighted.push_back(i);
+        }
+        QCOMPARE(rig->selected(), highlighted);
+    }
+
     void emptyOrderNumber() {
         rig->storePassengers({{7, 0, "甲", "1", {}, true}});
         fillInputs("   ");
