@@ -3,8 +3,11 @@
 #include "RawSql.h"
 #include "datastore/TADOMain.h"
 
+#include <QAbstractTableModel>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTreeView>
 
 #include <sys/stat.h>
 
@@ -72,6 +75,58 @@ double import(const std::vector<BenchData::Passenger>& rows, qint64 groupId) {
     }
     insert.reset();
     check(db, sqlite3_exec(db, "commit", nullptr, nullptr, nullptr));
+    return seconds(t);
+}
+
+} // namespace Floors
+
+namespace {
+
+// Just enough of a model to show rows of tick boxes: what any list must do at the least when all ticks change.
+class FlagModel : public QAbstractTableModel {
+public:
+    std::vector<bool> flags;
+    void reset(int rows, bool value) {
+        beginResetModel();
+        flags.assign(size_t(rows), value);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(flags.size()); }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 8; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::CheckStateRole && index.column() == 0)
+            return flags[size_t(index.row())] ? Qt::Checked : Qt::Unchecked;
+        return {};
+    }
+};
+
+} // namespace
+
+namespace Floors {
+
+double statement(const QByteArray& sql) {
+    sqlite3* db = TADOMain::instance().connection().handle();
+    QElapsedTimer t;
+    t.start();
+    RawSql::Stmt stmt = prepare(db, sql);
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    }
+    check(db, rc);
+    stmt.reset();
+    return seconds(t);
+}
+
+double flagsAndReset(QTreeView& view, int rows) {
+    static FlagModel model;
+    if (view.model() != &model)
+        view.setModel(&model);
+    static bool value = false;
+    value = !value;
+    QElapsedTimer t;
+    t.start();
+    model.reset(rows, value);
+    QCoreApplication::processEvents();
     return seconds(t);
 }
 

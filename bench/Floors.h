@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
+class QTreeView;
+
 // The floors the program's own work is measured against: the same work done as directly as the engine and the
 // system allow. Each returns the seconds it took.
 namespace Floors {
@@ -17,5 +19,12 @@ double listLoad(const QString& sql, const QString& recordFolder, int* rows, int*
 
 // Inserts the rows into the group through one prepared insert in one transaction.
 double import(const std::vector<BenchData::Passenger>& rows, qint64 groupId);
+
+// Prepares and steps one statement that returns no rows.
+double statement(const QByteArray& sql);
+
+// Fills a std::vector<bool> of rows flags and resets a bare model of that many rows shown in view, up to the
+// repaint that follows.
+double flagsAndReset(QTreeView& view, int rows);
 
 } // namespace Floors

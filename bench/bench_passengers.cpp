@@ -1,26 +1,45 @@
-// Passenger list load and passenger import at 100,000 passengers, each against a floor measured in the same run.
-// Prints "BENCH <name> ours=<s> floor=<s> ratio=<r>" per figure; exits 1 when a ratio misses its goal.
+// What an operator does with a big group, each against a floor measured in the same run: start-up, memory per
+// passenger, list load, keyword search, tick / untick / select all, a status change, an order confirmation and the
+// import. Every figure is taken at a tenth of the passengers and at the full number, so a figure that grows faster
+// than the list shows at once.
+// Prints "BENCH <name> ours=<x> floor=<x> ratio=<r>" per figure (at the tenth as "<name>@<count>") and a
+// "GROWTH" line per figure; exits 1 when a ratio at the full number misses its goal.
 #include "BenchData.h"
 #include "Floors.h"
 
+#include "common/AppInfo.h"
+#include "common/DebugMemo.h"
 #include "common/Prompt.h"
 #include "common/RecordingPaths.h"
-#include "datastore/Query.h"
+#include "common/ReportList.h"
+#include "datastore/SqlText.h"
 #include "groups/SelectedGroup.h"
+#include "passengers/PassengerCommands.h"
 #include "passengers/PassengerImport.h"
 #include "passengers/PassengerPanel.h"
 #include "passengers/PassengerQuery.h"
 #include "passengers/ProcessPanel.h"
 #include "passengers/RecordingFlag.h"
 #include "support/TestFolder.h"
+#include "telephony/OrderConfirmation.h"
+#include "telephony/PassengerList.h"
+#include "telephony/TelephonyPanel.h"
+#include "telephony/UboxApi.h"
+#include "telephony/UboxConnection.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHBoxLayout>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -39,6 +58,25 @@ public:
     void blankTripFields() override {}
 };
 
+// No box is connected: the confirmation's stop of the recording is all it asks of the library.
+class NoBox : public UboxApi {
+public:
+    int32_t open() override { return -1; }
+    int32_t close() override { return 0; }
+    int32_t softHookOff(int32_t) override { return -1; }
+    int32_t productId(int32_t) override { return -1; }
+    int32_t sendDtmf(int32_t, const QString&) override { return -1; }
+    int32_t recordFile(int32_t, const QString&) override { return -1; }
+    int32_t stopRecord(int32_t) override { return 0; }
+    int32_t lineState(int32_t) override { return -1; }
+    int32_t workMode() override { return -1; }
+};
+
+[[noreturn]] void fail(const QString& what) {
+    std::fprintf(stderr, "bench-passengers: %s\n", qPrintable(what));
+    std::exit(2);
+}
+
 qint64 newGroup(TestFolder& folder, const QString& name) {
     folder.exec(QStringLiteral("insert into _Group(GroupName,TrainNumber,nDate,nFromStation,nToStation) "
                                "values('%1','K1',305,1,2)")
@@ -46,32 +84,89 @@ qint64 newGroup(TestFolder& folder, const QString& name) {
     return folder.scalar(QStringLiteral("select max(Uniqid) from _Group"));
 }
 
-bool report(const char* name, double ours, double floor, double goal) {
-    const double ratio = ours / floor;
-    std::printf("BENCH %s ours=%.3f floor=%.3f ratio=%.2f\n", name, ours, floor, ratio);
-    std::fflush(stdout);
-    if (ratio > goal)
-        std::fprintf(stderr, "%s: ratio %.2f is above its goal %.2f\n", name, ratio, goal);
-    return ratio <= goal;
+// Best (lowest) of several runs, on both sides: the machine may be busy with other work, and the best run is the
+// one least disturbed by it.
+struct Best {
+    double ours = 1e300, floor = 1e300;
+    void take(double o, double f) {
+        ours = std::min(ours, o);
+        floor = std::min(floor, f);
+    }
+};
+
+struct Goal {
+    const char* name;
+    double ratio;
+    double absolute; // seconds the program's own figure must stay under; 0 for none
+};
+
+const Goal goals[] = {
+    {"start-up", 1.3, 0},      {"memory-per-passenger", 3.0, 0}, {"confirm", 2.0, 0},
+    {"tick-all", 3.0, 0.1},    {"untick-all", 3.0, 0.1},         {"select-all", 3.0, 0.1},
+    {"search", 1.3, 0},        {"status-change", 2.0, 0},        {"list-load", 1.15, 0},
+    {"import", 1.3, 0},
+};
+
+using Figures = std::map<std::string, Best>;
+
+// BENCH_ONLY=<name>,<name>… limits a run to those figures while a change is being tried; tools/bench runs them all.
+bool want(const char* name) {
+    const QString only = qEnvironmentVariable("BENCH_ONLY");
+    return only.isEmpty() || only.split(QLatin1Char(',')).contains(QLatin1String(name));
 }
 
-[[noreturn]] void fail(const QString& what) {
-    std::fprintf(stderr, "bench-passengers: %s\n", qPrintable(what));
-    std::exit(2);
+// The program folder beside which the start-up runs copy the program: its database is the folder's own.
+void placeProgram(const QString& folder) {
+    for (const QString& file : {QStringLiteral(TRELWICK_PROGRAM), QStringLiteral(TRELWICK_BOX_LIBRARY)}) {
+        const QString target = folder + QFileInfo(file).fileName();
+        QFile::remove(target);
+        if (!QFile::copy(file, target))
+            fail(QStringLiteral("cannot copy %1 to %2").arg(file, folder));
+    }
 }
 
-} // namespace
+struct Launch {
+    double seconds;
+    double peakBytes;
+};
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int count = args.size() > 1 ? args.at(1).toInt() : 100000;
-    // Best of several runs on both sides: the machine may be busy with other work, and the best run is the one
-    // least disturbed by it.
-    const int repeats = args.size() > 2 ? args.at(2).toInt() : 9;
+// Starts program under the watcher on the benchmark's X display; the window with this title counts as shown.
+Launch launch(const QString& program, const QString& title) {
+    QProcess watch;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("BENCH_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    watch.setProcessEnvironment(env);
+    watch.setWorkingDirectory(QDir::rootPath());
+    watch.start(QStringLiteral(TRELWICK_WINDOW_WATCH), {title, QStringLiteral("400"), QStringLiteral("60"), program});
+    if (!watch.waitForFinished(90000) || watch.exitCode() != 0)
+        fail(QStringLiteral("start-up of %1: %2").arg(program, QString::fromLocal8Bit(watch.readAllStandardError())));
+    const QStringList out = QString::fromLatin1(watch.readAllStandardOutput()).split(QLatin1Char(' '));
+    if (out.size() != 2)
+        fail(QStringLiteral("start-up of %1 printed nothing").arg(program));
+    return {out.at(0).toDouble(), out.at(1).trimmed().toDouble() * 1024};
+}
 
+QString mainWindowTitle() { return AppInfo::ProductTitle + QStringLiteral(" V") + QStringLiteral(TRELWICK_VERSION_SHORT); }
+
+// The peak memory of the program showing the demonstration data's newest group (four passengers).
+double demoPeakBytes(int runs) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    if (QProcess::execute(QStringLiteral(TRELWICK_MAKE_DATABASE), {folder, QStringLiteral("--demo")}) != 0)
+        fail(QStringLiteral("cannot make the demonstration database"));
+    placeProgram(folder);
+    double best = 1e300;
+    for (int r = 0; r < runs; ++r)
+        best = std::min(best, launch(folder + QFileInfo(QStringLiteral(TRELWICK_PROGRAM)).fileName(),
+                                     mainWindowTitle())
+                                  .peakBytes);
+    return best;
+}
+
+// All figures at one size of the group.
+Figures measure(int count, int repeats, double demoPeak) {
+    Figures f;
     TestFolder folder;
     BenchGroup group;
     const qint64 listGroup = newGroup(folder, QStringLiteral("一团"));
@@ -84,42 +179,179 @@ int main(int argc, char** argv) {
     BenchData::writeImportFile(importPath, count);
     const std::vector<BenchData::Passenger> importRows = BenchData::importRows(count);
 
+    // start-up and memory: the real program, the big group being the newest, against a bare window plus the
+    // splash's second plus the list-load floor (added once that is measured below).
+    placeProgram(folder.path());
+    const int launches = std::max(3, repeats / 2);
+    double peak = 1e300;
+    Best startUp;
+    for (int r = 0; r < (want("start-up") || want("memory-per-passenger") ? launches : 0); ++r) {
+        const Launch ours = launch(folder.path() + QFileInfo(QStringLiteral(TRELWICK_PROGRAM)).fileName(),
+                                   mainWindowTitle());
+        const Launch floor = launch(QStringLiteral(TRELWICK_FLOOR_WINDOW), QStringLiteral("bench-floor-window"));
+        startUp.take(ours.seconds, floor.seconds);
+        peak = std::min(peak, ours.peakBytes);
+    }
+    const double storedUtf16 =
+        2.0 * double(folder.scalar(QStringLiteral("select sum(length(Uniqid)+length(coalesce(Seq,''))"
+                                                  "+length(coalesce(CustomerName,''))+length(coalesce(CardID,''))"
+                                                  "+length(uGroup)+length(Status)+length(coalesce(OrderID,''))"
+                                                  "+length(coalesce(Remark,''))) from _Customer where uGroup=%1")
+                                       .arg(listGroup))) /
+        count;
+    if (peak < 1e300)
+        f["memory-per-passenger"].take((peak - demoPeak) / count, storedUtf16);
+
     QWidget window;
-    window.resize(1000, 640);
+    window.resize(1400, 640);
     auto* layout = new QHBoxLayout(&window);
     auto* progress = new ProcessPanel(&window);
     auto* panel = new PassengerPanel(group, *progress, &window);
-    layout->addWidget(panel);
+    layout->addWidget(panel, 1);
+    auto* floorView = new QTreeView(&window);
+    makeReportList(floorView);
+    layout->addWidget(floorView, 1);
+    auto* telephony = new TelephonyPanel(&window);
+    layout->addWidget(telephony);
+    auto* memo = new DebugMemo(&window);
+    memo->hide();
+    NoBox box;
+    UboxConnection connection(box, *telephony, *memo);
+    PassengerList list(*panel);
+    OrderConfirmation confirmation(box, connection, *telephony, group, list);
     window.show();
-    app.processEvents();
+    QApplication::processEvents();
+    PassengerModel& model = panel->model();
 
     // list-load: the whole reload of the list against stepping the same query and testing for the recordings.
     const QString listSql = PassengerQuery::lines(listGroup, QStringLiteral("-1"), QString()).join(QLatin1Char('\n'));
-    double listOurs = 1e9, listFloor = 1e9;
     for (int r = 0; r < repeats; ++r) {
         int rows = 0, present = 0;
-        listFloor = std::min(listFloor, Floors::listLoad(listSql, group.folder, &rows, &present));
+        const double floor = Floors::listLoad(listSql, group.folder, &rows, &present);
         QElapsedTimer t;
         t.start();
         panel->RefreshData(QString());
-        listOurs = std::min(listOurs, Floors::seconds(t));
-        app.processEvents(); // the list paints as it would in the running program
+        f["list-load"].take(Floors::seconds(t), floor);
+        QApplication::processEvents(); // the list paints as it would in the running program
         int shownPresent = 0;
-        for (int i = 0; i < panel->model().count(); ++i)
-            shownPresent += panel->model().subItem(i, PassengerRow::Recording) == RecordingFlag::Present;
-        if (panel->model().count() != count || rows != count || shownPresent != count / 4 + (count % 4 != 0))
+        for (int i = 0; i < model.count(); ++i)
+            shownPresent += model.subItem(i, PassengerRow::Recording) == RecordingFlag::Present;
+        if (model.count() != count || rows != count || shownPresent != count / 4 + (count % 4 != 0))
             fail(QStringLiteral("list-load found %1 rows (%2 with recordings), the floor %3")
-                     .arg(panel->model().count())
+                     .arg(model.count())
                      .arg(shownPresent)
                      .arg(rows));
+    }
+    if (startUp.ours < 1e300)
+        f["start-up"].take(startUp.ours, startUp.floor + 1.0 + f["list-load"].floor);
+
+    // search: a keyword found in a tenth of the names, against the same query stepped with the C API.
+    const QString keyword = QStringLiteral("李");
+    const QString searchSql = PassengerQuery::lines(listGroup, QStringLiteral("-1"), keyword).join(QLatin1Char('\n'));
+    for (int r = 0; r < (want("search") ? repeats : 0); ++r) {
+        int rows = 0, present = 0;
+        const double floor = Floors::listLoad(searchSql, group.folder, &rows, &present);
+        QElapsedTimer t;
+        t.start();
+        panel->RefreshData(keyword);
+        f["search"].take(Floors::seconds(t), floor);
+        QApplication::processEvents();
+        if (model.count() != rows || rows == 0)
+            fail(QStringLiteral("search shows %1 rows, the floor found %2").arg(model.count()).arg(rows));
+    }
+    panel->RefreshData(QString());
+    QApplication::processEvents();
+
+    // tick all, untick all, select all: each command and the repaint after it, against filling the flags and
+    // resetting a bare model of as many rows.
+    PassengerCommands& commands = panel->commands();
+    const auto timed = [](const auto& command) {
+        QElapsedTimer t;
+        t.start();
+        command();
+        QApplication::processEvents();
+        return Floors::seconds(t);
+    };
+    for (int r = 0; r < (want("tick-all") ? repeats : 0); ++r) {
+        f["tick-all"].take(timed([&] { commands.N14Click(); }), Floors::flagsAndReset(*floorView, count));
+        if (model.tickedRows().size() != size_t(count))
+            fail(QStringLiteral("tick all left rows unticked"));
+        f["untick-all"].take(timed([&] { commands.N15Click(); }), Floors::flagsAndReset(*floorView, count));
+        if (!model.tickedRows().empty())
+            fail(QStringLiteral("untick all left rows ticked"));
+        f["select-all"].take(timed([&] { commands.N13Click(); }), Floors::flagsAndReset(*floorView, count));
+        if (panel->selectedRows().size() != size_t(count))
+            fail(QStringLiteral("select all left rows out"));
+        panel->RzListView->clearSelection();
+        QApplication::processEvents();
+    }
+
+    // status change: 10,000 selected (and ticked) rows spread over the list, against one update of those rows.
+    const int changed = std::min(count, 10000);
+    std::vector<int> spread;
+    QList<qint64> spreadIds;
+    for (int i = 0; i < changed; ++i) {
+        spread.push_back(int(qint64(i) * count / changed));
+        spreadIds.append(model.uniqid(spread.back()));
+    }
+    list.setSelected(spread, true);
+    model.setTickedRows(spread, true);
+    QApplication::processEvents();
+    for (int r = 0; r < (want("status-change") ? repeats : 0); ++r) {
+        const int code = 1 - r % 2;
+        const double floor = Floors::statement(
+            (QStringLiteral("Update _Customer Set Status=%1 where Uniqid in (").arg(1 - code) + SqlText::idList(spreadIds) +
+             QLatin1Char(')'))
+                .toUtf8());
+        Prompt::Test::answer(Prompt::Yes);
+        QElapsedTimer t;
+        t.start();
+        commands.SetStatus(code);
+        f["status-change"].take(Floors::seconds(t), floor);
+        Prompt::Test::clearShown();
+        if (model.caption(spread.back()) != PassengerModel::statusText(code) || model.isTicked(spread.front()) ||
+            folder.scalar(QStringLiteral("select count(*) from _Customer where uGroup=%1 and Status=%2 and Uniqid in (%3)")
+                              .arg(listGroup)
+                              .arg(code)
+                              .arg(SqlText::idList(spreadIds))) != changed)
+            fail(QStringLiteral("the status change did not mark and store its rows"));
+        model.setTickedRows(spread, true);
+    }
+    panel->RzListView->clearSelection();
+    QApplication::processEvents();
+
+    // confirm: every row ticked and selected, none with an order number yet, against one update of them all.
+    QList<qint64> allIds;
+    for (int i = 0; i < model.count(); ++i)
+        allIds.append(model.uniqid(i));
+    const QByteArray confirmFloorSql = (QStringLiteral("update _Customer set status=2,OrderID='E78' where uniqid in (") +
+                                        SqlText::idList(allIds) + QLatin1Char(')'))
+                                           .toUtf8();
+    for (int r = 0; r < (want("confirm") ? repeats : 0); ++r) {
+        const double floor = Floors::statement(confirmFloorSql);
+        folder.exec(QStringLiteral("update _Customer set OrderID='' where uGroup=%1").arg(listGroup));
+        panel->RefreshData(QString());
+        model.setAllTicked(true);
+        panel->RzListView->selectAll();
+        telephony->InputOrderID->setText(QStringLiteral("E77"));
+        QApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        confirmation.ComfirmOrderIDClick();
+        f["confirm"].take(Floors::seconds(t), floor);
+        if (!Prompt::Test::shown().isEmpty() || !model.tickedRows().empty() || !panel->selectedRows().empty() ||
+            model.subItem(count - 1, PassengerRow::OrderID) != QStringLiteral("E77") ||
+            folder.scalar(QStringLiteral("select count(*) from _Customer where uGroup=%1 and OrderID='E77' and Status=2")
+                              .arg(listGroup)) != count)
+            fail(QStringLiteral("the confirmation did not book every ticked row"));
+        QApplication::processEvents();
     }
 
     // import: the whole command (reading, decoding, one insert per line, the reload) against one prepared insert
     // in one transaction.
-    double importOurs = 1e9, importFloor = 1e9;
-    for (int r = 0; r < std::max(1, repeats / 3); ++r) {
+    for (int r = 0; r < (want("import") ? std::max(1, repeats / 3) : 0); ++r) {
         const qint64 floorGroup = newGroup(folder, QStringLiteral("底线%1").arg(r));
-        importFloor = std::min(importFloor, Floors::import(importRows, floorGroup));
+        const double floor = Floors::import(importRows, floorGroup);
         folder.exec(QStringLiteral("delete from _Customer where uGroup=%1").arg(floorGroup));
 
         const qint64 oursGroup = newGroup(folder, QStringLiteral("导入%1").arg(r));
@@ -129,15 +361,68 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         panel->importer().ImportDetailClick();
-        importOurs = std::min(importOurs, Floors::seconds(t));
+        f["import"].take(Floors::seconds(t), floor);
         const QString said = Prompt::Test::shown().last().text;
         Prompt::Test::clearShown();
-        if (said != QStringLiteral("导入成功,请确认. 共 %1 项").arg(count) || panel->model().count() != count)
-            fail(QStringLiteral("import said \"%1\" and shows %2 rows").arg(said).arg(panel->model().count()));
+        if (said != QStringLiteral("导入成功,请确认. 共 %1 项").arg(count) || model.count() != count)
+            fail(QStringLiteral("import said \"%1\" and shows %2 rows").arg(said).arg(model.count()));
         folder.exec(QStringLiteral("delete from _Customer where uGroup=%1").arg(oursGroup));
     }
+    group.id = QString::number(listGroup);
+    return f;
+}
 
-    bool ok = report("list-load", listOurs, listFloor, 1.5);
-    ok = report("import", importOurs, importFloor, 3.0) && ok;
+void print(const std::string& name, const Best& b) {
+    std::printf("BENCH %s ours=%.4g floor=%.4g ratio=%.2f\n", name.c_str(), b.ours, b.floor, b.ours / b.floor);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int count = args.size() > 1 ? args.at(1).toInt() : 100000;
+    const int repeats = args.size() > 2 ? args.at(2).toInt() : 9;
+    if (qEnvironmentVariableIsEmpty("BENCH_DISPLAY"))
+        fail(QStringLiteral("BENCH_DISPLAY names no X display for the start-up runs (tools/bench starts one)"));
+
+    const double demoPeak = want("memory-per-passenger") ? demoPeakBytes(std::max(3, repeats / 2)) : 0;
+    const int small = std::max(1, count / 10);
+    const Figures tenth = measure(small, repeats, demoPeak);
+    for (const auto& [name, best] : tenth)
+        if (best.ours < 1e300)
+            print(name + "@" + std::to_string(small), best);
+    const Figures full = measure(count, repeats, demoPeak);
+
+    bool ok = true;
+    for (const Goal& goal : goals) {
+        if (!full.count(goal.name) || full.at(goal.name).ours >= 1e300)
+            continue;
+        const Best& b = full.at(goal.name);
+        print(goal.name, b);
+        const double ratio = b.ours / b.floor;
+        if (ratio > goal.ratio) {
+            std::fprintf(stderr, "%s: ratio %.2f is above its goal %.2f\n", goal.name, ratio, goal.ratio);
+            ok = false;
+        }
+        if (goal.absolute > 0 && b.ours >= goal.absolute) {
+            std::fprintf(stderr, "%s: %.3f s is not under %.3f s\n", goal.name, b.ours, goal.absolute);
+            ok = false;
+        }
+    }
+    // How each figure grows from a tenth of the passengers to all of them: about 10 for a linear command (about 1
+    // for memory per passenger); well above the floor's growth means a command that is worse than linear.
+    for (const Goal& goal : goals) {
+        if (!full.count(goal.name) || full.at(goal.name).ours >= 1e300)
+            continue;
+        const Best& a = tenth.at(goal.name);
+        const Best& b = full.at(goal.name);
+        std::printf("GROWTH %s %d->%d ours=x%.1f floor=x%.1f\n", goal.name, small, count, b.ours / a.ours,
+                    b.floor / a.floor);
+    }
+    std::fflush(stdout);
     return ok ? 0 : 1;
 }
