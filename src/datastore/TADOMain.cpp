@@ -26,15 +26,22 @@ Connection& TADOMain::connection() {
 }
 
 bool TADOMain::DataModuleCreate(const std::function<bool(const QString&)>& registerDll) {
+    const std::optional<QString> error = openFromSettings();
+    if (!error)
+        return true;
+    ReportOpenFailure(*error, registerDll);
+    return false;
+}
+
+std::optional<QString> TADOMain::openFromSettings() {
     try {
         // An installed program makes each user's data on that user's first start; a portable folder brings its own.
         if (AppInfo::isPackaged())
             DataSetup::ensure();
         openFile(databasePath(), Settings().value(QStringLiteral("Database/Password")));
-        return true;
+        return std::nullopt;
     } catch (const DbError& e) {
-        ReportOpenFailure(e.text(), registerDll);
-        return false;
+        return e.text();
     }
 }
 

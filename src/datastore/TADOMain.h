@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The data module: owns the program's one database connection for the whole run.
 class TADOMain {
@@ -15,6 +16,10 @@ public:
     // On failure tells the operator (offering the provider registration when the engine's text says the provider is
     // missing) and returns false: the program must end. registerDll registers a provider library by path.
     bool DataModuleCreate(const std::function<bool(const QString&)>& registerDll = {});
+
+    // The opening alone, without telling anyone: the engine's text when it fails, nothing once open. It may run on
+    // another thread as long as nothing else uses the data module meanwhile.
+    std::optional<QString> openFromSettings();
 
     // Tells the operator why the database could not be opened (engine text E).
     static void ReportOpenFailure(const QString& text, const std::function<bool(const QString&)>& registerDll);

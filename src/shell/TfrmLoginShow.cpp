@@ -40,6 +40,8 @@ void TfrmLoginShow::TimerTimer() {
     Timer->stop();
     try {
         QWidget* main = m_createMain();
+        if (!main)
+            return; // the program is ending: the database could not be opened
         hide();
         // Without a window manager "maximized" means nothing: start from the whole screen anyway.
         if (QScreen* s = main->screen())

@@ -8,8 +8,8 @@
 class TfrmLoginShow : public QWidget {
     Q_OBJECT
 public:
-    // createMain builds the main window (it may throw: the error ends the program); the splash then hides and
-    // shows it maximized.
+    // createMain gives the main window (it may throw: the error ends the program; no window: the end is already
+    // requested); the splash then hides and shows it maximized.
     explicit TfrmLoginShow(std::function<QWidget*()> createMain, QWidget* parent = nullptr);
 
     void FormShow();

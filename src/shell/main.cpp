@@ -8,6 +8,11 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QTimer>
+
+#include <exception>
+#include <future>
+#include <optional>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -19,14 +24,45 @@ int main(int argc, char** argv) {
     loadQtChineseTranslations();
     AppInfo::initFromRunningExecutable();
 
+    // Opening the encrypted database is mostly deriving its key, and building the main window takes its own time:
+    // both happen during the splash window's second instead of before and after it. Nothing of either shows before
+    // the second is up; a database that cannot be opened is reported as soon as that is known.
+    std::future<std::optional<QString>> opening =
+        std::async(std::launch::async, [] { return TADOMain::instance().openFromSettings(); });
     TfrmMain* frmMain = nullptr;
-    TfrmLoginShow frmLoginShow([&frmMain]() -> QWidget* {
-        frmMain = new TfrmMain;
+    std::exception_ptr buildError;
+    bool databaseFailed = false;
+    TfrmLoginShow* splash = nullptr;
+    const auto databaseOpen = [&] {
+        if (opening.valid()) {
+            if (const std::optional<QString> error = opening.get()) {
+                databaseFailed = true;
+                splash->Timer->stop();
+                splash->hide();
+                TADOMain::ReportOpenFailure(*error, [](const QString& path) { return RegisterDll(path); });
+                QApplication::exit(1);
+            }
+        }
+        return !databaseFailed;
+    };
+    const auto build = [&] {
+        if (frmMain || buildError || !databaseOpen())
+            return;
+        try {
+            frmMain = new TfrmMain;
+        } catch (...) {
+            buildError = std::current_exception();
+        }
+    };
+    TfrmLoginShow frmLoginShow([&]() -> QWidget* {
+        build();
+        if (buildError)
+            std::rethrow_exception(buildError); // reported by the splash window, as an error of this moment
         return frmMain;
     });
-    if (!TADOMain::instance().DataModuleCreate([](const QString& path) { return RegisterDll(path); }))
-        return 1;
+    splash = &frmLoginShow;
     frmLoginShow.show();
+    QTimer::singleShot(0, &frmLoginShow, build);
     const int rc = QApplication::exec();
     delete frmMain;
     TADOMain::instance().close();
