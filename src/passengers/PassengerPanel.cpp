@@ -9,6 +9,7 @@
 #include "passengers/PassengerEdits.h"
 #include "passengers/PassengerExport.h"
 #include "passengers/PassengerImport.h"
+#include "passengers/PassengerListView.h"
 #include "passengers/PassengerLoad.h"
 #include "passengers/PassengerQuery.h"
 #include "passengers/ProcessPanel.h"
@@ -56,7 +57,7 @@ PassengerPanel::PassengerPanel(SelectedGroup& group, ProcessPanel& progress, QWi
     bar->addWidget(SourceSearch);
     column->addWidget(filter);
 
-    RzListView = new QTreeView(this);
+    RzListView = new PassengerListView(this);
     RzListView->setObjectName(QStringLiteral("_RzListView"));
     RzListView->setModel(&m_model);
     makeReportList(RzListView);
