@@ -82,10 +82,12 @@ double import(const std::vector<BenchData::Passenger>& rows, qint64 groupId) {
 
 namespace {
 
-// Just enough of a model to show rows of tick boxes: what any list must do at the least when all ticks change.
+// Just enough of a model to show rows of tick boxes: what any list must do at the least when all ticks change. Its
+// cells show what the passenger list shows, so the repaint after the reset draws the same texts.
 class FlagModel : public QAbstractTableModel {
 public:
     std::vector<bool> flags;
+    const QAbstractItemModel* shown = nullptr;
     void reset(int rows, bool value) {
         beginResetModel();
         flags.assign(size_t(rows), value);
@@ -96,6 +98,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (role == Qt::CheckStateRole && index.column() == 0)
             return flags[size_t(index.row())] ? Qt::Checked : Qt::Unchecked;
+        if (shown && index.row() < shown->rowCount())
+            return shown->data(shown->index(index.row(), index.column()), role);
         return {};
     }
 };
@@ -103,6 +107,14 @@ public:
 } // namespace
 
 namespace Floors {
+
+void settle() {
+    // The view lays out on a timer and then asks for its repaint: twice round covers both.
+    for (int i = 0; i < 2; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+    }
+}
 
 double statement(const QByteArray& sql) {
     sqlite3* db = TADOMain::instance().connection().handle();
@@ -117,16 +129,18 @@ double statement(const QByteArray& sql) {
     return seconds(t);
 }
 
-double flagsAndReset(QTreeView& view, int rows) {
+double flagsAndReset(QTreeView& view, int rows, const QAbstractItemModel& shown) {
     static FlagModel model;
+    model.shown = &shown;
     if (view.model() != &model)
         view.setModel(&model);
     static bool value = false;
     value = !value;
+    settle();
     QElapsedTimer t;
     t.start();
     model.reset(rows, value);
-    QCoreApplication::processEvents();
+    settle();
     return seconds(t);
 }
 

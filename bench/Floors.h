@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
+class QAbstractItemModel;
 class QTreeView;
 
 // The floors the program's own work is measured against: the same work done as directly as the engine and the
@@ -20,11 +21,14 @@ double listLoad(const QString& sql, const QString& recordFolder, int* rows, int*
 // Inserts the rows into the group through one prepared insert in one transaction.
 double import(const std::vector<BenchData::Passenger>& rows, qint64 groupId);
 
+// Runs the events a change leaves behind: the view's layout and its repaint.
+void settle();
+
 // Prepares and steps one statement that returns no rows.
 double statement(const QByteArray& sql);
 
 // Fills a std::vector<bool> of rows flags and resets a bare model of that many rows shown in view, up to the
-// repaint that follows.
-double flagsAndReset(QTreeView& view, int rows);
+// repaint that follows; the bare model's cells show shown's texts and colours.
+double flagsAndReset(QTreeView& view, int rows, const QAbstractItemModel& shown);
 
 } // namespace Floors

@@ -153,7 +153,7 @@ QString mainWindowTitle() { return AppInfo::ProductTitle + QStringLiteral(" V") 
 double demoPeakBytes(int runs) {
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
-    if (QProcess::execute(QStringLiteral(TRELWICK_MAKE_DATABASE), {folder, QStringLiteral("--demo")}) != 0)
+    if (QProcess::execute(QStringLiteral(TRELWICK_MAKE_DATABASE), {QStringLiteral("--demo"), folder}) != 0)
         fail(QStringLiteral("cannot make the demonstration database"));
     placeProgram(folder);
     double best = 1e300;
@@ -263,23 +263,27 @@ Figures measure(int count, int repeats, double demoPeak) {
     QApplication::processEvents();
 
     // tick all, untick all, select all: each command and the repaint after it, against filling the flags and
-    // resetting a bare model of as many rows.
+    // resetting a bare model of as many rows showing the same texts, and its repaint.
     PassengerCommands& commands = panel->commands();
     const auto timed = [](const auto& command) {
+        Floors::settle(); // nothing left over from the other side is painted on this side's time
         QElapsedTimer t;
         t.start();
         command();
-        QApplication::processEvents();
+        const double sync = Floors::seconds(t);
+        Floors::settle();
+        if (qEnvironmentVariableIsSet("BENCH_DETAIL"))
+            std::fprintf(stderr, "  command %.4f, then events %.4f\n", sync, Floors::seconds(t) - sync);
         return Floors::seconds(t);
     };
     for (int r = 0; r < (want("tick-all") ? repeats : 0); ++r) {
-        f["tick-all"].take(timed([&] { commands.N14Click(); }), Floors::flagsAndReset(*floorView, count));
+        f["tick-all"].take(timed([&] { commands.N14Click(); }), Floors::flagsAndReset(*floorView, count, model));
         if (model.tickedRows().size() != size_t(count))
             fail(QStringLiteral("tick all left rows unticked"));
-        f["untick-all"].take(timed([&] { commands.N15Click(); }), Floors::flagsAndReset(*floorView, count));
+        f["untick-all"].take(timed([&] { commands.N15Click(); }), Floors::flagsAndReset(*floorView, count, model));
         if (!model.tickedRows().empty())
             fail(QStringLiteral("untick all left rows ticked"));
-        f["select-all"].take(timed([&] { commands.N13Click(); }), Floors::flagsAndReset(*floorView, count));
+        f["select-all"].take(timed([&] { commands.N13Click(); }), Floors::flagsAndReset(*floorView, count, model));
         if (panel->selectedRows().size() != size_t(count))
             fail(QStringLiteral("select all left rows out"));
         panel->RzListView->clearSelection();
