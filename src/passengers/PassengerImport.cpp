@@ -3,6 +3,7 @@
 #include "common/CsvFile.h"
 #include "common/Guard.h"
 #include "common/Prompt.h"
+#include "datastore/BoundStatement.h"
 #include "datastore/Query.h"
 #include "datastore/SqlText.h"
 #include "datastore/Transaction.h"
@@ -34,12 +35,24 @@ int PassengerImport::importFile(const QString& path, qint64 groupId, QString* er
         const CsvFile::DataLines data = CsvFile::dataLines(lines);
         Transaction transaction;
         try {
+            // A line of three fields goes through the one prepared insert; any other line (or one holding a NUL,
+            // which ends a statement's text) is sent as its own statement, so that it fails in the engine's own
+            // words as it always has.
+            BoundStatement insert(QStringLiteral("insert into _Customer(Seq,CustomerName,CardID,uGroup) values(?,?,?,?)"));
             Query q;
             for (const CsvFile::DataLine& line : data.lines) {
                 progress.setProgress(importing, line.number, data.total);
-                q.clear();
-                q.add(insertStatement(CsvFile::fields(line.text), groupId));
-                q.execSQL();
+                const QStringList fields = CsvFile::fields(line.text);
+                if (fields.size() == 3 && !line.text.contains(QChar(0))) {
+                    for (int f = 0; f < 3; ++f)
+                        insert.bindText(f + 1, fields.at(f));
+                    insert.bindInteger(4, groupId);
+                    insert.exec();
+                } else {
+                    q.clear();
+                    q.add(insertStatement(fields, groupId));
+                    q.execSQL();
+                }
                 ++stored;
             }
         } catch (const std::exception& e) {

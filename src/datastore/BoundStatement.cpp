@@ -1,0 +1,30 @@
+#include "datastore/BoundStatement.h"
+
+#include "datastore/Connection.h"
+#include "datastore/TADOMain.h"
+
+BoundStatement::BoundStatement(const QString& text) : BoundStatement(TADOMain::instance().connection(), text) {}
+
+BoundStatement::BoundStatement(Connection& connection, const QString& text)
+    : m_db(connection.handle()), m_stmt(Statement::prepare(m_db, text)) {}
+
+void BoundStatement::bindText(int parameter, const QString& value) {
+    const QByteArray utf8 = value.toUtf8();
+    if (sqlite3_bind_text(m_stmt.get(), parameter, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        Statement::fail(m_db);
+}
+
+void BoundStatement::bindInteger(int parameter, qint64 value) {
+    if (sqlite3_bind_int64(m_stmt.get(), parameter, value) != SQLITE_OK)
+        Statement::fail(m_db);
+}
+
+void BoundStatement::exec() {
+    int rc;
+    while ((rc = sqlite3_step(m_stmt.get())) == SQLITE_ROW) {
+    }
+    sqlite3_reset(m_stmt.get());
+    sqlite3_clear_bindings(m_stmt.get());
+    if (rc != SQLITE_DONE)
+        Statement::fail(m_db);
+}

@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+
+#include "datastore/Statement.h"
+
+class Connection;
+
+// One statement prepared once and run many times with new values, for loops that store a row per line: the engine
+// parses it once instead of once a line. Values are bound, never written into the text. Errors throw DbError with
+// the engine's text.
+class BoundStatement {
+public:
+    explicit BoundStatement(const QString& text); // on the data module's connection
+    BoundStatement(Connection& connection, const QString& text);
+
+    // Parameters count from 1, as the engine counts them.
+    void bindText(int parameter, const QString& value);
+    void bindInteger(int parameter, qint64 value);
+    // Runs the statement with the values bound so far (it must return no rows), then makes it ready for the next.
+    void exec();
+
+private:
+    sqlite3* m_db;
+    Statement::Handle m_stmt;
+};
