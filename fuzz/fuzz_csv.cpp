@@ -1,0 +1,34 @@
+// Import files as the readers take them, bytes to text to lines to fields: nothing is lost or invented between
+// the steps, and the data lines are exactly the non-blank lines after the header.
+#include "FuzzCheck.h"
+#include "common/CsvFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QString text = CsvFile::decode(bytes);
+    const QStringList lines = CsvFile::splitLines(text);
+
+    QString normalized = text;
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QString joined = lines.join(QLatin1Char('\n'));
+    FUZZ_REQUIRE(normalized.endsWith(QLatin1Char('\n')) ? joined + QLatin1Char('\n') == normalized
+                                                          : joined == normalized);
+    for (const QString& line : lines) {
+        FUZZ_REQUIRE(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')));
+        FUZZ_REQUIRE(CsvFile::fields(line).join(QLatin1Char(',')) == line);
+    }
+
+    const CsvFile::DataLines d = CsvFile::dataLines(lines);
+    FUZZ_REQUIRE(d.total == (lines.size() > 1 ? lines.size() - 1 : 0));
+    int next = 1;
+    for (const CsvFile::DataLine& l : d.lines) {
+        FUZZ_REQUIRE(l.number >= next && l.number <= d.total);
+        for (; next < l.number; ++next)
+            FUZZ_REQUIRE(CsvFile::isBlankLine(lines.at(next)));
+        FUZZ_REQUIRE(l.text == lines.at(l.number) && !CsvFile::isBlankLine(l.text));
+        next = l.number + 1;
+    }
+    for (; next <= d.total; ++next)
+        FUZZ_REQUIRE(CsvFile::isBlankLine(lines.at(next)));
+    return 0;
+}
