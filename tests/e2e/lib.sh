@@ -66,10 +66,18 @@ e2e_wait_window() {
     return 1
 }
 
-# e2e_wait_exit [seconds]: waits for the program to end by itself.
+# e2e_wait_exit [seconds]: waits for the program to end by itself, with exit status 0.
 e2e_wait_exit() {
+    local rc
     for _ in $(seq 1 $((${1:-10} * 5))); do
-        kill -0 "$E2E_PID" 2>/dev/null || { wait "$E2E_PID" 2>/dev/null; E2E_PID=; return 0; }
+        if ! kill -0 "$E2E_PID" 2>/dev/null; then
+            wait "$E2E_PID" 2>/dev/null
+            rc=$?
+            E2E_PID=
+            [ "$rc" -eq 0 ] && return 0
+            echo "program ended with status $rc" >&2
+            return 1
+        fi
         sleep 0.2
     done
     echo "program did not end" >&2
