@@ -1,5 +1,7 @@
 #include "datastore/SqlText.h"
 
+#include "datastore/DbError.h"
+
 #include <QStringList>
 
 QString DoubleApostrophes(const QString& t) {
@@ -8,11 +10,27 @@ QString DoubleApostrophes(const QString& t) {
     return out;
 }
 
+namespace {
+
+QString quotable(const QString& t) {
+    if (t.contains(QChar(0)))
+        throw DbError(QStringLiteral("文字中含有空字符(NUL),不能写入数据库."));
+    return DoubleApostrophes(t);
+}
+
+} // namespace
+
 namespace SqlText {
 
-QString literal(const QString& t) { return QLatin1Char('\'') + DoubleApostrophes(t) + QLatin1Char('\''); }
+QString literal(const QString& t) { return QLatin1Char('\'') + quotable(t) + QLatin1Char('\''); }
 
-QString containsPattern(const QString& t) { return QStringLiteral("'%") + DoubleApostrophes(t) + QStringLiteral("%'"); }
+QString containsPattern(const QString& t) {
+    const QString inner = quotable(t);
+    // The engine measures the pattern as it stands after the literal is read: the keyword and the two % signs.
+    if (t.toUtf8().size() + 2 > LikePatternLimit)
+        throw DbError(QStringLiteral("搜索关键字太长,请缩短后再查询."));
+    return QStringLiteral("'%") + inner + QStringLiteral("%'");
+}
 
 QString idList(const QList<qint64>& ids) {
     QStringList parts;

@@ -40,7 +40,13 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     FormCreate();
 }
 
-TfrmMain::~TfrmMain() { qApp->removeEventFilter(this); }
+TfrmMain::~TfrmMain() {
+    qApp->removeEventFilter(this);
+    // Children end in the order they were made, the panels before the controllers that watch and drive them:
+    // the controllers end first, while every panel is still whole.
+    delete findChild<TelephonyController*>(QString(), Qt::FindDirectChildrenOnly);
+    delete findChild<PlaybackController*>(QString(), Qt::FindDirectChildrenOnly);
+}
 
 void TfrmMain::buildToolbar() {
     ObjectToolbar = addToolBar(QStringLiteral("_ObjectToolbar"));

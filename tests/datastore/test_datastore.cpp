@@ -48,6 +48,9 @@ private slots:
         QTest::newRow("percent underscore") << QStringLiteral("50%_off");
         QTest::newRow("line break") << QStringLiteral("a\nb\r\n");
         QTest::newRow("backslash quote") << QStringLiteral("\\\"\\'");
+        QTest::newRow("byte-order mark first") << QString(QChar(0xFEFF)) + QStringLiteral("张伟");
+        QTest::newRow("two byte-order marks") << QString(2, QChar(0xFEFF));
+        QTest::newRow("outside the basic plane") << QStringLiteral("\U0001F600\U00020000");
     }
     void literalsRoundTripAwkwardTexts() {
         QFETCH(QString, text);
@@ -59,6 +62,42 @@ private slots:
         QCOMPARE(folder.text(QStringLiteral("select GroupName from _Group")), text);
         QCOMPARE(folder.scalar(QStringLiteral("select count(*) from _Group where GroupName=") + SqlText::literal(text)),
                  1);
+    }
+
+    // The engine's tokenizer ends a statement at a NUL, so such a text must never reach it.
+    void textsWithNulAreRefusedBeforeSql() {
+        const QString text = QStringLiteral("张") + QChar(0) + QStringLiteral("伟");
+        for (const auto& make : {SqlText::literal, SqlText::containsPattern}) {
+            try {
+                make(text);
+                QFAIL("expected a refusal");
+            } catch (const DbError& e) {
+                QCOMPARE(e.text(), QStringLiteral("文字中含有空字符(NUL),不能写入数据库."));
+            }
+        }
+    }
+
+    // The engine refuses a like pattern longer than its limit with a text of its own; the keyword is refused
+    // first, in the program's words, and a keyword just within the limit still searches.
+    void searchKeywordsUpToTheEnginesPatternLimit() {
+        TestFolder folder;
+        folder.exec(QStringLiteral("insert into _AreaNumber(CodeID,Tagname) select '010','北京'"));
+        const auto search = [](const QString& keyword) {
+            Query q;
+            q.add(QStringLiteral("select count(*) from _AreaNumber where Tagname like ") +
+                  SqlText::containsPattern(keyword));
+            q.open();
+            return q.fieldAsInteger(0);
+        };
+        // The pattern is the keyword's UTF-8 bytes and the two % signs; 北 takes three bytes.
+        const QString longest = QStringLiteral("北") + QString(SqlText::LikePatternLimit - 2 - 3, QLatin1Char('%'));
+        QCOMPARE(search(longest), 1);
+        try {
+            search(longest + QLatin1Char('%'));
+            QFAIL("expected a refusal");
+        } catch (const DbError& e) {
+            QCOMPARE(e.text(), QStringLiteral("搜索关键字太长,请缩短后再查询."));
+        }
     }
 
     void typedColumnsConvertOrRefuse() {

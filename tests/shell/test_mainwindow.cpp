@@ -6,6 +6,7 @@
 #include "shell/QtTranslations.h"
 #include "shell/TfrmMain.h"
 #include "support/TestFolder.h"
+#include "telephony/TelephonyController.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -13,6 +14,7 @@
 #include <QFileDialog>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 class TestMainWindow : public QObject {
@@ -78,6 +80,21 @@ private slots:
         QCOMPARE(w.passengers->PanelDetail->text(), QStringLiteral("  共 0  项"));
         QCOMPARE(w.Debug->toPlainText(), QStringLiteral("_Debug"));
         QVERIFY(!w.Debug->isVisibleTo(&w));
+    }
+
+    // The window's children end in the order they were made, the panels before the controllers behind them; a
+    // controller still watching a panel's field while the panel ends works on a half-destroyed object.
+    void controllersEndBeforeThePanelsTheyWatch() {
+        TestFolder folder;
+        auto* w = new TfrmMain;
+        w->show();
+        QPointer<TelephonyController> controller = w->findChild<TelephonyController*>();
+        QVERIFY(controller);
+        bool watchedWhileEnding = false;
+        connect(w->findChild<QLineEdit*>(QStringLiteral("_InputOrderID")), &QObject::destroyed,
+                [&] { watchedWhileEnding = !controller.isNull(); });
+        delete w;
+        QVERIFY(!watchedWhileEnding);
     }
 
     void ctrlAltIToggesTheMemoAndTheKeyStillArrives() {
