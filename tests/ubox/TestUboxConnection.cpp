@@ -258,6 +258,23 @@ private slots:
         QVERIFY(log.waitFor(UBOX_EVENT_HOOK_OFF, 2));
     }
 
+    // Raised from the test's thread, reported from the library's: every one arrives, in the order raised.
+    void aStormArrivesCompleteAndInOrder() {
+        QVERIFY(log.openBox() != 0);
+        constexpr int kStorm = 100000;
+        constexpr int32_t kCode = 1001;
+        for (int i = 0; i < kStorm; ++i)
+            QCOMPARE(ubox_sim_raise_event(kCode, i, kStorm - i), 0);
+        QVERIFY(log.waitFor(kCode, kStorm, 120000));
+        QCOMPARE(ubox_close(), 0);
+        const std::vector<Received> storm = log.ofCode(kCode);
+        QCOMPARE(storm.size(), size_t(kStorm));
+        for (size_t i = 0; i < storm.size(); ++i) {
+            QCOMPARE(storm[i].p1, intptr_t(i));
+            QCOMPARE(storm[i].p2, intptr_t(kStorm - i));
+        }
+    }
+
     void eventsArriveInOrderAndStopWithClose() {
         QVERIFY(log.openBox() != 0);
         constexpr int kStorm = 100000;
