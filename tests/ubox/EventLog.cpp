@@ -63,10 +63,12 @@ std::vector<Received> EventLog::ofCode(int32_t code) {
 
 bool EventLog::waitFor(int32_t code, size_t count, int timeoutMs) {
     std::unique_lock lock(mutex);
+    // The log only grows while a test waits: each wake counts the new events only, so a storm stays linear.
+    size_t n = 0;
+    size_t seen = 0;
     return arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-        size_t n = 0;
-        for (const Received& r : events)
-            n += r.code == code;
+        for (; seen < events.size(); ++seen)
+            n += events[seen].code == code;
         return n >= count;
     });
 }
