@@ -1,11 +1,20 @@
-// Import files as the readers take them, bytes to text to lines to fields: nothing is lost or invented between
-// the steps, and the data lines are exactly the non-blank lines after the header.
+// Import files as the readers take them, bytes to text to lines to fields: a file is read exactly or refused,
+// nothing is lost or invented between the steps, and the data lines are exactly the non-blank lines after the header.
 #include "FuzzCheck.h"
 #include "common/CsvFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QString text = CsvFile::decode(bytes);
+    QString text;
+    QString error;
+    if (!CsvFile::decode(bytes, text, &error)) {
+        FUZZ_REQUIRE(!error.isEmpty());
+        return 0;
+    }
+    // Nothing garbled: the text is exactly the file's bytes in UTF-8 (after a byte-order mark) or in GB18030.
+    const QByteArray bom("\xEF\xBB\xBF");
+    FUZZ_REQUIRE(text.toUtf8() == (bytes.startsWith(bom) ? bytes.mid(3) : bytes) || CsvFile::encode(text) == bytes);
+
     const QStringList lines = CsvFile::splitLines(text);
 
     QString normalized = text;

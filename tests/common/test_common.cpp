@@ -59,6 +59,8 @@ private slots:
         const QString names = QStringLiteral("序号,姓名\r\n1,张伟\r\n");
         QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + names.toUtf8() << names << 0;
         QTest::newRow("UTF-8 without BOM") << names.toUtf8() << names << 0;
+        QTest::newRow("BOM, then a field starting with U+FEFF")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") + names.toUtf8() << QChar(0xFEFF) + names << 0;
         QTest::newRow("pure ASCII") << QByteArray("Seq,Name\n1,Li\n") << QStringLiteral("Seq,Name\n1,Li\n") << 0;
         QTest::newRow("GBK") << CsvFile::encode(names) << names << 0;
         // U+20000 has no two-byte GBK code: GB18030 writes it in four bytes.
