@@ -56,7 +56,7 @@ bool isUsableKey(const QString& keyText) {
     return loadKey(keyText) != nullptr;
 }
 
-Result verify(const QByteArray& release, const QString& keyText, QByteArray* executable) {
+Result verify(QByteArrayView release, const QString& keyText, QByteArray* executable) {
     const Pkey key = loadKey(keyText);
     if (!key) return Result::NoKey;
     if (release.size() < TrailerSize) return Result::NoTrailer;
@@ -71,7 +71,7 @@ Result verify(const QByteArray& release, const QString& keyText, QByteArray* exe
     const int rc = EVP_DigestVerify(ctx.get(), signature, 64,
                                     reinterpret_cast<const unsigned char*>(release.constData()), size_t(bodySize));
     if (rc != 1) return Result::BadSignature;
-    if (executable) *executable = release.left(bodySize);
+    if (executable) *executable = release.first(bodySize).toByteArray();
     return Result::Valid;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // A release file is the executable followed by a trailer: the magic "TRWLSIG1" (8 bytes), the length of the
@@ -16,7 +17,8 @@ enum class Result { Valid, NoKey, NoTrailer, BadSignature };
 // the raw 32-byte key (or of its DER form).
 bool isUsableKey(const QString& keyText);
 
-// Checks release against the public key; on Valid, executable receives the bytes before the trailer.
-Result verify(const QByteArray& release, const QString& keyText, QByteArray* executable = nullptr);
+// Checks release against the public key; on Valid, executable receives the bytes before the trailer (the first
+// release.size() - TrailerSize bytes).
+Result verify(QByteArrayView release, const QString& keyText, QByteArray* executable = nullptr);
 
 } // namespace ReleaseSignature

@@ -7,15 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-bool fail(const QString& tempPath, const QString& text, QString* error) {
-    QFile::remove(tempPath);
-    if (error) *error = text;
-    return false;
-}
 
 QString systemText() {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -32,24 +28,81 @@ void syncFolder(const QString& folder) {
 
 } // namespace
 
-namespace Replacement {
+Replacement::Replacement(const QString& target) : m_target(target) {}
 
-bool replace(const QString& target, const QString& tempPath, const QByteArray& bytes, QString* error) {
-    const QFileDevice::Permissions permissions = QFile::permissions(target) | QFileDevice::ExeOwner;
-    QFile::remove(tempPath);
-    {
-        QFile out(tempPath);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return fail(tempPath, out.errorString(), error);
-        if (out.write(bytes) != bytes.size() || !out.flush()) return fail(tempPath, out.errorString(), error);
-        if (::fsync(out.handle()) != 0) return fail(tempPath, systemText(), error);
-        if (!out.setPermissions(permissions)) return fail(tempPath, out.errorString(), error);
-        out.close();
-        if (out.error() != QFileDevice::NoError) return fail(tempPath, out.errorString(), error);
-    }
-    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target).constData()) != 0)
-        return fail(tempPath, systemText(), error);
-    syncFolder(QFileInfo(target).absolutePath());
+Replacement::~Replacement() {
+    unmap();
+    if (m_fd >= 0) ::close(m_fd);
+    if (!m_committed && !m_tempPath.isEmpty()) ::unlink(QFile::encodeName(m_tempPath).constData());
+}
+
+bool Replacement::fail(const QString& text, QString* error) {
+    if (error) *error = text;
+    return false;
+}
+
+void Replacement::unmap() {
+    if (m_map) ::munmap(m_map, size_t(m_mapSize));
+    m_map = nullptr;
+    m_mapSize = 0;
+}
+
+bool Replacement::open(QString* error) {
+    const QFileInfo target(m_target);
+    // Replacing the link itself would leave the file it names old while the update reports success.
+    m_destination = target.isSymLink() ? target.canonicalFilePath() : target.absoluteFilePath();
+    if (m_destination.isEmpty()) return fail(QStringLiteral("%1: the link names no file").arg(m_target), error);
+    struct stat st {};
+    if (::stat(QFile::encodeName(m_destination).constData(), &st) != 0) return fail(systemText(), error);
+    if (!S_ISREG(st.st_mode)) return fail(QStringLiteral("%1 is not a regular file").arg(m_destination), error);
+
+    QByteArray name = QFile::encodeName(m_destination + QStringLiteral(".tmp~XXXXXX"));
+    m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (m_fd < 0) return fail(systemText(), error);
+    m_tempPath = QFile::decodeName(name);
     return true;
 }
 
-} // namespace Replacement
+bool Replacement::write(const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, data, size_t(size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= n;
+        m_size += n;
+    }
+    return true;
+}
+
+QByteArrayView Replacement::written() {
+    if (m_fd < 0 || m_size == 0) return {};
+    if (m_map && m_mapSize == m_size) return {static_cast<const char*>(m_map), m_size};
+    unmap();
+    void* p = ::mmap(nullptr, size_t(m_size), PROT_READ, MAP_SHARED, m_fd, 0);
+    if (p == MAP_FAILED) return {};
+    m_map = p;
+    m_mapSize = m_size;
+    return {static_cast<const char*>(m_map), m_size};
+}
+
+bool Replacement::commit(qint64 size, QString* error) {
+    unmap();
+    if (m_fd < 0) return fail(QStringLiteral("nothing to put in place"), error);
+    if (size < 0 || size > m_size) return fail(QStringLiteral("only %1 bytes were written").arg(m_size), error);
+    if (::ftruncate(m_fd, size) != 0) return fail(systemText(), error);
+    // The permissions of the file replaced, never set-id bits from it, and always the owner's run bit: set before
+    // the rename, so the program never stands without it.
+    struct stat st {};
+    if (::stat(QFile::encodeName(m_destination).constData(), &st) != 0) return fail(systemText(), error);
+    if (::fchmod(m_fd, (st.st_mode & 0777) | S_IXUSR) != 0) return fail(systemText(), error);
+    if (::fsync(m_fd) != 0) return fail(systemText(), error);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) return fail(systemText(), error);
+    if (std::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_destination).constData()) != 0)
+        return fail(systemText(), error);
+    m_committed = true;
+    syncFolder(QFileInfo(m_destination).absolutePath());
+    return true;
+}

@@ -31,6 +31,13 @@ const QString UpdateTitle = QStringLiteral("在线升级");
 const QString Quoted = QStringLiteral("\"") + AppInfo::ProductTitle + QStringLiteral("\"");
 const QString Done = QStringLiteral("完成");
 const QString Finished = QStringLiteral("执行在线升级完毕.");
+const QString NetworkFailed = QStringLiteral("失败-HTTP 网络出错或源文件不存在.");
+const QString WriteFailed = QStringLiteral("失败-无法写入新的主程序,原程序未改动.");
+
+// Timer intervals are ints of milliseconds; a setting of many years is simply very long.
+int milliseconds(int seconds) {
+    return int(std::min<qint64>(qint64(seconds) * 1000, std::numeric_limits<int>::max()));
+}
 
 int clampToInt(qint64 v) {
     return int(std::clamp<qint64>(v, 0, std::numeric_limits<int>::max()));
@@ -175,6 +182,18 @@ void TfrmUpdate::TimerTimer() {
         close();
         return;
     }
+    QString lockError;
+    const UpdateLock::State lock = m_lock.acquire(m_folder, &lockError);
+    if (lock != UpdateLock::State::Held) {
+        Prompt::message(this, UpdateTitle,
+                        lock == UpdateLock::State::Busy
+                            ? QStringLiteral("另一个升级程序正在运行，请等它结束后再试．")
+                            : QStringLiteral("无法在程序文件夹中建立升级锁文件，未能升级：") + lockError,
+                        Prompt::Icon::Warning);
+        m_cancelled = true;
+        close();
+        return;
+    }
     m_running = true;
     SetStep(QStringLiteral("正在获取服务器更新资料..."), QStringLiteral("正在获取服务器更新资料"));
     ProgressBar->setValue(1);
@@ -184,7 +203,8 @@ void TfrmUpdate::TimerTimer() {
 
     const UpdateSettings settings = UpdateSettings::load();
     delete IdHTTP;
-    IdHTTP = new HttpTransfer(settings.host, settings.timeoutSeconds * 1000, this);
+    IdHTTP = new HttpTransfer(settings.host, milliseconds(settings.timeoutSeconds),
+                              milliseconds(settings.deadlineSeconds), this);
     connect(IdHTTP, &HttpTransfer::workBegin, this, &TfrmUpdate::IdHTTPWorkBegin);
     connect(IdHTTP, &HttpTransfer::work, this, &TfrmUpdate::IdHTTPWork);
 
@@ -194,6 +214,7 @@ void TfrmUpdate::TimerTimer() {
     const Check check = CheckServer(settings, installed, answer, size);
     if (!m_cancelled && check != Check::Newer) {
         m_running = false;
+        m_lock.release();
         ShowCheckResult(check);
         close();
         return;
@@ -213,6 +234,7 @@ void TfrmUpdate::TimerTimer() {
         }
     }
     m_running = false;
+    m_lock.release();
     if (m_cancelled || m_closeWhenDone) close();
 }
 
@@ -263,24 +285,41 @@ QString TfrmUpdate::Download(const UpdateSettings& settings, const VersionText::
     // Without the publisher's key nothing could be trusted, so nothing is fetched.
     if (!ReleaseSignature::isUsableKey(settings.publicKey))
         return QStringLiteral("失败-未设置或无法读取发布者公钥,无法校验更新文件.");
+    // The release goes to disk as it arrives, into a file of its own beside the one it is to replace.
+    Replacement file(m_mainPath);
+    if (!file.open()) return WriteFailed;
     SetCell(1, 1, QStringLiteral("下载中(HTTP)..."));
     StringGrid->repaint();
-    HttpTransfer::Result file = IdHTTP->get(ProgramPath);
+    const HttpTransfer::Result got =
+        IdHTTP->get(ProgramPath, settings.maxSizeBytes(),
+                    [&file](const char* data, qint64 size) { return file.write(data, size); });
     if (m_cancelled) return QStringLiteral("已取消");
-    if (!file.ok) return QStringLiteral("失败-HTTP 网络出错或源文件不存在.");
+    switch (got.failure) {
+    case HttpTransfer::Failure::None:
+        break;
+    case HttpTransfer::Failure::OverLimit:
+        return QStringLiteral("失败-更新文件超过大小上限(%1MB),未替换主程序.").arg(settings.maxSizeMegabytes);
+    case HttpTransfer::Failure::Deadline:
+        return QStringLiteral("失败-下载超时,未替换主程序.");
+    case HttpTransfer::Failure::Write:
+        return WriteFailed;
+    case HttpTransfer::Failure::Network:
+    case HttpTransfer::Failure::Status:
+        return NetworkFailed;
+    }
     SetCell(1, 1, QStringLiteral("下载完成,后续处理..."));
     StringGrid->repaint();
 
-    QByteArray executable;
-    const ReleaseSignature::Result verdict = ReleaseSignature::verify(file.body, settings.publicKey, &executable);
-    file.body.clear();
-    if (verdict != ReleaseSignature::Result::Valid) return QStringLiteral("失败-更新文件签名无效,未替换主程序.");
+    const QByteArrayView release = file.written();
+    if (ReleaseSignature::verify(release, settings.publicKey) != ReleaseSignature::Result::Valid)
+        return QStringLiteral("失败-更新文件签名无效,未替换主程序.");
+    const qint64 executableSize = release.size() - ReleaseSignature::TrailerSize;
     // A genuine but older release replayed by the server must not take the place of a newer program.
+    const QByteArray executable = QByteArray::fromRawData(release.data(), executableSize);
     if (!VersionText::isNewer(VersionText::installed(VersionNote::readFromBytes(executable)), installed))
         return QStringLiteral("失败-更新文件的版本不比现有程序新,未替换主程序.");
     if (m_cancelled) return QStringLiteral("已取消");
-    if (!Replacement::replace(m_mainPath, tempDownloadPath(), executable))
-        return QStringLiteral("失败-无法写入新的主程序,原程序未改动.");
+    if (!file.commit(executableSize)) return WriteFailed;
     return Done;
 }
 

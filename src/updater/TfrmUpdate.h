@@ -1,4 +1,5 @@
 #pragma once
+#include "updater/UpdateLock.h"
 #include "updater/VersionText.h"
 
 #include <QByteArray>
@@ -38,7 +39,8 @@ public:
 
     QString programFolder() const { return m_folder; }
     QString mainProgramPath() const { return m_mainPath; }
-    QString tempDownloadPath() const { return m_folder + QStringLiteral("Trelwick.tmp~"); }
+    // Held while a run is under way, so a second Update on the same folder leaves everything alone.
+    QString lockPath() const { return m_folder + UpdateLock::fileName(); }
     bool running() const { return m_running; }
     // Text of a grid cell by column and row; row 0 is the heading row.
     QString cell(int column, int row) const;
@@ -73,6 +75,7 @@ private:
     void SetStep(const QString& title, const QString& message);
     void SetCell(int column, int row, const QString& text);
 
+    UpdateLock m_lock;
     QString m_folder;
     QString m_mainPath;
     bool m_started = false;

@@ -3,5 +3,5 @@
 if(EXISTS "${OUT}")
     return()
 endif()
-file(WRITE "${OUT}" "[Update]\nHost=${HOST}\nPublicKey=${PUBLIC_KEY}\nTimeout=${TIMEOUT}\n")
+file(WRITE "${OUT}" "[Update]\nHost=${HOST}\nPublicKey=${PUBLIC_KEY}\nTimeout=${TIMEOUT}\nMaxSize=${MAX_SIZE}\nDeadline=${DEADLINE}\n")
 file(CHMOD "${OUT}" PERMISSIONS OWNER_READ OWNER_WRITE)

@@ -2,11 +2,13 @@
 
 #include "ReleaseKit.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QThread>
 
 UpdateServer::UpdateServer() {
     QDir(m_root.path()).mkpath(QStringLiteral("files"));
@@ -33,6 +35,7 @@ void UpdateServer::reset() {
     m_modes = {};
     QFile::remove(m_root.path() + QStringLiteral("/config.json"));
     QFile::remove(m_root.path() + QStringLiteral("/requests.log"));
+    QFile::remove(m_root.path() + QStringLiteral("/sent.log"));
     QFile::remove(m_root.path() + QStringLiteral("/files/versioninfo.asp"));
     QFile::remove(m_root.path() + QStringLiteral("/files/Trelwick.exe"));
 }
@@ -67,6 +70,18 @@ QStringList UpdateServer::requestLines() const {
     for (const Request& r : requests())
         out.append(r.method + QLatin1Char(' ') + r.path);
     return out;
+}
+
+qint64 UpdateServer::bytesSent(const QString& mode) const {
+    QDeadlineTimer deadline(10000);
+    do {
+        for (const QByteArray& line : readWhole(m_root.path() + QStringLiteral("/sent.log")).split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() == 2 && fields.at(0) == mode.toLatin1()) return fields.at(1).toLongLong();
+        }
+        QThread::msleep(50);
+    } while (!deadline.hasExpired());
+    return -1;
 }
 
 int closedPort() {

@@ -25,11 +25,15 @@ public:
     void reset();
     void setVersionPage(const QByteArray& body);
     void setRelease(const QByteArray& body);
-    // How to answer "METHOD path": "ok", "nolength", "404", "500", "redirect", "drop" or "stall".
+    // How to answer "METHOD path": "ok", "nolength", "404", "500", "redirect", "drop" or "stall"; and for a GET of
+    // the program the hostile "endless", "drip", "hugelength" or "shortlength" (see update_server.py).
     void setMode(const QString& request, const QString& mode);
     QList<Request> requests() const;
     // "GET /Trelwick/versioninfo.asp" ... in arrival order
     QStringList requestLines() const;
+    // The bytes of body the server managed to send in the given mode, once it noticed the client had gone (-1 when it
+    // did not within a few seconds).
+    qint64 bytesSent(const QString& mode) const;
 
 private:
     QTemporaryDir m_root;

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 using ReleaseSignature::Result;
 
 class TestReleaseSignature : public QObject {
@@ -23,7 +25,8 @@ private slots:
     void signReleaseRefuses();
     void signedFileStillRuns();
     void replaceKeepsPermissions();
-    void replaceIgnoresLinkAtTemporaryName();
+    void replacementsAtOnceKeepApart();
+    void replaceFollowsLink();
     void replaceFailureLeavesTarget_data();
     void replaceFailureLeavesTarget();
 
@@ -135,62 +138,117 @@ void TestReleaseSignature::signedFileStillRuns() {
     QCOMPARE(p.readAllStandardOutput().trimmed(), QByteArray("Trelwick stand-in"));
 }
 
+namespace {
+// Files of a folder other than the ones named, hidden ones included (temporary files left behind).
+QStringList leftovers(const QString& folder, const QStringList& expected) {
+    QStringList out = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : expected)
+        out.removeAll(name);
+    return out;
+}
+
+bool putInPlace(Replacement& r, const QByteArray& bytes, qint64 keep, QString* error) {
+    return r.open(error) && r.write(bytes.constData(), bytes.size()) && r.commit(keep, error);
+}
+} // namespace
+
 void TestReleaseSignature::replaceKeepsPermissions() {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("Trelwick"));
-    const QString temp = dir.filePath(QStringLiteral("Trelwick.tmp~"));
     writeWhole(target, "old");
     const auto kept = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
     QVERIFY(QFile::setPermissions(target, kept));
-    writeWhole(temp, "left over from an earlier run");
+    Replacement r(target);
     QString error;
-    QVERIFY2(Replacement::replace(target, temp, executable, &error), qPrintable(error));
+    // The whole release is written; the executable before its trailer is what stays.
+    QVERIFY2(putInPlace(r, release, executable.size(), &error), qPrintable(error));
     QCOMPARE(readWhole(target), executable);
-    QVERIFY(!QFile::exists(temp));
+    QCOMPARE(leftovers(dir.path(), {QStringLiteral("Trelwick")}), QStringList());
     const auto perms =
         QFile::permissions(target) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     QCOMPARE(perms, kept | QFileDevice::ExeOwner);
 }
 
-void TestReleaseSignature::replaceIgnoresLinkAtTemporaryName() {
+void TestReleaseSignature::replacementsAtOnceKeepApart() {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("Trelwick"));
-    const QString temp = dir.filePath(QStringLiteral("Trelwick.tmp~"));
-    const QString victim = dir.filePath(QStringLiteral("victim"));
     writeWhole(target, "old");
+    // A file or link at the old fixed temporary name is none of our business.
+    const QString victim = dir.filePath(QStringLiteral("victim"));
     writeWhole(victim, "not to be written");
-    QVERIFY(QFile::link(victim, temp));
-    QVERIFY(Replacement::replace(target, temp, executable));
+    QVERIFY(QFile::link(victim, dir.filePath(QStringLiteral("Trelwick.tmp~"))));
+    auto first = std::make_unique<Replacement>(target);
+    auto second = std::make_unique<Replacement>(target);
+    QVERIFY(first->open());
+    QVERIFY(second->open());
+    QVERIFY(first->temporaryPath() != second->temporaryPath());
+    QVERIFY(first->write("first", 5));
+    QVERIFY(second->write("second", 6));
+    QVERIFY(second->commit(6));
+    QCOMPARE(readWhole(target), QByteArray("second"));
+    // The second run's success leaves the first one's half-written file alone, and vice versa.
+    QCOMPARE(readWhole(first->temporaryPath()), QByteArray("first"));
+    first.reset();
+    QCOMPARE(readWhole(target), QByteArray("second"));
     QCOMPARE(readWhole(victim), QByteArray("not to be written"));
-    QCOMPARE(readWhole(target), executable);
+    QCOMPARE(
+        leftovers(dir.path(), {QStringLiteral("Trelwick"), QStringLiteral("victim"), QStringLiteral("Trelwick.tmp~")}),
+        QStringList());
+}
+
+void TestReleaseSignature::replaceFollowsLink() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("versions")));
+    const QString real = dir.filePath(QStringLiteral("versions/Trelwick-1.0.0.5"));
+    const QString link = dir.filePath(QStringLiteral("Trelwick"));
+    writeWhole(real, "old");
+    QVERIFY(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(::symlink("versions/Trelwick-1.0.0.5", QFile::encodeName(link).constData()) == 0);
+    Replacement r(link);
+    QString error;
+    QVERIFY2(putInPlace(r, executable, executable.size(), &error), qPrintable(error));
+    QCOMPARE(r.destination(), QFileInfo(real).canonicalFilePath());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFile::symLinkTarget(link), QFileInfo(real).canonicalFilePath());
+    QCOMPARE(readWhole(real), executable);
+    QCOMPARE(readWhole(link), executable);
+    QCOMPARE(leftovers(dir.filePath(QStringLiteral("versions")), {QStringLiteral("Trelwick-1.0.0.5")}), QStringList());
 }
 
 void TestReleaseSignature::replaceFailureLeavesTarget_data() {
-    QTest::addColumn<bool>("blockTemporary");
-    QTest::newRow("temporary name taken by a folder") << true;
-    QTest::newRow("target is a folder") << false;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("target is a folder") << "folder";
+    QTest::newRow("link names nothing") << "dangling";
+    QTest::newRow("link names a folder") << "link to folder";
+    QTest::newRow("cut longer than written") << "too long";
 }
 
 void TestReleaseSignature::replaceFailureLeavesTarget() {
-    QFETCH(bool, blockTemporary);
+    QFETCH(QString, how);
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("Trelwick"));
-    const QString temp = dir.filePath(QStringLiteral("Trelwick.tmp~"));
-    if (blockTemporary) {
-        writeWhole(target, "old");
-        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Trelwick.tmp~/inside")));
-    } else {
-        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Trelwick/inside")));
+    QStringList expected{QStringLiteral("Trelwick")};
+    if (how == QStringLiteral("folder")) QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Trelwick/inside")));
+    if (how == QStringLiteral("dangling")) QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), target));
+    if (how == QStringLiteral("link to folder")) {
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("elsewhere")));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere")), target));
+        expected << QStringLiteral("elsewhere");
     }
-    QString error;
-    QVERIFY(!Replacement::replace(target, temp, executable, &error));
-    QVERIFY(!error.isEmpty());
-    if (blockTemporary) {
-        QCOMPARE(readWhole(target), QByteArray("old"));
-    } else {
-        QVERIFY(QFileInfo(target).isDir());
-        QVERIFY(!QFile::exists(temp));
+    if (how == QStringLiteral("too long")) writeWhole(target, "old");
+    const QFileInfo before(target);
+    {
+        Replacement r(target);
+        QString error;
+        QVERIFY(!putInPlace(r, executable, executable.size() + 1, &error));
+        QVERIFY(!error.isEmpty());
     }
+    QCOMPARE(QFileInfo(target).isSymLink(), before.isSymLink());
+    QCOMPARE(QFileInfo(target).isDir(), before.isDir());
+    if (how == QStringLiteral("too long")) QCOMPARE(readWhole(target), QByteArray("old"));
+    QCOMPARE(leftovers(dir.path(), expected), QStringList());
+    if (how == QStringLiteral("link to folder"))
+        QCOMPARE(leftovers(dir.filePath(QStringLiteral("elsewhere")), {}), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestReleaseSignature)

@@ -10,11 +10,16 @@
 #include "updater/ReleaseSignature.h"
 #include "updater/SizeText.h"
 #include "updater/TfrmUpdate.h"
+#include "updater/UpdateLock.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,11 +37,40 @@ const QString SignatureFailed = QStringLiteral("失败-更新文件签名无效,
 const QString NotNewer = QStringLiteral("失败-更新文件的版本不比现有程序新,未替换主程序.");
 const QString NoKey = QStringLiteral("失败-未设置或无法读取发布者公钥,无法校验更新文件.");
 const QString WriteFailed = QStringLiteral("失败-无法写入新的主程序,原程序未改动.");
+const QString TimedOut = QStringLiteral("失败-下载超时,未替换主程序.");
+const QString Busy = QStringLiteral("另一个升级程序正在运行，请等它结束后再试．");
 const QString GetVersion = QStringLiteral("GET /Trelwick/versioninfo.asp");
 const QString HeadProgram = QStringLiteral("HEAD /Trelwick/Trelwick.exe");
 const QString GetProgram = QStringLiteral("GET /Trelwick/Trelwick.exe");
 
 enum Outcome { Replaced, Current, CheckFailed };
+
+// Lowers this process's file size limit for a while; writes past it fail with EFBIG instead of a signal.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = m_old;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+// Peak resident memory of this process so far, in KiB.
+long peakKiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
 
 } // namespace
 
@@ -60,6 +94,10 @@ private slots:
     void failedDownload_data();
     void failedDownload();
     void releaseWithoutLength();
+    void hostileServer_data();
+    void hostileServer();
+    void secondRunLeavesEverythingAlone();
+    void linkedProgramUpdatedWhereItPoints();
     void progress();
     void mainProgramMissing();
     void cancelStopsRun_data();
@@ -68,10 +106,12 @@ private slots:
 private:
     // Installs the stand-in in the given version as the program folder's Trelwick.
     void install(const QString& version, QFileDevice::Permissions permissions = QFileDevice::Permissions(0x7750));
-    void configure(const QString& host, const QString& key, int timeout = 30);
+    void configure(const QString& host, const QString& key, int timeout = 30, int maxSize = 0, int deadline = 0);
     // The window after its run; prompts were queued by the caller.
     void run(TfrmUpdate& w);
     void verifyInstalledUntouched();
+    // Files of the program folder besides the program, its settings and the lock (half-written downloads).
+    QStringList leftovers() const;
     QString mainPath() const { return folder->path() + QStringLiteral("/Trelwick"); }
 
     std::unique_ptr<ReleaseKit> kit;
@@ -110,11 +150,14 @@ void TestTfrmUpdate::install(const QString& version, QFileDevice::Permissions pe
     QVERIFY(QFile::setPermissions(mainPath(), permissions));
 }
 
-void TestTfrmUpdate::configure(const QString& host, const QString& key, int timeout) {
+void TestTfrmUpdate::configure(const QString& host, const QString& key, int timeout, int maxSize, int deadline) {
     Settings ini(QStringLiteral("Update.ini"));
     ini.setValue(QStringLiteral("Update/Host"), host);
     ini.setValue(QStringLiteral("Update/PublicKey"), key);
     ini.setValue(QStringLiteral("Update/Timeout"), QString::number(timeout));
+    // 0 writes nothing the program would take, so the defaults apply.
+    ini.setValue(QStringLiteral("Update/MaxSize"), maxSize ? QString::number(maxSize) : QString());
+    ini.setValue(QStringLiteral("Update/Deadline"), deadline ? QString::number(deadline) : QString());
 }
 
 void TestTfrmUpdate::run(TfrmUpdate& w) {
@@ -126,7 +169,15 @@ void TestTfrmUpdate::run(TfrmUpdate& w) {
 
 void TestTfrmUpdate::verifyInstalledUntouched() {
     QCOMPARE(readWhole(mainPath()), installed);
-    QVERIFY(!QFileInfo(folder->path() + QStringLiteral("/Trelwick.tmp~")).isFile());
+    QCOMPARE(leftovers(), QStringList());
+}
+
+QStringList TestTfrmUpdate::leftovers() const {
+    QStringList out =
+        QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const char* ours : {"Trelwick", "Update.ini", "Update.lock"})
+        out.removeAll(QString::fromLatin1(ours));
+    return out;
 }
 
 void TestTfrmUpdate::windowAtStart() {
@@ -146,7 +197,7 @@ void TestTfrmUpdate::windowAtStart() {
     QCOMPARE(w.ProgressBar->maximum(), 100);
     QCOMPARE(w.Timer->interval(), 100);
     QCOMPARE(w.mainProgramPath(), AppInfo::programFolder() + QStringLiteral("Trelwick"));
-    QCOMPARE(w.tempDownloadPath(), AppInfo::programFolder() + QStringLiteral("Trelwick.tmp~"));
+    QCOMPARE(w.lockPath(), AppInfo::programFolder() + QStringLiteral("Update.lock"));
     QVERIFY(!w.Timer->isActive());
     w.show();
     QVERIFY(w.Timer->isActive());
@@ -222,7 +273,7 @@ void TestTfrmUpdate::newerReleaseReplacesProgram() {
     QCOMPARE(readWhole(mainPath()), executable);
     QCOMPARE(VersionNote::readFromFile(mainPath()), QStringLiteral("1.0.0.6"));
     QCOMPARE(QFile::permissions(mainPath()), before);
-    QVERIFY(!QFile::exists(w.tempDownloadPath()));
+    QCOMPARE(leftovers(), QStringList());
     QProcess p;
     p.start(mainPath(), {});
     QVERIFY(p.waitForFinished(30000));
@@ -374,6 +425,7 @@ void TestTfrmUpdate::failedDownload_data() {
     QTest::newRow("no public key") << "no key" << NoKey;
     QTest::newRow("unreadable public key") << "bad key" << NoKey;
     QTest::newRow("cannot write beside the program") << "blocked" << WriteFailed;
+    QTest::newRow("shorter length announced") << "GET shortlength" << SignatureFailed;
 }
 
 void TestTfrmUpdate::failedDownload() {
@@ -391,11 +443,16 @@ void TestTfrmUpdate::failedDownload() {
     if (fault == QStringLiteral("same")) release = kit->sign(ReleaseKit::standIn(QStringLiteral("1.0.0.5")));
     if (fault == QStringLiteral("no key")) configure(server->host(), QString());
     if (fault == QStringLiteral("bad key")) configure(server->host(), QStringLiteral("publisher key goes here"));
-    if (fault == QStringLiteral("blocked")) QVERIFY(QDir(folder->path()).mkpath(QStringLiteral("Trelwick.tmp~/busy")));
     server->setRelease(release);
 
     TfrmUpdate w;
-    run(w);
+    if (fault == QStringLiteral("blocked")) {
+        // The disk takes only the first few bytes (as a full one would); root cannot be kept out by permissions.
+        const FileSizeLimit limit(4096);
+        run(w);
+    } else {
+        run(w);
+    }
 
     verifyInstalledUntouched();
     QCOMPARE(w.cell(1, 1), state);
@@ -429,6 +486,108 @@ void TestTfrmUpdate::releaseWithoutLength() {
     QCOMPARE(w.cell(0, 1), Product + QStringLiteral(" 1.0.0.6 文件大小:(未知)"));
     QCOMPARE(w.cell(1, 1), QStringLiteral("完成"));
     QCOMPARE(readWhole(mainPath()), executable);
+}
+
+void TestTfrmUpdate::hostileServer_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("maxSize");
+    QTest::addColumn<int>("deadline");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<qint64>("sentBelow");
+    const QString tooLarge = QStringLiteral("失败-更新文件超过大小上限(96MB),未替换主程序.");
+    constexpr qint64 MiB = 1024 * 1024;
+    // Stopped at the limit, not some time after it (socket buffers hold a few MiB at most).
+    QTest::newRow("endless body") << "endless" << 96 << 0 << tooLarge << 112 * MiB;
+    // Refused on the announcement alone, before the body could fill anything.
+    QTest::newRow("announces 1 TB") << "hugelength" << 96 << 0 << tooLarge << 16 * MiB;
+    // One byte every 0.2 s never trips the inactivity timer; the deadline ends it.
+    QTest::newRow("drip-feed") << "drip" << 0 << 2 << TimedOut << 1024 * 1024 * MiB;
+}
+
+void TestTfrmUpdate::hostileServer() {
+    QFETCH(QString, mode);
+    QFETCH(int, maxSize);
+    QFETCH(int, deadline);
+    QFETCH(QString, state);
+    QFETCH(qint64, sentBelow);
+    configure(server->host(), kit->publicKeyPem(), 30, maxSize, deadline);
+    server->setVersionPage("1.0.0.6");
+    server->setRelease(kit->sign(ReleaseKit::standIn(QStringLiteral("1.0.0.6"))));
+    server->setMode(GetProgram, mode);
+
+    TfrmUpdate w;
+    const long peakBefore = peakKiB();
+    QElapsedTimer clock;
+    clock.start();
+    run(w);
+    const qint64 seconds = clock.elapsed() / 1000;
+    const long grownKiB = peakKiB() - peakBefore;
+
+    QCOMPARE(w.cell(1, 1), state);
+    verifyInstalledUntouched();
+    const qint64 sent = server->bytesSent(mode);
+    qInfo("%s: server sent %lld bytes, peak memory grew by %ld KiB, %lld s", qPrintable(mode), sent, grownKiB, seconds);
+    QVERIFY(sent >= 0);
+    QVERIFY2(sent < sentBelow, qPrintable(QString::number(sent)));
+    // The body goes to disk as it arrives: memory stays far below the 96 MiB the server pushed.
+    QVERIFY2(grownKiB < 24 * 1024, qPrintable(QString::number(grownKiB)));
+    QVERIFY2(seconds < 60, qPrintable(QString::number(seconds)));
+
+    Prompt::Test::answer(Prompt::No);
+    w.CancelClick();
+}
+
+void TestTfrmUpdate::secondRunLeavesEverythingAlone() {
+    server->setVersionPage("1.0.0.6");
+    server->setRelease(kit->sign(ReleaseKit::standIn(QStringLiteral("1.0.0.6"))));
+    UpdateLock other;
+    QCOMPARE(int(other.acquire(AppInfo::programFolder())), int(UpdateLock::State::Held));
+
+    TfrmUpdate w;
+    run(w);
+
+    QCOMPARE(Prompt::Test::shown().size(), 1);
+    QCOMPARE(Prompt::Test::shown().at(0).title, QStringLiteral("在线升级"));
+    QCOMPARE(Prompt::Test::shown().at(0).text, Busy);
+    QCOMPARE(Prompt::Test::shown().at(0).icon, Prompt::Icon::Warning);
+    QVERIFY(!w.isVisible());
+    QVERIFY(server->requests().isEmpty());
+    QVERIFY(started.isEmpty());
+    verifyInstalledUntouched();
+
+    // Once the first run has ended, the next one goes ahead.
+    other.release();
+    TfrmUpdate again;
+    run(again);
+    QCOMPARE(again.cell(1, 1), QStringLiteral("完成"));
+    Prompt::Test::answer(Prompt::No);
+    again.CancelClick();
+}
+
+void TestTfrmUpdate::linkedProgramUpdatedWhereItPoints() {
+    // A program folder whose Trelwick is a link to a build kept elsewhere.
+    const QString real = folder->path() + QStringLiteral("/builds/Trelwick-1.0.0.5");
+    QVERIFY(QDir(folder->path()).mkpath(QStringLiteral("builds")));
+    QVERIFY(QFile::rename(mainPath(), real));
+    QVERIFY(::symlink("builds/Trelwick-1.0.0.5", QFile::encodeName(mainPath()).constData()) == 0);
+    const QByteArray executable = ReleaseKit::standIn(QStringLiteral("1.0.0.6"));
+    server->setVersionPage("1.0.0.6");
+    server->setRelease(kit->sign(executable));
+    const auto permissions = QFile::permissions(real);
+
+    TfrmUpdate w;
+    run(w);
+
+    QCOMPARE(w.cell(1, 1), QStringLiteral("完成"));
+    QVERIFY(QFileInfo(mainPath()).isSymLink());
+    QCOMPARE(QFile::symLinkTarget(mainPath()), QFileInfo(real).canonicalFilePath());
+    QCOMPARE(readWhole(real), executable);
+    QCOMPARE(VersionNote::readFromFile(mainPath()), QStringLiteral("1.0.0.6"));
+    QCOMPARE(QFile::permissions(real), permissions);
+    QCOMPARE(QDir(folder->path() + QStringLiteral("/builds")).entryList(QDir::Files | QDir::Hidden),
+             QStringList({QStringLiteral("Trelwick-1.0.0.5")}));
+    Prompt::Test::answer(Prompt::No);
+    w.CancelClick();
 }
 
 void TestTfrmUpdate::progress() {

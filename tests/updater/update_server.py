@@ -13,12 +13,21 @@ Every request is appended to <root>/requests.log as one JSON line (method, path,
   redirect  302 to /Trelwick/moved
   drop      announce the whole file, send half of it, close the connection
   stall     announce the whole file, send half of it, then send nothing more
+The hostile ones (a server that means harm, or a broken one) for GET of the program file:
+  endless   no Content-Length, zeros without end (stops after 4 GiB or when the client goes)
+  drip      announce the whole file, then send it one byte every 0.2 s
+  hugelength announce 1 TB, then send zeros without end like "endless"
+  shortlength announce half the file, send all of it
+After each body it appends "<mode> <bytes sent>" to <root>/sent.log.
 """
 import json
 import os
 import sys
 import threading
 import time
+
+CHUNK = 64 * 1024
+ENDLESS_CAP = 4 << 30
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 ROOT = sys.argv[1]
@@ -80,10 +89,15 @@ class Handler(BaseHTTPRequestHandler):
             return
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
-        if mode != "nolength":
-            self.send_header("Content-Length", str(len(data)))
+        announced = {"nolength": None, "endless": None, "hugelength": 10**12, "shortlength": len(data) // 2}
+        length = announced.get(mode, len(data))
+        if length is not None:
+            self.send_header("Content-Length", str(length))
         self.end_headers()
         if not with_body:
+            return
+        if mode in ("endless", "hugelength", "drip", "shortlength"):
+            self.hostile_body(mode, data)
             return
         if mode in ("drop", "stall"):
             self.wfile.write(data[: len(data) // 2])
@@ -93,6 +107,28 @@ class Handler(BaseHTTPRequestHandler):
                 time.sleep(120)
             return
         self.wfile.write(data)
+
+    def hostile_body(self, mode, data):
+        sent = 0
+        try:
+            if mode == "drip":
+                for i in range(len(data)):
+                    self.wfile.write(data[i : i + 1])
+                    self.wfile.flush()
+                    sent += 1
+                    time.sleep(0.2)
+            elif mode == "shortlength":
+                self.wfile.write(data)
+                sent = len(data)
+            else:
+                zeros = bytes(CHUNK)
+                while sent < ENDLESS_CAP:
+                    self.wfile.write(zeros)
+                    sent += CHUNK
+        except OSError:
+            pass  # the client went away, as it should
+        with log_lock, open(os.path.join(ROOT, "sent.log"), "a", encoding="utf-8") as log:
+            log.write(f"{mode} {sent}\n")
 
 
 def main():
