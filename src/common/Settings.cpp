@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QSettings>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // The text after "key=" in section [group] of an INI file, as written; empty when it is not there.
@@ -27,6 +31,14 @@ QString rawIniValue(const QString& path, const QString& key) {
             return line.mid(eq + 1).trimmed();
     }
     return {};
+}
+
+// Makes the settings file its owner's alone, creating it empty (never through a link) when it is not there yet.
+void makePrivate(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    ::fchmod(fd, 0600);
+    ::close(fd);
 }
 
 } // namespace
@@ -52,10 +64,13 @@ int Settings::intValue(const QString& key, int fallback) const {
 }
 
 void Settings::setValue(const QString& key, const QString& value) {
+    // The file is written through a new file renamed over the old one, which takes the old one's mode (a new one
+    // gets the umask's): made private first, the key in it is never readable by others, not even for a moment.
+    makePrivate(m_path);
     {
         QSettings s(m_path, QSettings::IniFormat);
         s.setValue(key, value);
         s.sync();
     }
-    QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    makePrivate(m_path);
 }

@@ -5,6 +5,7 @@
 #include "areacodes/AreaCodeEntry.h"
 #include "common/AppInfo.h"
 #include "common/DebugMemo.h"
+#include "common/InstallLayout.h"
 #include "common/Guard.h"
 #include "common/Icons.h"
 #include "groups/GroupBar.h"
@@ -184,7 +185,7 @@ void TfrmMain::wireRooms() {
 
 void TfrmMain::FormCreate() {
     VersionStatus->setText(QStringLiteral("版本:") + AppInfo::versionText());
-    QDir().mkdir(AppInfo::recordBaseFolder());
+    InstallLayout::makePrivateFolder(AppInfo::recordBaseFolder());
     setWindowTitle(AppInfo::ProductTitle + QStringLiteral(" V") + AppInfo::versionText().left(3));
     SetColor();
 }

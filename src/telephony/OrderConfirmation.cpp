@@ -1,5 +1,6 @@
 #include "telephony/OrderConfirmation.h"
 
+#include "common/InstallLayout.h"
 #include "common/Prompt.h"
 #include "common/RecordingPaths.h"
 #include "datastore/Query.h"
@@ -122,7 +123,7 @@ void OrderConfirmation::restore(const std::vector<Marked>& marked) {
 void OrderConfirmation::fileRecording(const QString& order) {
     const QString folder = m_group.recordFolder();
     if (folder.isEmpty()) return; // the group's name cannot hold recordings; the group bar has said so
-    QDir().mkpath(folder);
+    InstallLayout::makePrivateFolder(folder);
     const QString temp = m_group.tempRecordFile();
     if (!QFileInfo::exists(temp)) return; // booked without a recording
     QWidget* owner = m_panel.window();

@@ -1,5 +1,6 @@
 #include "updater/Replacement.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -47,10 +48,24 @@ void Replacement::unmap() {
     m_mapSize = 0;
 }
 
-bool Replacement::open(QString* error) {
-    const QFileInfo target(m_target);
+QString Replacement::destinationOf(const QString& target) {
+    const QFileInfo info(target);
     // Replacing the link itself would leave the file it names old while the update reports success.
-    m_destination = target.isSymLink() ? target.canonicalFilePath() : target.absoluteFilePath();
+    return info.isSymLink() ? info.canonicalFilePath() : info.absoluteFilePath();
+}
+
+void Replacement::removeLeftovers(const QString& target) {
+    const QFileInfo destination(destinationOf(target));
+    if (destination.fileName().isEmpty()) return;
+    const QString prefix = destination.fileName() + QStringLiteral(".tmp~");
+    QDir folder = destination.dir();
+    const QStringList names = folder.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
+    for (const QString& name : names)
+        folder.remove(name);
+}
+
+bool Replacement::open(QString* error) {
+    m_destination = destinationOf(m_target);
     if (m_destination.isEmpty()) return fail(QStringLiteral("%1: the link names no file").arg(m_target), error);
     struct stat st {};
     if (::stat(QFile::encodeName(m_destination).constData(), &st) != 0) return fail(systemText(), error);

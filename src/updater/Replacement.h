@@ -26,11 +26,16 @@ public:
     // Keeps the first size bytes and puts them in place of the old file.
     bool commit(qint64 size, QString* error = nullptr);
 
+    // Removes the temporary files a run that was killed left beside the file to replace; call only while holding
+    // the update lock, when no other run can be writing one.
+    static void removeLeftovers(const QString& target);
+
     // The file that commit() replaces: the program's path, or the file its link finally names.
     QString destination() const { return m_destination; }
     QString temporaryPath() const { return m_tempPath; }
 
 private:
+    static QString destinationOf(const QString& target);
     void unmap();
     bool fail(const QString& text, QString* error);
 

@@ -194,6 +194,7 @@ void TfrmUpdate::TimerTimer() {
         close();
         return;
     }
+    Replacement::removeLeftovers(m_mainPath);
     m_running = true;
     SetStep(QStringLiteral("正在获取服务器更新资料..."), QStringLiteral("正在获取服务器更新资料"));
     ProgressBar->setValue(1);

@@ -65,6 +65,18 @@ private:
     void (*m_oldHandler)(int) = nullptr;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AddressSanitizer = true;
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
 // Peak resident memory of this process so far, in KiB.
 long peakKiB() {
     rusage u{};
@@ -246,6 +258,8 @@ void TestTfrmUpdate::newerReleaseReplacesProgram() {
     const QByteArray release = kit->sign(executable);
     server->setVersionPage("1.0.0.6");
     server->setRelease(release);
+    // What a run killed in the middle of its download left behind.
+    writeWhole(folder->path() + QStringLiteral("/Trelwick.tmp~k1lled"), "half a release");
 
     TfrmUpdate w;
     int largestProgress = 0;
@@ -529,8 +543,9 @@ void TestTfrmUpdate::hostileServer() {
     qInfo("%s: server sent %lld bytes, peak memory grew by %ld KiB, %lld s", qPrintable(mode), sent, grownKiB, seconds);
     QVERIFY(sent >= 0);
     QVERIFY2(sent < sentBelow, qPrintable(QString::number(sent)));
-    // The body goes to disk as it arrives: memory stays far below the 96 MiB the server pushed.
-    QVERIFY2(grownKiB < 24 * 1024, qPrintable(QString::number(grownKiB)));
+    // The body goes to disk as it arrives: memory stays far below the 96 MiB the server pushed. (The address
+    // sanitizer keeps freed memory in quarantine, so its builds say nothing about this.)
+    if (!AddressSanitizer) QVERIFY2(grownKiB < 24 * 1024, qPrintable(QString::number(grownKiB)));
     QVERIFY2(seconds < 60, qPrintable(QString::number(seconds)));
 
     Prompt::Test::answer(Prompt::No);
