@@ -99,13 +99,27 @@ HttpTransfer::Result HttpTransfer::run(QNetworkReply* reply, bool withBody, qint
     connect(reply, &QNetworkReply::metaDataChanged, this, [&, reply] {
         Inactivity->start();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        // Nothing of an error page is taken for the file asked for.
-        if (!successStatus(status)) return stop(Failure::Status, QStringLiteral("HTTP status %1").arg(status));
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         const qint64 announced = length.isValid() ? length.toLongLong() : -1;
+        // Nothing of an error page is taken for the file asked for, nor a body announced larger than the limit. The
+        // reply is still reporting its headers here, so it is stopped on the loop's next turn; nothing more of its
+        // body is taken meanwhile.
+        const auto refuse = [&](Failure failure, const QString& reason) {
+            if (m_failure == Failure::None) {
+                m_failure = failure;
+                m_abortReason = reason;
+            }
+            QMetaObject::invokeMethod(
+                reply,
+                [reply] {
+                    if (reply->isRunning()) reply->abort();
+                },
+                Qt::QueuedConnection);
+        };
+        if (!successStatus(status)) return refuse(Failure::Status, QStringLiteral("HTTP status %1").arg(status));
         if (withBody && maxBytes >= 0 && announced > maxBytes)
-            return stop(Failure::OverLimit,
-                        QStringLiteral("%1 bytes announced, at most %2 taken").arg(announced).arg(maxBytes));
+            return refuse(Failure::OverLimit,
+                          QStringLiteral("%1 bytes announced, at most %2 taken").arg(announced).arg(maxBytes));
         emit workBegin(withBody ? announced : 0);
     });
     // Takes what has arrived: every piece is counted against the limits before it is kept.

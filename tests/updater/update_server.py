@@ -106,7 +106,10 @@ class Handler(BaseHTTPRequestHandler):
                 # Long enough for any inactivity limit under test; the client gives up first.
                 time.sleep(120)
             return
-        self.wfile.write(data)
+        try:
+            self.wfile.write(data)
+        except OSError:
+            pass  # the client gave up on the body (a limit, a cancel): its business
 
     def hostile_body(self, mode, data):
         sent = 0
