@@ -34,6 +34,15 @@ QList<GroupRow> loadAll() {
     return rows;
 }
 
+QString nameOf(qint64 id) {
+    Query q;
+    q.add(QStringLiteral("select GroupName from _Group where uniqid=") + QString::number(id));
+    q.open();
+    const QString name = q.eof() ? QString() : q.fieldAsString(QStringLiteral("GroupName")).trimmed();
+    q.close();
+    return name;
+}
+
 qint64 countNamed(const QString& name, qint64 exceptId) {
     QString sql = QStringLiteral("select count(*) from _Group where GroupName=") + SqlText::literal(name);
     if (exceptId != 0)

@@ -22,6 +22,9 @@ QString fourDigitDate(const QString& stored);
 // Every group, newest first.
 QList<GroupRow> loadAll();
 
+// The stored name of the group, trimmed as the lists show it; empty when there is no such group.
+QString nameOf(qint64 id);
+
 // How many groups are named exactly name; exceptId (when not 0) leaves the group being changed out.
 qint64 countNamed(const QString& name, qint64 exceptId);
 

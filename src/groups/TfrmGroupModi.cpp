@@ -6,6 +6,7 @@
 #include "common/Prompt.h"
 #include "common/RecordingPaths.h"
 #include "common/TextHelpers.h"
+#include "groups/GroupRename.h"
 #include "groups/GroupStore.h"
 
 #include <QGridLayout>
@@ -133,10 +134,14 @@ void TfrmGroupModi::OKClick() {
     if (GroupStore::countNamed(name, Tag) != 0)
         return refuse(QStringLiteral("分组名称:\"") + name + QStringLiteral("\" 已存在,请重新输入."), GroupName);
 
-    if (Tag == 0)
+    if (Tag == 0) {
         GroupStore::insert(name, train, date, nFromStation->value(), nToStation->value());
-    else
-        GroupStore::update(Tag, name, train, date, nFromStation->value(), nToStation->value());
+    } else {
+        const QString oldName = GroupStore::nameOf(Tag);
+        const QString clash = GroupRename::clash(oldName, name);
+        if (!clash.isEmpty()) return refuse(clash, GroupName);
+        GroupRename::update(Tag, oldName, name, train, date, nFromStation->value(), nToStation->value());
+    }
     accept();
 }
 

@@ -5,6 +5,8 @@
 
 #include "ModalDriver.h"
 
+#include <QDir>
+#include <QFile>
 #include <QtTest>
 
 #include <memory>
@@ -148,6 +150,51 @@ private slots:
         QCOMPARE(Prompt::Test::texts(), QStringList{QStringLiteral("分组名称:\"B\" 已存在,请重新输入.")});
         QCOMPARE(folder->text(QStringLiteral("select GroupName||TrainNumber from _Group where Uniqid=%1").arg(a)),
                  QStringLiteral("AT8"));
+    }
+
+    // Renaming a group moves its recording folder with it; a folder of the new name already there refuses the
+    // rename; a failing statement leaves both the database and the folder as they were.
+    void renameMovesRecordings_data() {
+        QTest::addColumn<bool>("newFolderExists");
+        QTest::addColumn<bool>("statementFails");
+        QTest::newRow("moved") << false << false;
+        QTest::newRow("refused on a clash") << true << false;
+        QTest::newRow("failing statement") << false << true;
+    }
+    void renameMovesRecordings() {
+        QFETCH(bool, newFolderExists);
+        QFETCH(bool, statementFails);
+        folder->exec(QStringLiteral("insert into _Group(GroupName,TrainNumber,nDate,nFromStation,nToStation) "
+                                    "values('春运一组','K1',101,1,2)"));
+        const qint64 id = folder->scalar(QStringLiteral("select Uniqid from _Group"));
+        const QString oldFolder = RecordingPaths::groupFolder(QStringLiteral("春运一组"));
+        const QString newFolder = RecordingPaths::groupFolder(QStringLiteral("春运二组"));
+        QVERIFY(QDir().mkpath(oldFolder));
+        QFile rec(oldFolder + "E1.wav");
+        QVERIFY(rec.open(QIODevice::WriteOnly));
+        rec.close();
+        if (newFolderExists) QVERIFY(QDir().mkpath(newFolder));
+        if (statementFails)
+            folder->exec(QStringLiteral("create trigger refuse before update on _Group begin select raise(abort, "
+                                        "'disk is full'); end"));
+        dlg->Tag = id;
+        fill(QStringLiteral(" 春运二组 "), QStringLiteral("K1"), QStringLiteral("0101"));
+        dlg->OK->click();
+        const bool renamed = !newFolderExists && !statementFails;
+        QCOMPARE(folder->text(QStringLiteral("select GroupName from _Group")),
+                 renamed ? QStringLiteral("春运二组") : QStringLiteral("春运一组"));
+        QCOMPARE(QFile::exists(oldFolder + "E1.wav"), !renamed);
+        QCOMPARE(QFile::exists(newFolder + "E1.wav"), renamed);
+        QCOMPARE(QFileInfo::exists(oldFolder), !renamed);
+        QCOMPARE(dlg->result(), renamed ? int(QDialog::Accepted) : 0);
+        if (newFolderExists)
+            QCOMPARE(Prompt::Test::texts(),
+                     QStringList{"录音文件夹\"" + QDir::cleanPath(newFolder) +
+                                 "\"已存在,分组不能改名为\"春运二组\",以免混入其他分组的录音."});
+        else if (statementFails)
+            QCOMPARE(Prompt::Test::texts(), QStringList{QStringLiteral("disk is full")});
+        else
+            QCOMPARE(Prompt::Test::texts(), QStringList{});
     }
 
     void stationCoercedOnLeaving_data() {
