@@ -130,6 +130,11 @@ void AreaCodeEntry::CodeIDExit() {
     });
 }
 
+bool AreaCodeEntry::settle() {
+    CodeIDExit();
+    return AreaCodeText::trimmed(CodeID->text()) == rememberedCode();
+}
+
 void AreaCodeEntry::applyPick(const QString& code, const QString& city) {
     CodeID->setText(code);
     Tagname->setText(city);

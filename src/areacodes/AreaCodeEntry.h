@@ -27,6 +27,9 @@ public:
     void CodeIDExit();
 
     QString rememberedCode() const { return CodeID->toolTip(); }
+    // Before the booking line is dialed: the field is looked up exactly as leaving it would (the dial button takes no
+    // focus, so it may never have been left). True when the dial caption now carries the code the field shows.
+    bool settle();
 
     // The picker's outcomes.
     void applyPick(const QString& code, const QString& city);

@@ -164,12 +164,14 @@ void TfrmMain::wireRooms() {
             [this] { passengers->importer().ImportDetailClick(); });
 
     // telephony
-    new TelephonyController(std::make_unique<PhonicUbox>(), *telephony, *Debug, *passengers, *groupBar, this);
+    auto* calls =
+        new TelephonyController(std::make_unique<PhonicUbox>(), *telephony, *Debug, *passengers, *groupBar, this);
 
     // playback
     new PlaybackController(*passengers, *groupBar, *Debug, std::make_unique<QtMediaPlayer>(), this);
 
-    // area codes
+    // area codes: the dial button takes no focus, so a code just typed is looked up before the booking line is dialed
+    calls->dialer.setBeforeBookingLine([this] { return areaCode->settle(); });
 
     // menu commands
     auto* commands = new MenuCommands(this, [this] { close(); });

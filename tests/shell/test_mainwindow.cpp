@@ -1,3 +1,4 @@
+#include "areacodes/AreaCodeEntry.h"
 #include "common/AppInfo.h"
 #include "common/DebugMemo.h"
 #include "common/Prompt.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QToolButton>
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -49,6 +51,41 @@ private slots:
         QFileDialog dialog;
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("打开"));
+    }
+
+    // A code typed and dialed at once with the dial button (which takes no focus, so the field is never left) is
+    // looked up first: the number dialed is the code the field shows, or nothing is dialed when it has no match.
+    void typedAreaCodeThenDial_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("city");
+        QTest::addColumn<QStringList>("shown");
+        const QString ask = QStringLiteral("尚未打开语音盒通讯,是否马上打开?");
+        QTest::newRow("code") << "010" << "直拨010-95105105" << "北京" << QStringList{ask};
+        QTest::newRow("city") << " 深圳" << "直拨0755-95105105" << "深圳" << QStringList{ask};
+        QTest::newRow("no match") << "999" << "直拨95105105" << "" << QStringList{"没有符合条件的数据"};
+    }
+    void typedAreaCodeThenDial() {
+        QFETCH(QString, typed);
+        QFETCH(QString, caption);
+        QFETCH(QString, city);
+        QFETCH(QStringList, shown);
+        TestFolder folder;
+        folder.exec("insert into _AreaNumber(CodeID,Tagname) values('010','北京')");
+        folder.exec("insert into _AreaNumber(CodeID,Tagname) values('0755','深圳')");
+        TfrmMain w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.areaCode->CodeID->setFocus();
+        w.areaCode->CodeID->setText(typed); // typed; the field keeps the focus
+        // The box is not open: the dial asks to open it, which shows the caption the dial would have used.
+        QString captionAtDial;
+        if (shown.size() == 1 && shown[0].startsWith(QStringLiteral("尚未"))) Prompt::Test::answer(Prompt::No);
+        w.findChild<QToolButton*>(QStringLiteral("_CALLNUMBER"))->click();
+        captionAtDial = w.findChild<QToolButton*>(QStringLiteral("_CALLNUMBER"))->text();
+        QCOMPARE(Prompt::Test::texts(), shown);
+        QCOMPARE(captionAtDial, caption);
+        QCOMPARE(w.areaCode->Tagname->text(), city);
     }
 
     void withoutGroupsEverythingIsEmpty() {
