@@ -78,9 +78,10 @@ QString remembered(const QString& path) {
 
 // start is a folder, or the file name to propose in it.
 QString fileDialog(QWidget* owner, const QString& title, const QString& start, const QString& filter,
-                   QFileDialog::AcceptMode mode) {
+                   QFileDialog::AcceptMode mode, QFileDialog::Options options = {}) {
     QFileDialog dialog(owner, title, start, filter);
     dialog.setAcceptMode(mode);
+    dialog.setOptions(dialog.options() | options);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     centreOverOwner(&dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -169,13 +170,26 @@ QString openFile(QWidget* owner, const QString& title, const QString& filter) {
     return remembered(fileDialog(owner, title, folder, filter, QFileDialog::AcceptOpen));
 }
 
-QString saveFile(QWidget* owner, const QString& title, const QString& filter, const QString& suggested) {
-    const QString folder = lastFolder();
+QString saveFile(QWidget* owner, const QString& title, const QString& filter, const QString& suggested,
+                 const QString& defaultSuffix, const QString& startFolder) {
+    const QString folder = startFolder.isEmpty() ? lastFolder() : startFolder;
+    QString path;
     if (state().enabled) {
         record({QStringLiteral("save"), title, filter, Icon::None, 0, owner, suggested, folder});
-        return remembered(scriptedText(QStringLiteral("save dialog \"%1\"").arg(title)));
+        path = scriptedText(QStringLiteral("save dialog \"%1\"").arg(title));
+    } else {
+        // With a default extension the dialog would ask about the name as typed, not the file that is written.
+        path = fileDialog(owner, title, QDir(folder).filePath(suggested), filter, QFileDialog::AcceptSave,
+                          defaultSuffix.isEmpty() ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
     }
-    return remembered(fileDialog(owner, title, QDir(folder).filePath(suggested), filter, QFileDialog::AcceptSave));
+    if (path.isEmpty()) return {};
+    if (!defaultSuffix.isEmpty()) {
+        if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + defaultSuffix;
+        if (QFileInfo::exists(path) &&
+            !question(owner, QStringLiteral("文件\"%1\"已存在,是否要替换?").arg(QDir::toNativeSeparators(path))))
+            return {};
+    }
+    return remembered(path);
 }
 
 namespace Test {

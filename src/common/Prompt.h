@@ -28,7 +28,10 @@ bool input(QWidget* owner, const QString& title, const QString& label, QString& 
 // File dialogs; an empty result means cancelled. filter uses Qt's form, e.g. "CSV 文件 (*.csv)".
 // They open in the folder of the last file chosen (kept in the settings), else in the home folder.
 QString openFile(QWidget* owner, const QString& title, const QString& filter);
-QString saveFile(QWidget* owner, const QString& title, const QString& filter, const QString& suggested = {});
+// With defaultSuffix, a name without an extension gets it, and an existing file of the final name is replaced only
+// when the operator says so (the question is one of the recorded prompts). With startFolder the dialog opens there.
+QString saveFile(QWidget* owner, const QString& title, const QString& filter, const QString& suggested = {},
+                 const QString& defaultSuffix = {}, const QString& startFolder = {});
 // The folder the next file dialog opens in.
 QString lastFolder();
 

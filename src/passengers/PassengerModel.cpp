@@ -1,5 +1,7 @@
 #include "passengers/PassengerModel.h"
 
+#include "passengers/CardId.h"
+
 #include "common/Icons.h"
 
 #include <algorithm>
@@ -181,7 +183,17 @@ QVariant PassengerModel::data(const QModelIndex& index, int role) const {
         if (m_rows.ticked(i))
             return QColor(255, 0, 0);
         return {};
-    case Qt::BackgroundRole: return SetFillColor(index.row());
+    case Qt::BackgroundRole:
+        // A number the booking service would refuse shows before the call, not as a failed booking after it.
+        if (col == PassengerRow::CardID + 1 && !CardId::problem(r.sub[PassengerRow::CardID]).isEmpty())
+            return CardIdProblemColor;
+        return SetFillColor(index.row());
+    case Qt::ToolTipRole:
+        if (col == PassengerRow::CardID + 1) {
+            const QString why = CardId::problem(r.sub[PassengerRow::CardID]);
+            if (!why.isEmpty()) return why;
+        }
+        return {};
     default: return {};
     }
 }

@@ -18,6 +18,8 @@ public:
 
     static QString statusText(int status); // "未处理" / "挂起" / "已订票", else ""
     static QColor SetFillColor(int index);  // background of the row at index (six-colour cycle)
+    // Background of an ID cell whose number fails CardId::problem; its tooltip says why.
+    static inline const QColor CardIdProblemColor{255, 190, 120};
 
     // Whole-list replacement (the list's reload).
     void setRows(PassengerRows rows);

@@ -1,20 +1,20 @@
 #include "telephony/BatchDialer.h"
 
 #include "common/Prompt.h"
-#include "groups/SelectedGroup.h"
+#include "passengers/CardId.h"
 #include "passengers/PassengerModel.h"
+#include "telephony/CallRecording.h"
 #include "telephony/Dialer.h"
 #include "telephony/PassengerList.h"
 #include "telephony/TelephonyPanel.h"
-#include "telephony/TripComposer.h"
 #include "telephony/UboxApi.h"
 #include "telephony/UboxConnection.h"
 
 #include <QFile>
 
 BatchDialer::BatchDialer(UboxApi& api, UboxConnection& connection, Dialer& dialer, TelephonyPanel& panel,
-                         SelectedGroup& group, PassengerList& list)
-    : m_api(api), m_connection(connection), m_dialer(dialer), m_panel(panel), m_group(group), m_list(list) {
+                         CallRecording& recording, PassengerList& list)
+    : m_api(api), m_connection(connection), m_dialer(dialer), m_panel(panel), m_recording(recording), m_list(list) {
     Timer.setObjectName(QStringLiteral("_Timer"));
     Timer.setInterval(1000);
 }
@@ -35,7 +35,7 @@ QString BatchDialer::GetCardID() {
         m_list.setSelected(i, true);
         m_hasRow = true;
         m_uniqid = rows.uniqid(i);
-        return rows.subItem(i, PassengerRow::CardID).trimmed();
+        return CardId::read(rows.subItem(i, PassengerRow::CardID));
     }
     return {};
 }
@@ -44,16 +44,46 @@ void BatchDialer::RzToolButton4Click() {
     PassengerModel& rows = m_list.model();
     for (int i : rows.tickedRows())
         rows.setSubItem(i, PassengerRow::Monitor, QString());
+    if (!m_connection.UboxOpened) {
+        if (GetCardID().isEmpty())
+            Prompt::warning(m_panel.window(), QStringLiteral("请勾选要拨号的乘客"));
+        else
+            m_connection.AskOpenUbox();
+        return;
+    }
+    if (!leaveOutFailingNumbers()) return;
     if (GetCardID().isEmpty()) {
         Prompt::warning(m_panel.window(), QStringLiteral("请勾选要拨号的乘客"));
         return;
     }
-    if (m_connection.UboxOpened) {
-        DialStep = 0;
-        Timer.start();
-    } else {
-        m_connection.AskOpenUbox();
+    m_keyed.clear();
+    m_recording.newCall();
+    DialStep = 0;
+    Timer.start();
+}
+
+bool BatchDialer::leaveOutFailingNumbers() {
+    PassengerModel& rows = m_list.model();
+    std::vector<std::pair<int, QString>> failing;
+    QString list;
+    for (int i : rows.tickedRows()) {
+        const QString id = rows.subItem(i, PassengerRow::CardID);
+        const QString why = CardId::problem(id);
+        if (why.isEmpty()) continue;
+        failing.emplace_back(i, why);
+        list += QStringLiteral("\n%1  %2  %3").arg(rows.subItem(i, PassengerRow::Name), CardId::read(id), why);
     }
+    if (failing.empty()) return true;
+    // A number the line cannot key would stop the call half-way; ask while nobody is on the line yet.
+    const QString question = QStringLiteral("以下乘客的身份证号无法拨号或不正确:") + list +
+                             QStringLiteral("\n\n是否不拨这些乘客,继续拨其他乘客?(选\"否\"不开始拨号)");
+    if (!Prompt::question(m_panel.window(), question)) return false;
+    // Unticked, so that the order confirmation does not book a passenger who was never keyed.
+    for (const auto& [row, why] : failing) {
+        rows.setTicked(row, false);
+        rows.setSubItem(row, PassengerRow::Monitor, QStringLiteral("未拨号:") + why);
+    }
+    return true;
 }
 
 void BatchDialer::stopRun() {
@@ -82,8 +112,7 @@ void BatchDialer::TimerTimer() {
         setMonitor(row, QStringLiteral("等待拨身份证号(1s):") + QString::number(Tag));
         if (Tag >= 3) {
             stopRun();
-            const QString keys =
-                TripComposer::cardKeys(m_list.model().subItem(row, PassengerRow::CardID)) + QStringLiteral("#");
+            const QString keys = CardId::keys(m_list.model().subItem(row, PassengerRow::CardID)) + QStringLiteral("#");
             m_dialer.CallNumber(keys, Dialer::CardNumber);
         }
         break;
@@ -113,6 +142,7 @@ void BatchDialer::DialStepDone(int mode) {
         Timer.stop();
         setMonitor(DialRow(), QStringLiteral("完成拨号"));
         const qint64 finished = m_hasRow ? m_uniqid : -1;
+        if (m_hasRow) m_keyed.append(m_uniqid);
         if (!GetCardID().isEmpty()) {
             DialStep = 0;
             Timer.start();
@@ -128,14 +158,17 @@ void BatchDialer::DialStepDone(int mode) {
 }
 
 void BatchDialer::startRecording(qint64 finished) {
-    const QString temp = m_group.tempRecordFile();
+    QString keptAs;
+    const QString temp = m_recording.prepare(keptAs);
     int32_t r = -1;
     if (!temp.isEmpty()) {
-        // The temporary file holds only the call now beginning; an earlier one was never confirmed.
-        if (QFile::exists(temp)) QFile::remove(temp);
         r = m_api.recordFile(m_connection.UboxHandle, temp);
+        if (r >= 0) m_recording.started(m_keyed);
     }
     // Any result from 0 up means the box records, as for the record button.
     setMonitor(m_list.model().rowOfUniqid(finished),
                r >= 0 ? QStringLiteral("完成拨号,并开始录音中...") : QStringLiteral("完成拨号,开始录音出现错误"));
+    if (!keptAs.isEmpty())
+        Prompt::information(m_panel.window(),
+                            QStringLiteral("上一次通话的录音没有确认订单号,已另存为\"%1\".").arg(keptAs));
 }

@@ -1,12 +1,13 @@
 #pragma once
 #include "telephony/DialSteps.h"
 
+#include <QList>
 #include <QString>
 #include <QTimer>
 
+class CallRecording;
 class Dialer;
 class PassengerList;
-class SelectedGroup;
 class TelephonyPanel;
 class UboxApi;
 class UboxConnection;
@@ -17,8 +18,8 @@ class UboxConnection;
 // row: when the passenger has left the list the sequence stops.
 class BatchDialer : public DialSteps {
 public:
-    BatchDialer(UboxApi& api, UboxConnection& connection, Dialer& dialer, TelephonyPanel& panel, SelectedGroup& group,
-                PassengerList& list);
+    BatchDialer(UboxApi& api, UboxConnection& connection, Dialer& dialer, TelephonyPanel& panel,
+                CallRecording& recording, PassengerList& list);
 
     void RzToolButton4Click();
     QString GetCardID();
@@ -31,6 +32,9 @@ public:
     int DialStep = 0; // 0: before the first "1"; 1: before the ID number; 2: before the second "1"
 
 private:
+    // Asks about ticked passengers whose ID number fails CardId::problem; true to start without them (unticked, the
+    // reason in their monitor cell), false to start nothing.
+    bool leaveOutFailingNumbers();
     void setMonitor(int row, const QString& text);
     void stopRun();
     void startRecording(qint64 finished);
@@ -39,8 +43,9 @@ private:
     UboxConnection& m_connection;
     Dialer& m_dialer;
     TelephonyPanel& m_panel;
-    SelectedGroup& m_group;
+    CallRecording& m_recording;
     PassengerList& m_list;
+    QList<qint64> m_keyed; // passengers keyed in this run: the recording that follows is theirs
     bool m_hasRow = false; // GetCardID found a passenger
     qint64 m_uniqid = 0;   // and this is it
 };

@@ -1,15 +1,16 @@
 #include "telephony/CallRecorder.h"
 
 #include "common/Prompt.h"
+#include "groups/SelectedGroup.h"
 #include "telephony/PanelLook.h"
 #include "telephony/TelephonyPanel.h"
 #include "telephony/UboxApi.h"
 #include "telephony/UboxConnection.h"
 
-#include <QFileInfo>
+#include <QDir>
 
-CallRecorder::CallRecorder(UboxApi& api, UboxConnection& connection, TelephonyPanel& panel)
-    : m_api(api), m_connection(connection), m_panel(panel) {
+CallRecorder::CallRecorder(UboxApi& api, UboxConnection& connection, TelephonyPanel& panel, SelectedGroup& group)
+    : m_api(api), m_connection(connection), m_panel(panel), m_group(group) {
     PanelLook::showRecordIdle(m_panel);
 }
 
@@ -19,10 +20,12 @@ void CallRecorder::RecordVoiceClick() {
         PanelLook::showRecordIdle(m_panel);
         return;
     }
-    QString path = Prompt::saveFile(m_panel.window(), QString(), QStringLiteral("录音文件(*.wav)"),
-                                    QStringLiteral("电话录音文件"));
+    // Opens in the group's recording folder, beside the calls filed there.
+    const QString folder = m_group.recordFolder();
+    if (!folder.isEmpty()) QDir().mkpath(folder);
+    const QString path = Prompt::saveFile(m_panel.window(), QString(), QStringLiteral("录音文件(*.wav)"),
+                                          QStringLiteral("电话录音文件"), QStringLiteral("wav"), folder);
     if (path.isEmpty()) return;
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".wav");
     // The library decides whether the box can record; the connection flag is not consulted.
     if (m_api.recordFile(m_connection.UboxHandle, path) < 0) {
         Prompt::error(m_panel.window(), QStringLiteral("无法启动录音,请检查通讯是否启动"));

@@ -1,5 +1,6 @@
 #pragma once
 
+class SelectedGroup;
 class TelephonyPanel;
 class UboxApi;
 class UboxConnection;
@@ -7,7 +8,7 @@ class UboxConnection;
 // The record button: records the line into a WAV file the operator names, until pressed again.
 class CallRecorder {
 public:
-    CallRecorder(UboxApi& api, UboxConnection& connection, TelephonyPanel& panel);
+    CallRecorder(UboxApi& api, UboxConnection& connection, TelephonyPanel& panel, SelectedGroup& group);
 
     void RecordVoiceClick();
 
@@ -15,4 +16,5 @@ private:
     UboxApi& m_api;
     UboxConnection& m_connection;
     TelephonyPanel& m_panel;
+    SelectedGroup& m_group;
 };

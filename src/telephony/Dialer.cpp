@@ -9,6 +9,7 @@
 #include "telephony/TelephonyPanel.h"
 #include "telephony/UboxApi.h"
 #include "telephony/UboxConnection.h"
+#include "telephony/UboxTexts.h"
 
 Dialer::Dialer(UboxApi& api, UboxConnection& connection, TelephonyPanel& panel, DebugMemo& memo, PassengerModel& rows)
     : m_api(api), m_connection(connection), m_panel(panel), m_memo(memo), m_rows(rows) {}
@@ -26,7 +27,8 @@ void Dialer::CallNumber(const QString& number, int mode) {
         m_api.softHookOff(handle);
         Pause::wait(2000);
     }
-    switch (m_api.sendDtmf(handle, number)) {
+    const int32_t rc = m_api.sendDtmf(handle, number);
+    switch (rc) {
     case 0:
         m_memo.addLine(QStringLiteral("0.成功拨号"));
         if (mode != Single && m_steps) m_steps->DialStepDone(mode);
@@ -40,14 +42,19 @@ void Dialer::CallNumber(const QString& number, int mode) {
     case -2:
         sendFailed(mode, QStringLiteral("设备尚未打开通讯"), QStringLiteral("找不到设备，可能设备已经被拔出,请重试."));
         break;
-    default:
-        // Other results are not the operator's concern; a batch sequence simply stops here.
+    default: {
+        // Whatever the library refused, the operator hears of it: a batch left waiting without a word strands the
+        // caller on a live line.
+        const QString text = QStringLiteral("拨号失败:") + UboxTexts::ConvertToMsgText(rc);
+        sendFailed(mode, text, text);
         break;
+    }
     }
 }
 
 void Dialer::sendFailed(int mode, const QString& monitorText, const QString& message) {
-    if (mode >= 0 && m_steps) {
+    // Every batch step names its failure in the passenger's monitor cell, never leaving a "等待…" text behind.
+    if (mode != Single && m_steps) {
         const int row = m_steps->DialRow();
         if (row >= 0 && row < m_rows.count()) m_rows.setSubItem(row, PassengerRow::Monitor, monitorText);
     }
@@ -103,6 +110,7 @@ void Dialer::RzToolButton31Click() {
 }
 
 void Dialer::CALLNUMBERClick() {
+    if (m_beforeBookingLine && !m_beforeBookingLine()) return;
     QString number = m_panel.dialCaption();
     number.remove(QStringLiteral("直拨")).remove(QLatin1Char('-'));
     if (m_connection.UboxOpened)

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <functional>
+
 class DebugMemo;
 class DialSteps;
 class PassengerModel;
@@ -19,6 +21,8 @@ public:
 
     Dialer(UboxApi& api, UboxConnection& connection, TelephonyPanel& panel, DebugMemo& memo, PassengerModel& rows);
     void setSteps(DialSteps* steps) { m_steps = steps; }
+    // Asked before the booking line is dialed; false dials nothing (the area code could not be settled).
+    void setBeforeBookingLine(std::function<bool()> check) { m_beforeBookingLine = std::move(check); }
 
     void CallNumber(const QString& number, int mode);
     // key: keypad index, 0..9 digits, 10 "*", 11 "#".
@@ -43,4 +47,5 @@ private:
     DebugMemo& m_memo;
     PassengerModel& m_rows;
     DialSteps* m_steps = nullptr;
+    std::function<bool()> m_beforeBookingLine;
 };

@@ -6,6 +6,8 @@
 #include "datastore/Query.h"
 #include "datastore/SqlText.h"
 #include "groups/SelectedGroup.h"
+#include "passengers/RecordingFlag.h"
+#include "telephony/CallRecording.h"
 #include "telephony/PassengerList.h"
 #include "telephony/TelephonyPanel.h"
 #include "telephony/UboxApi.h"
@@ -16,8 +18,8 @@
 #include <QFileInfo>
 
 OrderConfirmation::OrderConfirmation(UboxApi& api, UboxConnection& connection, TelephonyPanel& panel,
-                                     SelectedGroup& group, PassengerList& list)
-    : m_api(api), m_connection(connection), m_panel(panel), m_group(group), m_list(list) {}
+                                     SelectedGroup& group, CallRecording& recording, PassengerList& list)
+    : m_api(api), m_connection(connection), m_panel(panel), m_group(group), m_recording(recording), m_list(list) {}
 
 QString OrderConfirmation::bookingStatement(const QString& order, const QList<qint64>& ids) {
     return QStringLiteral("update _Customer set status=2,OrderID=") + SqlText::literal(order) +
@@ -102,7 +104,8 @@ void OrderConfirmation::ComfirmOrderIDClick() {
     }
 
     m_api.stopRecord(m_connection.UboxHandle);
-    fileRecording(order);
+    fileRecording(order, ids);
+    showRecordingFlags(order, ids);
     m_panel.Title->clear();
     m_panel.InputOrderID->clear();
     m_panel.ShowDigit->clear();
@@ -120,13 +123,27 @@ void OrderConfirmation::restore(const std::vector<Marked>& marked) {
     }
 }
 
-void OrderConfirmation::fileRecording(const QString& order) {
+void OrderConfirmation::fileRecording(const QString& order, const QList<qint64>& booked) {
     const QString folder = m_group.recordFolder();
     if (folder.isEmpty()) return; // the group's name cannot hold recordings; the group bar has said so
     InstallLayout::makePrivateFolder(folder);
     const QString temp = m_group.tempRecordFile();
     if (!QFileInfo::exists(temp)) return; // booked without a recording
     QWidget* owner = m_panel.window();
+    if (!m_recording.belongsTo(booked)) {
+        // Not the call of these passengers: filed under this order number it would stand for a call it is not.
+        const QString keptAs = m_recording.setAside();
+        m_recording.done();
+        if (keptAs.isEmpty())
+            Prompt::error(owner, QStringLiteral("临时录音不是本次确认乘客的通话录音,无法另存,仍保留在\"%1\".")
+                                     .arg(QDir::toNativeSeparators(temp)));
+        else
+            Prompt::information(owner, QStringLiteral("临时录音是较早一次未确认订单号的通话录音,没有存为订单号\"%1\"的录音,"
+                                                      "已另存为\"%2\".")
+                                           .arg(order, keptAs));
+        return;
+    }
+    m_recording.done();
     const QString wanted = RecordingPaths::recording(folder, order);
     const QString target = RecordingPaths::unusedRecording(folder, order);
     if (!QFile::rename(temp, target)) {
@@ -138,4 +155,14 @@ void OrderConfirmation::fileRecording(const QString& order) {
         Prompt::information(
             owner,
             QStringLiteral("订单号\"%1\"已有录音文件,本次录音另存为\"%2\".").arg(order, QFileInfo(target).fileName()));
+}
+
+void OrderConfirmation::showRecordingFlags(const QString& order, const QList<qint64>& booked) {
+    // The list shows what is on disk now, not what the last reload found.
+    const QString flag = RecordingFlag::text(m_group.recordFolder(), order);
+    PassengerModel& rows = m_list.model();
+    for (qint64 id : booked) {
+        const int r = rows.rowOfUniqid(id);
+        if (r >= 0) rows.setSubItem(r, PassengerRow::Recording, flag);
+    }
 }

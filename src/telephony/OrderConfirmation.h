@@ -5,6 +5,7 @@
 
 #include <vector>
 
+class CallRecording;
 class PassengerList;
 class SelectedGroup;
 class TelephonyPanel;
@@ -16,7 +17,7 @@ class UboxConnection;
 class OrderConfirmation {
 public:
     OrderConfirmation(UboxApi& api, UboxConnection& connection, TelephonyPanel& panel, SelectedGroup& group,
-                      PassengerList& list);
+                      CallRecording& recording, PassengerList& list);
 
     void ComfirmOrderIDClick();
     // Enter in the order-number box confirms; true when the key was taken.
@@ -36,11 +37,13 @@ private:
         bool selected;
     };
     void restore(const std::vector<Marked>& marked);
-    void fileRecording(const QString& order);
+    void fileRecording(const QString& order, const QList<qint64>& booked);
+    void showRecordingFlags(const QString& order, const QList<qint64>& booked);
 
     UboxApi& m_api;
     UboxConnection& m_connection;
     TelephonyPanel& m_panel;
     SelectedGroup& m_group;
+    CallRecording& m_recording;
     PassengerList& m_list;
 };

@@ -10,9 +10,9 @@
 TelephonyController::TelephonyController(std::unique_ptr<UboxApi> api, TelephonyPanel& panel, DebugMemo& memo,
                                          PassengerPanel& passengers, SelectedGroup& group, QObject* parent)
     : QObject(parent), m_api(std::move(api)), m_panel(panel), m_passengers(passengers), m_list(passengers),
-      connection(*m_api, panel, memo), dialer(*m_api, connection, panel, memo, passengers.model()),
-      composer(panel, group, m_list), batch(*m_api, connection, dialer, panel, group, m_list),
-      recorder(*m_api, connection, panel), confirmation(*m_api, connection, panel, group, m_list) {
+      connection(*m_api, panel, memo), recording(group), dialer(*m_api, connection, panel, memo, passengers.model()),
+      composer(panel, group, m_list), batch(*m_api, connection, dialer, panel, recording, m_list),
+      recorder(*m_api, connection, panel, group), confirmation(*m_api, connection, panel, group, recording, m_list) {
     setObjectName(QStringLiteral("telephonyController"));
     dialer.setSteps(&batch);
     wire();

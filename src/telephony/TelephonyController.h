@@ -1,6 +1,7 @@
 #pragma once
 #include "telephony/BatchDialer.h"
 #include "telephony/CallRecorder.h"
+#include "telephony/CallRecording.h"
 #include "telephony/Dialer.h"
 #include "telephony/OrderConfirmation.h"
 #include "telephony/PassengerList.h"
@@ -39,6 +40,7 @@ private:
 
 public:
     UboxConnection connection;
+    CallRecording recording;
     Dialer dialer;
     TripComposer composer;
     BatchDialer batch;

@@ -1,6 +1,7 @@
 #include "telephony/TripComposer.h"
 
 #include "groups/SelectedGroup.h"
+#include "passengers/CardId.h"
 #include "passengers/PassengerModel.h"
 #include "telephony/PanelLook.h"
 #include "telephony/PassengerList.h"
@@ -8,10 +9,6 @@
 
 TripComposer::TripComposer(TelephonyPanel& panel, SelectedGroup& group, PassengerList& list)
     : m_panel(panel), m_group(group), m_list(list) {}
-
-QString TripComposer::cardKeys(const QString& cardId) {
-    return cardId.toUpper().replace(QLatin1Char('X'), QLatin1Char('*'));
-}
 
 void TripComposer::showTrip(const QString& title, const QString& value) {
     m_panel.Title->setText(title);
@@ -62,5 +59,5 @@ void TripComposer::RzListViewDblClick() {
     const PassengerRow& row = m_list.model().row(selected.front());
     m_panel.Title->setText(QStringLiteral("身份证号码 (") + row.sub[PassengerRow::Name] + QStringLiteral(")"));
     PanelLook::layoutDigits(m_panel, Qt::AlignLeft, 22);
-    PanelLook::setDigits(m_panel, cardKeys(row.sub[PassengerRow::CardID]));
+    PanelLook::setDigits(m_panel, CardId::keys(row.sub[PassengerRow::CardID]));
 }

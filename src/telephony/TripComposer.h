@@ -18,9 +18,6 @@ public:
     void TB0Click();            // passenger count: ticks up to the spin box's value of unprocessed passengers
     void RzListViewDblClick();  // ID number of the first highlighted passenger
 
-    // The ID number as keyed: upper case, the check character X on the star key.
-    static QString cardKeys(const QString& cardId);
-
 private:
     void showTrip(const QString& title, const QString& value);
 

@@ -15,8 +15,9 @@ UboxConnection::UboxConnection(UboxApi& api, TelephonyPanel& panel, DebugMemo& m
 }
 
 UboxConnection::~UboxConnection() {
-    // Once ubox_close has returned no callback runs, so nothing can still be on its way to this object.
-    if (m_libraryOpen) m_api.close();
+    // Closed whatever the flag says: an open that reported failure may still have left the library's thread running,
+    // and once ubox_close has returned no callback runs, so nothing can still be on its way to this object.
+    m_api.close();
     UboxEvents::releaseReceiver(this);
 }
 
@@ -33,7 +34,6 @@ void UboxConnection::OpenUbox() {
         Prompt::warning(owner(), text);
         return;
     }
-    m_libraryOpen = true;
     UboxOpened = true;
     DtmfCount = 0;
     PanelLook::showConnection(m_panel, true);
@@ -50,7 +50,6 @@ void UboxConnection::ConnectClick() {
         return;
     }
     m_api.close();
-    m_libraryOpen = false;
     UboxOpened = false;
     PanelLook::showConnection(m_panel, false);
     Prompt::information(owner(), QStringLiteral("成功关闭语音盒通讯."));
@@ -68,7 +67,6 @@ void UboxConnection::N31Click() {
 
 void UboxConnection::FormClose() {
     m_api.close();
-    m_libraryOpen = false;
 }
 
 void UboxConnection::handleEvent(const UboxEvent& e) {

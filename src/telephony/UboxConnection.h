@@ -40,5 +40,4 @@ private:
     UboxApi& m_api;
     TelephonyPanel& m_panel;
     DebugMemo& m_memo;
-    bool m_libraryOpen = false; // ubox_open succeeded and ubox_close has not been called since
 };

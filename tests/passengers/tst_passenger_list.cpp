@@ -207,7 +207,7 @@ void TestPassengerList::coloursByPosition() {
         QCOMPARE(PassengerModel::SetFillColor(i), expected[i % 6]);
     PassengerFixture f;
     for (int i = 0; i < 8; ++i)
-        f.addPassenger(QString::number(i), QStringLiteral("人%1").arg(i), "1", i % 3);
+        f.addPassenger(QString::number(i), QStringLiteral("人%1").arg(i), "110101199001011237", i % 3);
     f.load();
     const PassengerModel& m = f.panel->model();
     // The background follows the position, not the status; every cell of the row has it.

@@ -11,6 +11,9 @@
 // default. A successful recording creates its file, as the library does.
 class FakeUbox : public UboxApi {
 public:
+    ~FakeUbox() override {
+        if (lastCalls) *lastCalls = calls;
+    }
     int32_t open() override;
     int32_t close() override;
     int32_t softHookOff(int32_t handle) override;
@@ -27,6 +30,8 @@ public:
     QStringList callsOf(const QString& prefix) const;
 
     QStringList calls;
+    // Receives the call log when the library binding goes away, for tests of what happens on the way out.
+    QStringList* lastCalls = nullptr;
     int32_t product = 2;
     int32_t lineStateValue = 1;
     int32_t workModeValue = 0;

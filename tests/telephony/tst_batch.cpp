@@ -2,10 +2,12 @@
 #include "TelephonyRig.h"
 
 #include "common/Pause.h"
+#include "passengers/RecordingFlag.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 class TestBatch : public QObject {
@@ -21,6 +23,10 @@ class TestBatch : public QObject {
             seen.append(rig->monitor(row));
         }
         return seen;
+    }
+    static QByteArray contentOf(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     static QStringList waiting(const QString& text, int from, int to) {
         QStringList out;
@@ -45,9 +51,10 @@ class TestBatch : public QObject {
 private slots:
     void init() {
         rig = std::make_unique<TelephonyRig>();
-        rig->setPassengers({{7, 0, "甲", " 110101199001011234 ", {}, true},
+        // The first number is blank-padded, as an import may leave it: it is keyed trimmed.
+        rig->setPassengers({{7, 0, "甲", " 110101199001011237 ", {}, true},
                             {8, 0, "丙", "999", {}, false},
-                            {9, 0, "乙", "11010119900101567x", {}, true}});
+                            {9, 0, "乙", "44030419851203001x", {}, true}});
         rig->markOpen(5);
     }
     void cleanup() {
@@ -74,11 +81,6 @@ private slots:
         rig->panel->chkRecord->setChecked(record);
         rig->ubox->next("record", rc);
         const QString temp = rig->group.tempRecordFile();
-        QVERIFY(QDir().mkpath(rig->group.recordFolder()));
-        QFile old(temp);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("an earlier call never confirmed");
-        old.close();
 
         rig->model().setSubItem(0, PassengerRow::Monitor, "完成拨号"); // an earlier run's text is cleared
         rig->panel->RzToolButton4->click();
@@ -90,18 +92,38 @@ private slots:
         QCOMPARE(rig->monitor(1), QString());
         QVERIFY(!batch().Timer.isActive());
 
-        QCOMPARE(rig->ubox->callsOf("send"), (QStringList{"send 5 1", "send 5  110101199001011234 #", "send 5 1",
-                                                          "send 5 1", "send 5 11010119900101567*#", "send 5 1"}));
+        QCOMPARE(rig->ubox->callsOf("send"), (QStringList{"send 5 1", "send 5 110101199001011237#", "send 5 1",
+                                                          "send 5 1", "send 5 44030419851203001*#", "send 5 1"}));
         QCOMPARE(rig->ubox->callsOf("record"), record ? QStringList{"record 5 " + temp} : QStringList{});
-        if (record && rc >= 0) {
-            // The earlier temporary file was removed before the new recording began.
-            QVERIFY(old.open(QIODevice::ReadOnly));
-            QCOMPARE(old.readAll(), QByteArray("RIFF fake recording 1"));
-        } else {
-            QCOMPARE(QFile::exists(temp), !record);
-        }
+        QCOMPARE(QFile::exists(temp), record && rc >= 0);
         QCOMPARE(QApplication::focusWidget(), rig->panel->InputOrderID);
         QCOMPARE(rig->memoLines().count("0.成功拨号"), 6);
+    }
+
+    // Two calls in a row without a confirmation: the second recording does not delete the first, which is kept
+    // under a name that says so; the confirmation then files only the second call's recording.
+    void twoCallsWithoutConfirmation() {
+        rig->storePassengers({{7, 0, "甲", "110101199001011237", {}, true}});
+        const QString folder = rig->group.recordFolder();
+        rig->panel->RzToolButton4->click();
+        dialOnePassenger(0, "完成拨号,并开始录音中...");
+        QCOMPARE(rig->shown(), QStringList{});
+        rig->panel->RzToolButton4->click();
+        dialOnePassenger(0, "完成拨号,并开始录音中...");
+        const QStringList kept = QDir(folder).entryList({"未确认录音_*.wav"}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(QRegularExpression("^未确认录音_\\d{8}_\\d{6}\\.wav$").match(kept[0]).hasMatch());
+        QCOMPARE(contentOf(folder + kept[0]), QByteArray("RIFF fake recording 1"));
+        QCOMPARE(contentOf(rig->group.tempRecordFile()), QByteArray("RIFF fake recording 2"));
+        QCOMPARE(rig->shown(), QStringList{"上一次通话的录音没有确认订单号,已另存为\"" + kept[0] + "\"."});
+        QCOMPARE(Prompt::Test::shown()[0].icon, Prompt::Icon::Information);
+
+        rig->panel->InputOrderID->setText("E7");
+        rig->panel->ComfirmOrderID->click();
+        QCOMPARE(contentOf(folder + "E7.wav"), QByteArray("RIFF fake recording 2"));
+        QCOMPARE(contentOf(folder + kept[0]), QByteArray("RIFF fake recording 1"));
+        QCOMPARE(rig->model().subItem(0, PassengerRow::Recording), RecordingFlag::Present);
+        QCOMPARE(rig->shown().size(), 1);
     }
 
     void productOneWaitsInsideEverySend() {
@@ -118,12 +140,14 @@ private slots:
         rig->model().setTicked(0, false);
         rig->panel->RzToolButton4->click();
         ticks(9, 2);
-        QCOMPARE(rig->ubox->callsOf("send").last(), QStringLiteral("send 5 11010119900101567*#"));
+        QCOMPARE(rig->ubox->callsOf("send").last(), QStringLiteral("send 5 44030419851203001*#"));
     }
 
     // Rows A, B, C where B has no ID number: after A the run ends as if B and C were not there.
     void emptyIdNumberEndsTheRun() {
-        rig->setPassengers({{1, 0, "A", "111", {}, true}, {2, 0, "B", "  ", {}, true}, {3, 0, "C", "333", {}, true}});
+        rig->setPassengers({{1, 0, "A", "110101199001011237", {}, true},
+                            {2, 0, "B", "  ", {}, true},
+                            {3, 0, "C", "44030419851203001X", {}, true}});
         rig->panel->RzToolButton4->click();
         dialOnePassenger(0, "完成拨号,并开始录音中...");
         QVERIFY(!batch().Timer.isActive());
@@ -157,35 +181,82 @@ private slots:
         QVERIFY(!batch().Timer.isActive());
     }
 
-    void idNumberNotOpen() {
+    // Any refused send ends the run where it is: the timer stays off, the reason is in the row's monitor cell and in
+    // a message, and no later key goes out.
+    void sendFailsMidRun_data() {
+        QTest::addColumn<int>("step"); // the send that fails: 0 the first "1", 1 the ID number, 2 the second "1"
+        QTest::addColumn<int>("rc");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("first 1, busy") << 0 << -13 << "拨号失败:-13.设备忙." << "拨号失败:-13.设备忙.";
+        QTest::newRow("ID number, refused keys")
+            << 1 << -4 << "拨号失败:-4.不合法的输入参数" << "拨号失败:-4.不合法的输入参数";
+        QTest::newRow("ID number, not open") << 1 << -7 << "设备尚未打开通讯" << "设备尚未打开通讯";
+        QTest::newRow("second 1, unplugged") << 2 << -2 << "设备尚未打开通讯" << "找不到设备，可能设备已经被拔出,请重试.";
+        QTest::newRow("second 1, positive") << 2 << 3 << "拨号失败:3.未知错误" << "拨号失败:3.未知错误";
+    }
+    void sendFailsMidRun() {
+        QFETCH(int, step);
+        QFETCH(int, rc);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        const int pauses[] = {6, 3, 3}; // ticks before each send
         rig->panel->RzToolButton4->click();
-        ticks(6, 0);
-        rig->ubox->next("send", -7);
-        ticks(3, 0);
-        QCOMPARE(rig->monitor(0), QStringLiteral("设备尚未打开通讯"));
-        QCOMPARE(rig->shown(), QStringList{"设备尚未打开通讯"});
+        for (int i = 0; i < step; ++i)
+            ticks(pauses[i], 0);
+        rig->ubox->next("send", rc);
+        ticks(pauses[step], 0);
+        QCOMPARE(rig->monitor(0), text);
+        QCOMPARE(rig->shown(), QStringList{message});
         QCOMPARE(Prompt::Test::shown()[0].icon, Prompt::Icon::Critical);
         QVERIFY(!batch().Timer.isActive());
-    }
-
-    void secondOneUnplugged() {
-        rig->panel->RzToolButton4->click();
-        ticks(9, 0);
-        rig->ubox->next("send", -2);
-        ticks(3, 0);
-        QCOMPARE(rig->monitor(0), QStringLiteral("等待拨1(1s)::3"));
-        QCOMPARE(rig->shown(), QStringList{"找不到设备，可能设备已经被拔出,请重试."});
-        QVERIFY(!batch().Timer.isActive());
         QCOMPARE(rig->monitor(2), QString());
+        QCOMPARE(rig->ubox->callsOf("send").size(), step + 1);
     }
 
-    void unreportedResultEndsSilently() {
+    // Numbers the line cannot key, or that fail the check, are named in one question before anything is sent.
+    void failingNumbersNamedBeforeTheCall_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("go on without them") << int(Prompt::Yes);
+        QTest::newRow("do not start") << int(Prompt::No);
+    }
+    void failingNumbersNamedBeforeTheCall() {
+        QFETCH(int, answer);
+        const bool goOn = answer == Prompt::Yes;
+        rig->setPassengers({{1, 0, "甲", "1101 01199001011237", {}, true},
+                            {2, 0, "乙", "110101199001011237", {}, true},
+                            {3, 0, "丙", " 110101199001011234", {}, true},
+                            {4, 0, "丁", "P1234567", {}, false}});
+        Prompt::Test::answer(answer);
         rig->panel->RzToolButton4->click();
-        rig->ubox->next("send", -13);
-        ticks(6, 0);
-        QCOMPARE(rig->monitor(0), QStringLiteral("正在拨 1 "));
+        QCOMPARE(rig->shown(), QStringList{"以下乘客的身份证号无法拨号或不正确:\n"
+                                           "甲  1101 01199001011237  身份证号含有不能拨号的字符(只能是数字,末位可以是X)\n"
+                                           "丙  110101199001011234  身份证号校验位不正确(末位应为7)\n\n"
+                                           "是否不拨这些乘客,继续拨其他乘客?(选\"否\"不开始拨号)"});
+        QCOMPARE(Prompt::Test::shown()[0].icon, Prompt::Icon::Question);
+        QCOMPARE(batch().Timer.isActive(), goOn);
+        // Left out: unticked, so that no confirmation books them, and the reason where the progress would be.
+        QCOMPARE(rig->model().isTicked(0), !goOn);
+        QCOMPARE(rig->model().isTicked(2), !goOn);
+        QCOMPARE(rig->monitor(0), goOn ? "未拨号:身份证号含有不能拨号的字符(只能是数字,末位可以是X)" : QString());
+        QCOMPARE(rig->monitor(2), goOn ? "未拨号:身份证号校验位不正确(末位应为7)" : QString());
+        if (!goOn) {
+            QCOMPARE(rig->selected(), std::vector<int>{});
+            return;
+        }
+        dialOnePassenger(1, "完成拨号,并开始录音中...");
+        QCOMPARE(rig->ubox->callsOf("send"), (QStringList{"send 5 1", "send 5 110101199001011237#", "send 5 1"}));
+    }
+
+    // Every ticked number fails and the operator goes on without them: there is nobody left to dial.
+    void nobodyLeftAfterLeavingOut() {
+        rig->setPassengers({{1, 0, "甲", "12a", {}, true}});
+        Prompt::Test::answer(Prompt::Yes);
+        rig->panel->RzToolButton4->click();
+        QCOMPARE(rig->shown().size(), 2);
+        QCOMPARE(rig->shown()[1], QStringLiteral("请勾选要拨号的乘客"));
         QVERIFY(!batch().Timer.isActive());
-        QCOMPARE(rig->shown(), QStringList{});
+        QCOMPARE(rig->ubox->calls, QStringList{});
     }
 
     // Pressing start again mid-run starts over from the first ticked row; the tick counter keeps its count.
@@ -201,11 +272,11 @@ private slots:
     void reloadMovesThePassenger() {
         rig->panel->RzToolButton4->click();
         ticks(2, 0);
-        rig->setPassengers({{3, 0, "新", "5", {}, false}, {7, 0, "甲", "110101199001011234", {}, false}});
+        rig->setPassengers({{3, 0, "新", "5", {}, false}, {7, 0, "甲", "110101199001011237", {}, false}});
         QCOMPARE(ticks(1, 1), QStringList{"等待拨1(4s):3"});
         QCOMPARE(rig->monitor(0), QString());
         ticks(3 + 3, 1);
-        QCOMPARE(rig->ubox->callsOf("send").last(), QStringLiteral("send 5 110101199001011234#"));
+        QCOMPARE(rig->ubox->callsOf("send").last(), QStringLiteral("send 5 110101199001011237#"));
     }
 
     void reloadRemovesThePassenger() {

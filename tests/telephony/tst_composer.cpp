@@ -111,8 +111,9 @@ private slots:
         QCOMPARE(rig->selected(), std::vector<int>{1});
     }
 
+    // The number is shown as it is keyed: without the blanks an import left around it, so "拨出" sends only keys.
     void doubleClickShowsIdNumber() {
-        rig->setPassengers({{1, 0, "张三", "11010119900101123x"}, {2, 0, "李四", "110101199001015678"}});
+        rig->setPassengers({{1, 0, "张三", " 11010119900101123x  "}, {2, 0, "李四", "110101199001015678"}});
         rig->select(0);
         rig->select(1);
         emit rig->passengers->rowDoubleClicked(1); // the first highlighted row counts
@@ -120,6 +121,9 @@ private slots:
         QCOMPARE(rig->panel->ShowDigit->text(), QStringLiteral("11010119900101123*"));
         QVERIFY(rig->panel->ShowDigit->alignment() & Qt::AlignLeft);
         QCOMPARE(rig->panel->ShowDigit->font().pointSize(), 22);
+        rig->markOpen(5);
+        rig->panel->RzToolButton31->click();
+        QCOMPARE(rig->ubox->callsOf("send"), QStringList{"send 5 11010119900101123*"});
     }
 
     void doubleClickWithoutHighlightDoesNothing() {

@@ -13,12 +13,17 @@ class TestConfirmation : public QObject {
     OrderConfirmation& confirmation() { return rig->ctl->confirmation; }
     QString folder() const { return rig->group.recordFolder(); }
     QString temp() const { return rig->group.tempRecordFile(); }
-    // The temporary recording the batch sequence would have left.
-    void makeTemp(const QByteArray& content = "RIFF this call") {
+    // The temporary recording the batch sequence would have left, for the passengers listed; of no passenger this
+    // program run knows when thisCall is false (an earlier run's, say).
+    void makeTemp(const QByteArray& content = "RIFF this call", bool thisCall = true) {
         QVERIFY(QDir().mkpath(folder()));
         QFile f(temp());
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
+        QList<qint64> passengers;
+        for (int i = 0; i < rig->model().count(); ++i)
+            passengers.append(rig->model().uniqid(i));
+        if (thisCall) rig->ctl->recording.started(passengers);
     }
     static QByteArray contentOf(const QString& path) {
         QFile f(path);
@@ -79,6 +84,10 @@ private slots:
         QCOMPARE(rig->ubox->calls, QStringList{"stop 5"});
         QVERIFY(!QFile::exists(temp()));
         QCOMPARE(contentOf(folder() + "E123.wav"), QByteArray("RIFF this call"));
+        // The recording column says so at once, for the booked rows only.
+        QCOMPARE(rig->model().subItem(0, PassengerRow::Recording), QStringLiteral("有"));
+        QCOMPARE(rig->model().subItem(2, PassengerRow::Recording), QStringLiteral("有"));
+        QCOMPARE(rig->model().subItem(1, PassengerRow::Recording), QStringLiteral("无"));
         checkInputs(true);
         QCOMPARE(rig->shown(), QStringList{});
     }
@@ -252,6 +261,32 @@ private slots:
         QCOMPARE(stored(7), QStringLiteral("2|E5"));
     }
 
+    // A temporary recording that is not the call of the passengers confirmed (here one left by an earlier run) is
+    // not filed under the order number: it is kept as unconfirmed, and the operator is told.
+    void earlierCallsRecordingIsNotFiled_data() {
+        QTest::addColumn<bool>("otherPassengers"); // false: a recording of nobody this run knows
+        QTest::newRow("earlier run") << false;
+        QTest::newRow("other passengers' call") << true;
+    }
+    void earlierCallsRecordingIsNotFiled() {
+        QFETCH(bool, otherPassengers);
+        rig->storePassengers({{7, 0, "甲", "1", {}, false}});
+        makeTemp("an earlier call", otherPassengers);
+        rig->storePassengers({{8, 0, "乙", "2", {}, true}});
+        fillInputs("E6");
+        rig->panel->ComfirmOrderID->click();
+        QCOMPARE(stored(8), QStringLiteral("2|E6"));
+        QVERIFY(!QFile::exists(folder() + "E6.wav"));
+        QVERIFY(!QFile::exists(temp()));
+        const QStringList kept = QDir(folder()).entryList({"未确认录音_*.wav"}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(contentOf(folder() + kept[0]), QByteArray("an earlier call"));
+        QCOMPARE(rig->shown(), QStringList{"临时录音是较早一次未确认订单号的通话录音,没有存为订单号\"E6\"的录音,已另存为\"" +
+                                           kept[0] + "\"."});
+        QCOMPARE(rig->model().subItem(0, PassengerRow::Recording), QStringLiteral("无"));
+        checkInputs(true);
+    }
+
     void withoutRecordingTheFolderIsStillMade() {
         rig->storePassengers({{7, 0, "甲", "1", {}, true}});
         fillInputs("E2");
@@ -301,6 +336,7 @@ private slots:
         QCOMPARE(s.kind, QStringLiteral("save"));
         QCOMPARE(s.text, QStringLiteral("录音文件(*.wav)"));
         QCOMPARE(s.suggested, QStringLiteral("电话录音文件"));
+        QCOMPARE(s.folder, folder()); // the group's recording folder, not the last folder of another dialog
         QCOMPARE(rig->ubox->calls, QStringList{"record 5 " + path + ".wav"}); // the default extension is added
         QCOMPARE(rig->panel->RecordVoice->text(), QStringLiteral("停止"));
         QCOMPARE(rig->panel->RecordVoice->property("tag").toInt(), 1);
@@ -310,6 +346,30 @@ private slots:
         QCOMPARE(rig->panel->RecordVoice->text(), QStringLiteral("录音"));
         QCOMPARE(rig->panel->RecordVoice->property("tag").toInt(), 0);
         QCOMPARE(rig->panel->RecordVoice->property("imageIndex").toInt(), 27);
+    }
+
+    // Pressed twice with the default name: the second time the first recording is not replaced without asking.
+    void recordButtonTwiceWithTheDefaultName_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("keep") << int(Prompt::No);
+        QTest::newRow("replace") << int(Prompt::Yes);
+    }
+    void recordButtonTwiceWithTheDefaultName() {
+        QFETCH(int, answer);
+        const QString path = folder() + "电话录音文件.wav";
+        Prompt::Test::answerText(folder() + "电话录音文件");
+        rig->panel->RecordVoice->click();
+        rig->panel->RecordVoice->click(); // stop
+        QCOMPARE(contentOf(path), QByteArray("RIFF fake recording 1"));
+        // The second time the question is about the file that would be written, extension and all.
+        Prompt::Test::answerText(folder() + "电话录音文件");
+        Prompt::Test::answer(answer);
+        rig->panel->RecordVoice->click();
+        QCOMPARE(rig->shown().last(), "文件\"" + path + "\"已存在,是否要替换?");
+        const bool replace = answer == Prompt::Yes;
+        QCOMPARE(rig->ubox->callsOf("record").size(), replace ? 2 : 1);
+        QCOMPARE(contentOf(path), replace ? QByteArray("RIFF fake recording 2") : QByteArray("RIFF fake recording 1"));
+        QCOMPARE(rig->panel->RecordVoice->text(), replace ? QStringLiteral("停止") : QStringLiteral("录音"));
     }
 
     void recordButtonResults_data() {

@@ -56,18 +56,22 @@ private slots:
         QTest::newRow("-12 single") << -12 << -1 << QStringList() << unsupported << QString();
         QTest::newRow("-12 first 1") << -12 << 1 << QStringList() << unsupported << unsupported;
         QTest::newRow("-12 id") << -12 << 2 << QStringList() << unsupported << unsupported;
-        QTest::newRow("-12 second 1") << -12 << -2 << QStringList() << unsupported << QString();
+        QTest::newRow("-12 second 1") << -12 << -2 << QStringList() << unsupported << unsupported;
         QTest::newRow("-7 single") << -7 << -1 << QStringList() << notOpen << QString();
         QTest::newRow("-7 first 1") << -7 << 1 << QStringList() << notOpen << notOpen;
         QTest::newRow("-7 id") << -7 << 2 << QStringList() << notOpen << notOpen;
-        QTest::newRow("-7 second 1") << -7 << -2 << QStringList() << notOpen << QString();
+        QTest::newRow("-7 second 1") << -7 << -2 << QStringList() << notOpen << notOpen;
         QTest::newRow("-2 single") << -2 << -1 << QStringList() << unplugged << QString();
         QTest::newRow("-2 first 1") << -2 << 1 << QStringList() << unplugged << notOpen;
         QTest::newRow("-2 id") << -2 << 2 << QStringList() << unplugged << notOpen;
-        QTest::newRow("-2 second 1") << -2 << -2 << QStringList() << unplugged << QString();
-        QTest::newRow("-13 id") << -13 << 2 << QStringList() << QString() << QString();
-        QTest::newRow("-4 single") << -4 << -1 << QStringList() << QString() << QString();
-        QTest::newRow("1 single") << 1 << -1 << QStringList() << QString() << QString();
+        QTest::newRow("-2 second 1") << -2 << -2 << QStringList() << unplugged << notOpen;
+        // Every other refusal is told too, in the library's words, for a single command as for a batch step.
+        const QString busy = QStringLiteral("拨号失败:-13.设备忙.");
+        const QString badKeys = QStringLiteral("拨号失败:-4.不合法的输入参数");
+        QTest::newRow("-13 id") << -13 << 2 << QStringList() << busy << busy;
+        QTest::newRow("-13 second 1") << -13 << -2 << QStringList() << busy << busy;
+        QTest::newRow("-4 single") << -4 << -1 << QStringList() << badKeys << QString();
+        QTest::newRow("1 single") << 1 << -1 << QStringList() << "拨号失败:1.未知错误" << QString();
     }
     void results() {
         QFETCH(int, rc);

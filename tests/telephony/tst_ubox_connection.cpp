@@ -77,6 +77,30 @@ private slots:
         QCOMPARE(rig->panel->Connect->property("imageIndex").toInt(), 22);
     }
 
+    // The connection closes the library on its way out, whatever its own flag says: after a failed open, after an
+    // open, and when it was closed already.
+    void destructionCloses_data() {
+        QTest::addColumn<int>("openResult");
+        QTest::addColumn<bool>("closeFirst");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("open failed") << -2 << false << QStringList{"open", "close"};
+        QTest::newRow("open") << 0 << false << QStringList{"open", "close"};
+        QTest::newRow("closed already") << 0 << true << QStringList{"open", "close", "close"};
+    }
+    void destructionCloses() {
+        QFETCH(int, openResult);
+        QFETCH(bool, closeFirst);
+        QFETCH(QStringList, calls);
+        QStringList last;
+        rig->ubox->lastCalls = &last;
+        rig->ubox->next("open", openResult);
+        rig->ctl->connection.OpenUbox();
+        if (closeFirst) rig->ctl->FormClose();
+        Prompt::Test::clearShown();
+        rig.reset();
+        QCOMPARE(last, calls);
+    }
+
     void closeKeepsHandle() {
         rig->markOpen(5);
         rig->panel->Connect->click();

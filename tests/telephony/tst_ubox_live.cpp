@@ -137,9 +137,9 @@ private slots:
         rig->group.day = "0105";
         rig->group.from = "12";
         rig->group.to = "34";
-        rig->storePassengers({{7, 0, "甲", "110101199001011234"},
+        rig->storePassengers({{7, 0, "甲", " 110101199001011237 "},
                               {8, 2, "丙", "110101199001010000", "E1"},
-                              {9, 0, "乙", "11010119900101567x"}});
+                              {9, 0, "乙", "44030419851203001x"}});
         openBox();
         qunsetenv("UBOX_SIM_ORDER_NUMBER");
         rig->panel->CALLNUMBER->click();
@@ -191,10 +191,10 @@ private slots:
                                   "34"
                                   "2"
                                   "1"
-                                  "110101199001011234#"
+                                  "110101199001011237#"
                                   "1"
                                   "1"
-                                  "11010119900101567*#"
+                                  "44030419851203001*#"
                                   "1"),
                  qPrintable(heard));
     }
