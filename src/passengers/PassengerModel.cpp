@@ -185,12 +185,12 @@ QVariant PassengerModel::data(const QModelIndex& index, int role) const {
         return {};
     case Qt::BackgroundRole:
         // A number the booking service would refuse shows before the call, not as a failed booking after it.
-        if (col == PassengerRow::CardID + 1 && !CardId::problem(r.sub[PassengerRow::CardID]).isEmpty())
+        if (col == PassengerRow::CardID + 1 && !CardId::problem(m_rows.text(i, PassengerRow::CardID)).isEmpty())
             return CardIdProblemColor;
         return SetFillColor(index.row());
     case Qt::ToolTipRole:
         if (col == PassengerRow::CardID + 1) {
-            const QString why = CardId::problem(r.sub[PassengerRow::CardID]);
+            const QString why = CardId::problem(m_rows.text(i, PassengerRow::CardID));
             if (!why.isEmpty()) return why;
         }
         return {};
