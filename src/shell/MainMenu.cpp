@@ -23,6 +23,8 @@ MainMenu::MainMenu(QMenuBar* bar) {
     tools->addSeparator();
     SQLCE1 = item(tools, "SQLCE1", "安装SQL CE动态库(dll)...");
     N8 = item(tools, "N8", "安装语音盒动态库(dll)...");
+    tools->addSeparator();
+    LineSetup = item(tools, "LineSetup", "线路设置(&L)...");
     QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
     N4 = item(help, "N4", "联机帮助(&H)           ");
     K1 = item(help, "K1", "官方网站(&K)");

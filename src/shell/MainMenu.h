@@ -12,6 +12,7 @@ struct MainMenu {
     QAction* C1;           // 工具 / 计算器
     QAction* SQLCE1;       // 工具 / 安装SQL CE动态库
     QAction* N8;           // 工具 / 安装语音盒动态库
+    QAction* LineSetup;    // 工具 / 线路设置
     QAction* N4;           // 帮助 / 联机帮助
     QAction* K1;           // 帮助 / 官方网站
     QAction* N5;           // 帮助 / 意见反馈

@@ -166,6 +166,7 @@ void TfrmMain::wireRooms() {
     // telephony
     auto* calls =
         new TelephonyController(std::make_unique<PhonicUbox>(), *telephony, *Debug, *passengers, *groupBar, this);
+    connect(menu->LineSetup, &QAction::triggered, calls, [calls] { calls->line.LineSetupClick(); });
 
     // playback
     new PlaybackController(*passengers, *groupBar, *Debug, std::make_unique<QtMediaPlayer>(), this);

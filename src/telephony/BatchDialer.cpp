@@ -91,6 +91,13 @@ void BatchDialer::stopRun() {
     Tag = 0;
 }
 
+void BatchDialer::Stop() {
+    if (!Timer.isActive()) return;
+    stopRun();
+    setMonitor(DialRow(), QStringLiteral("已挂机,停止拨号"));
+    m_hasRow = false;
+}
+
 void BatchDialer::TimerTimer() {
     ++Tag;
     const int row = DialRow();

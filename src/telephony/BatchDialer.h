@@ -22,6 +22,8 @@ public:
                 CallRecording& recording, PassengerList& list);
 
     void RzToolButton4Click();
+    // The operator hung up: a running sequence ends where it stands.
+    void Stop();
     QString GetCardID();
     void TimerTimer();
     void DialStepDone(int mode) override;

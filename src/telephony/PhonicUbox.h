@@ -1,9 +1,12 @@
 #pragma once
 #include "telephony/UboxApi.h"
+#include "ubox/phonic_ubox_line.h"
 
-// The box library itself, libphonic_ubox.so, bound by name.
+// The box library itself, libphonic_ubox.so, bound by name; its line extension is looked up at run time.
 class PhonicUbox : public UboxApi {
 public:
+    PhonicUbox();
+
     int32_t open() override;
     int32_t close() override;
     int32_t softHookOff(int32_t handle) override;
@@ -13,4 +16,23 @@ public:
     int32_t stopRecord(int32_t handle) override;
     int32_t lineState(int32_t handle) override;
     int32_t workMode() override;
+
+    bool offersLineSettings() override;
+    bool offersHookOn() override;
+    int32_t lineConfigure(const QByteArray& settings) override;
+    int32_t softHookOn(int32_t handle) override;
+    LineStatus lineStatus() override;
+    LineStatus testRegistration(const QByteArray& settings, int32_t timeoutMs) override;
+
+private:
+    // Declared by the library's header, never linked: the pointers come from the loaded library.
+    using Configure = decltype(&ubox_line_configure);
+    using HookOn = decltype(&ubox_soft_hook_on);
+    using Status = decltype(&ubox_line_status);
+    using TestRegistration = decltype(&ubox_line_test_registration);
+
+    Configure m_configure = nullptr;
+    HookOn m_hookOn = nullptr;
+    Status m_status = nullptr;
+    TestRegistration m_testRegistration = nullptr;
 };

@@ -12,7 +12,8 @@ TelephonyController::TelephonyController(std::unique_ptr<UboxApi> api, Telephony
     : QObject(parent), m_api(std::move(api)), m_panel(panel), m_passengers(passengers), m_list(passengers),
       connection(*m_api, panel, memo), recording(group), dialer(*m_api, connection, panel, memo, passengers.model()),
       composer(panel, group, m_list), batch(*m_api, connection, dialer, panel, recording, m_list),
-      recorder(*m_api, connection, panel, group), confirmation(*m_api, connection, panel, group, recording, m_list) {
+      recorder(*m_api, connection, panel, group), confirmation(*m_api, connection, panel, group, recording, m_list),
+      line(*m_api, connection, batch, panel, memo) {
     setObjectName(QStringLiteral("telephonyController"));
     dialer.setSteps(&batch);
     wire();
@@ -30,6 +31,7 @@ void TelephonyController::wire() {
     click(m_panel.Connect, [this] { connection.ConnectClick(); });
     connect(m_panel.N30, &QAction::triggered, this, [this] { connection.N30Click(); });
     connect(m_panel.N31, &QAction::triggered, this, [this] { connection.N31Click(); });
+    click(m_panel.HangUp, [this] { line.HangUpClick(); });
     click(m_panel.RecordVoice, [this] { recorder.RecordVoiceClick(); });
     click(m_panel.CALLNUMBER, [this] { dialer.CALLNUMBERClick(); });
     click(m_panel.RzToolButton1, [this] { dialer.RzToolButton1Click(); });

@@ -3,6 +3,7 @@
 #include "telephony/CallRecorder.h"
 #include "telephony/CallRecording.h"
 #include "telephony/Dialer.h"
+#include "telephony/LineControl.h"
 #include "telephony/OrderConfirmation.h"
 #include "telephony/PassengerList.h"
 #include "telephony/TripComposer.h"
@@ -46,6 +47,7 @@ public:
     BatchDialer batch;
     CallRecorder recorder;
     OrderConfirmation confirmation;
+    LineControl line;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

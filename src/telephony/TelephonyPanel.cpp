@@ -60,7 +60,9 @@ TelephonyPanel::TelephonyPanel(QWidget* parent) : QWidget(parent) {
     RecordVoice = toolButton(block1, "_RecordVoice", QStringLiteral("录音"), QStringLiteral("●"), QColor(200, 40, 40));
     top->addWidget(Connect);
     top->addWidget(Tool);
+    HangUp = toolButton(block1, "_HangUp", QStringLiteral("挂机"), QStringLiteral("✆"), QColor(200, 40, 40));
     top->addStretch(1);
+    top->addWidget(HangUp);
     top->addWidget(RecordVoice);
     rows1->addLayout(top);
     m_areaSlot = new QHBoxLayout;

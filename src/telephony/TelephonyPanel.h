@@ -30,6 +30,7 @@ public:
     QMenu* PopupMenuTool;
     QAction* N30;
     QAction* N31;
+    QToolButton* HangUp; // "挂机": ends the call where the library offers hook-on
     QToolButton* RecordVoice;
     QToolButton* CALLNUMBER;
     // block 2

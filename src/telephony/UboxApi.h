@@ -1,7 +1,14 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+
+// The last line status as the library keeps it: a SIP status code (0: none) and its text.
+struct LineStatus {
+    int32_t code = 0;
+    QString text;
+};
 
 // The box library's operations as this room calls them. The program talks to the library itself (PhonicUbox);
 // unit tests script the answers. Events do not come back through here: the library reports them to
@@ -20,4 +27,15 @@ public:
     virtual int32_t stopRecord(int32_t handle) = 0;
     virtual int32_t lineState(int32_t handle) = 0;
     virtual int32_t workMode() = 0;
+
+    // The line extension. A library may lack it (a vendor's, or one older than the SIP line): the program then runs
+    // the library's own line and offers no hang-up.
+    virtual bool offersLineSettings() { return false; }
+    virtual bool offersHookOn() { return false; }
+    // settings: the "key=value" lines of the line settings; results as the other operations.
+    virtual int32_t lineConfigure(const QByteArray&) { return -4; }
+    virtual int32_t softHookOn(int32_t) { return -4; }
+    virtual LineStatus lineStatus() { return {}; }
+    // Registers once and unregisters; blocks up to timeoutMs, so callers keep it off the GUI thread.
+    virtual LineStatus testRegistration(const QByteArray&, int32_t) { return {}; }
 };

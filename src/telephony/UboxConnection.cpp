@@ -6,6 +6,7 @@
 #include "telephony/TelephonyPanel.h"
 #include "telephony/UboxApi.h"
 #include "telephony/UboxEventCallback.h"
+#include "telephony/LineTexts.h"
 #include "telephony/UboxTexts.h"
 
 UboxConnection::UboxConnection(UboxApi& api, TelephonyPanel& panel, DebugMemo& memo, QObject* parent)
@@ -27,6 +28,7 @@ QWidget* UboxConnection::owner() const {
 
 void UboxConnection::OpenUbox() {
     m_memo.addLine(QStringLiteral("打开硬件"));
+    if (beforeOpen) beforeOpen();
     const int32_t rc = m_api.open();
     const QString text = UboxTexts::ConvertToMsgText(rc);
     m_memo.addLine(text);
@@ -75,7 +77,14 @@ void UboxConnection::handleEvent(const UboxEvent& e) {
             UboxHandle = e.handle;
         else if (e.code == 22)
             ++DtmfCount;
-        if (const auto line = UboxTexts::eventLine(e.code, e.key, e.first, e.second, DtmfCount)) m_memo.addLine(*line);
+        const bool lineChange = e.code == 12 || e.code == 13 || e.code == 27 || e.code == 29 || e.code == 30;
+        // The SIP status behind a line change is read when the event is shown: the library keeps the last one.
+        const LineStatus status = lineChange && e.code != 12 ? m_api.lineStatus() : LineStatus{};
+        if (auto line = UboxTexts::eventLine(e.code, e.key, e.first, e.second, DtmfCount)) {
+            if (status.code != 0 || !status.text.isEmpty()) *line += QLatin1Char(' ') + LineTexts::statusWords(status);
+            m_memo.addLine(*line);
+        }
+        if (lineChange) emit lineEvent(e.code, status);
         // The line went on hook: the recording ends with the call, so the button no longer offers to stop it.
         if (e.code == 30) PanelLook::showRecordIdle(m_panel);
     } catch (...) {

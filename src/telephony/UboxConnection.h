@@ -1,13 +1,14 @@
 #pragma once
+#include "telephony/UboxApi.h"
 #include "telephony/UboxEvent.h"
 
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 
 class DebugMemo;
 class TelephonyPanel;
-class UboxApi;
 class QWidget;
 
 // The one connection to the box: opening and closing it, the box's events as memo lines, and the two tool-menu
@@ -33,6 +34,12 @@ public:
     bool UboxOpened = false;
     int32_t UboxHandle = 0; // kept across closes: only a new "device found" replaces it
     int32_t DtmfCount = 0;  // key events since the box was last opened
+    // Runs just before the library is opened (the line settings are handed over there).
+    std::function<void()> beforeOpen;
+
+signals:
+    // A line event (12, 13, 27, 29, 30) with the line status the library gave for it.
+    void lineEvent(uint32_t code, const LineStatus& status);
 
 private:
     QWidget* owner() const;

@@ -74,3 +74,19 @@ int32_t FakeUbox::workMode() {
     calls.append(QStringLiteral("mode"));
     return take(QStringLiteral("mode"), workModeValue);
 }
+
+int32_t FakeUbox::lineConfigure(const QByteArray& settings) {
+    calls.append(QStringLiteral("configure ") + QString::fromUtf8(settings));
+    return take(QStringLiteral("configure"), 0);
+}
+
+int32_t FakeUbox::softHookOn(int32_t handle) {
+    calls.append(QStringLiteral("hook_on %1").arg(handle));
+    return take(QStringLiteral("hook_on"), 0);
+}
+
+// Runs on the settings window's worker thread; the test reads the log only after the answer has arrived.
+LineStatus FakeUbox::testRegistration(const QByteArray& settings, int32_t) {
+    calls.append(QStringLiteral("test_registration ") + QString::fromUtf8(settings));
+    return registration;
+}

@@ -23,6 +23,12 @@ public:
     int32_t stopRecord(int32_t handle) override;
     int32_t lineState(int32_t handle) override;
     int32_t workMode() override;
+    bool offersLineSettings() override { return lineExtension; }
+    bool offersHookOn() override { return lineExtension; }
+    int32_t lineConfigure(const QByteArray& settings) override;
+    int32_t softHookOn(int32_t handle) override;
+    LineStatus lineStatus() override { return status; }
+    LineStatus testRegistration(const QByteArray& settings, int32_t timeoutMs) override;
 
     // Queues the next result of an operation, by the name it has in the call log ("open", "send", "record", ...).
     void next(const QString& op, int32_t result) { m_results[op].push_back(result); }
@@ -39,6 +45,10 @@ public:
     int32_t handleOnOpen = 0;
     // Successful recordings so far; each file holds "RIFF fake recording <n>".
     int recordings = 0;
+    // The line extension ("configure <text>", "hook_on 5", "test_registration <text>"); off like an older library.
+    bool lineExtension = false;
+    LineStatus status;       // what ubox_line_status answers
+    LineStatus registration; // what a registration test answers
 
 private:
     int32_t take(const QString& op, int32_t fallback);

@@ -1,0 +1,133 @@
+#include "telephony/LineSettings.h"
+
+#include "common/SecretSeal.h"
+#include "common/Settings.h"
+
+namespace {
+
+const QByteArray Purpose = QByteArrayLiteral("trelwick line password v1");
+
+QString databaseKey() {
+    return Settings().value(QStringLiteral("Database/Password"));
+}
+
+const char* keysWord(LineSettings::Keys k) {
+    switch (k) {
+    case LineSettings::Keys::Info:
+        return "info";
+    case LineSettings::Keys::Inband:
+        return "inband";
+    default:
+        return "rfc4733";
+    }
+}
+
+LineSettings::Keys keysFrom(const QString& word) {
+    if (word == QLatin1String("info")) return LineSettings::Keys::Info;
+    if (word == QLatin1String("inband")) return LineSettings::Keys::Inband;
+    return LineSettings::Keys::Rfc4733;
+}
+
+// host, [v6]:port or host:port with a port from 1 to 65535.
+bool validHost(const QString& host) {
+    if (host.isEmpty()) return false;
+    for (const QChar c : host)
+        if (c.isSpace() || c == QLatin1Char('=') || c == QLatin1Char('@') || c == QLatin1Char('/')) return false;
+    QString port;
+    if (host.startsWith(QLatin1Char('['))) {
+        const qsizetype close = host.indexOf(QLatin1Char(']'));
+        if (close < 2) return false;
+        const QString rest = host.mid(close + 1);
+        if (rest.isEmpty()) return true;
+        if (!rest.startsWith(QLatin1Char(':'))) return false;
+        port = rest.mid(1);
+    } else {
+        const qsizetype colon = host.indexOf(QLatin1Char(':'));
+        if (colon == 0) return false;
+        if (colon < 0) return true;
+        port = host.mid(colon + 1);
+    }
+    bool ok = false;
+    const int n = port.toInt(&ok);
+    return ok && n >= 1 && n <= 65535 && !port.startsWith(QLatin1Char('+'));
+}
+
+bool oneLine(const QString& text) {
+    for (const QChar c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c.isNull()) return false;
+    return true;
+}
+
+} // namespace
+
+LineSettings LineSettings::load() {
+    const Settings s;
+    LineSettings l;
+    l.kind = s.value(QStringLiteral("Line/Kind")) == QLatin1String("sip") ? Kind::Sip : Kind::Practice;
+    l.host = s.value(QStringLiteral("Line/Host")).trimmed();
+    l.registerOn = s.value(QStringLiteral("Line/Register"), QStringLiteral("1")) != QLatin1String("0");
+    l.user = s.value(QStringLiteral("Line/User")).trimmed();
+    l.authUser = s.value(QStringLiteral("Line/AuthUser")).trimmed();
+    l.tcp = s.value(QStringLiteral("Line/Transport")).compare(QLatin1String("tcp"), Qt::CaseInsensitive) == 0;
+    l.keys = keysFrom(s.value(QStringLiteral("Line/Dtmf")));
+    l.local = s.value(QStringLiteral("Line/Local")).trimmed();
+    l.mediaTimeout = qMax(0, s.intValue(QStringLiteral("Line/MediaTimeout"), 0));
+    l.sealedPassword = s.value(QStringLiteral("Line/Password")).trimmed();
+    return l;
+}
+
+void LineSettings::save() const {
+    Settings s;
+    s.setValue(QStringLiteral("Line/Kind"), kind == Kind::Sip ? QStringLiteral("sip") : QStringLiteral("sim"));
+    s.setValue(QStringLiteral("Line/Host"), host);
+    s.setValue(QStringLiteral("Line/Register"), registerOn ? QStringLiteral("1") : QStringLiteral("0"));
+    s.setValue(QStringLiteral("Line/User"), user);
+    s.setValue(QStringLiteral("Line/AuthUser"), authUser);
+    s.setValue(QStringLiteral("Line/Transport"), tcp ? QStringLiteral("tcp") : QStringLiteral("udp"));
+    s.setValue(QStringLiteral("Line/Dtmf"), QString::fromLatin1(keysWord(keys)));
+    s.setValue(QStringLiteral("Line/Local"), local);
+    s.setValue(QStringLiteral("Line/Password"), sealedPassword);
+}
+
+void LineSettings::setPassword(const QString& password) {
+    sealedPassword = password.isEmpty() ? QString() : SecretSeal::seal(password, databaseKey(), Purpose);
+}
+
+std::optional<QString> LineSettings::password() const {
+    if (sealedPassword.isEmpty()) return QString();
+    return SecretSeal::open(sealedPassword, databaseKey(), Purpose);
+}
+
+QString LineSettings::problem() const {
+    for (const auto& [caption, text] : {std::pair{"用户名", user}, std::pair{"认证用户名", authUser},
+                                        std::pair{"本机地址", local}, std::pair{"服务器地址", host}})
+        if (!oneLine(text) || text.contains(QLatin1Char(' '))) return QString::fromUtf8(caption);
+    if (kind != Kind::Sip) return {};
+    if (!validHost(host)) return QStringLiteral("服务器地址");
+    if (registerOn && user.isEmpty()) return QStringLiteral("用户名");
+    if (!local.isEmpty() && !validHost(local)) return QStringLiteral("本机地址");
+    return {};
+}
+
+QByteArray LineSettings::configText(const QString& password) const {
+    QStringList lines;
+    lines << QStringLiteral("line=") + (kind == Kind::Sip ? QStringLiteral("sip") : QStringLiteral("sim"));
+    lines << QStringLiteral("host=") + host;
+    lines << QStringLiteral("register=") + (registerOn ? QStringLiteral("1") : QStringLiteral("0"));
+    lines << QStringLiteral("user=") + user;
+    lines << QStringLiteral("auth_user=") + (authUser.isEmpty() ? user : authUser);
+    // A password with a line break would smuggle settings of its own into the text: it is not sent.
+    lines << QStringLiteral("password=") + (oneLine(password) ? password : QString());
+    lines << QStringLiteral("transport=") + (tcp ? QStringLiteral("tcp") : QStringLiteral("udp"));
+    lines << QStringLiteral("dtmf=") + QString::fromLatin1(keysWord(keys));
+    if (!local.isEmpty()) lines << QStringLiteral("local=") + local;
+    if (mediaTimeout > 0) lines << QStringLiteral("media_timeout=") + QString::number(mediaTimeout);
+    return lines.join(QLatin1Char('\n')).toUtf8() + '\n';
+}
+
+QString LineSettings::summary() const {
+    if (kind != Kind::Sip) return QStringLiteral("练习线路");
+    QString s = QStringLiteral("SIP线路 ") + host + (tcp ? QStringLiteral(" TCP") : QStringLiteral(" UDP"));
+    s += registerOn ? QStringLiteral(" 注册用户:") + user : QStringLiteral(" 不注册");
+    return s;
+}

@@ -1,0 +1,40 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// The telephone line's settings, kept in Trelwick.ini under [Line] beside the program's other settings. The SIP
+// password is kept sealed with the database key (Line/Password); it is opened only to hand it to the library.
+struct LineSettings {
+    enum class Kind { Practice, Sip };
+    enum class Keys { Rfc4733, Info, Inband };
+
+    Kind kind = Kind::Practice;
+    QString host;         // registrar / proxy, or the far end itself without registration: host[:port]
+    bool registerOn = true;
+    QString user;
+    QString authUser;     // empty: the user name
+    bool tcp = false;
+    Keys keys = Keys::Rfc4733;
+    QString local;        // address to bind; empty: every address
+    int mediaTimeout = 0; // seconds of silent media before the call counts as ended; 0: the library's default
+    QString sealedPassword;
+
+    static LineSettings load();
+    // Writes every setting; the sealed password only as it is held here.
+    void save() const;
+
+    bool hasPassword() const { return !sealedPassword.isEmpty(); }
+    // Seals a new password (empty: none).
+    void setPassword(const QString& password);
+    // The password in clear; nullopt when it was sealed under another database key.
+    std::optional<QString> password() const;
+
+    // The first setting that cannot be handed to the library as it stands (its caption), else empty.
+    QString problem() const;
+    // The library's "key=value" lines, with the given password (only ever handed to the library).
+    QByteArray configText(const QString& password) const;
+    // The same without any password, for the diagnostic memo.
+    QString summary() const;
+};

@@ -1,0 +1,222 @@
+#include "telephony/TfrmLineSetup.h"
+
+#include "common/DialogButtons.h"
+#include "common/Prompt.h"
+#include "telephony/LineTexts.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+// Long enough for a registrar across a slow office network, short enough to wait for when the window closes.
+constexpr int32_t RegistrationTimeoutMs = 8000;
+
+QLineEdit* field(QWidget* parent, const char* name, const QString& placeholder = {}) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setPlaceholderText(placeholder);
+    return e;
+}
+
+QComboBox* choice(QWidget* parent, const char* name, const QStringList& items) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->addItems(items);
+    return c;
+}
+
+QLabel* note(QWidget* parent, const char* name) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setWordWrap(true);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+}
+
+} // namespace
+
+TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m_api(api) {
+    setObjectName(QStringLiteral("frmLineSetup"));
+    setWindowTitle(QStringLiteral("线路设置"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setMinimumWidth(460);
+
+    LineKind = choice(this, "_LineKind", {QStringLiteral("练习线路(模拟语音盒)"), QStringLiteral("SIP线路(网络电话)")});
+    SipAccount = new QGroupBox(QStringLiteral("SIP账户"), this);
+    SipAccount->setObjectName(QStringLiteral("_SipAccount"));
+    SipHost = field(SipAccount, "_SipHost", QStringLiteral("例如 192.168.1.10:5060"));
+    SipRegister = new QCheckBox(QStringLiteral("向服务器注册"), SipAccount);
+    SipRegister->setObjectName(QStringLiteral("_SipRegister"));
+    SipUser = field(SipAccount, "_SipUser", QStringLiteral("分机号或账号"));
+    SipAuthUser = field(SipAccount, "_SipAuthUser", QStringLiteral("与用户名相同时可不填"));
+    SipPassword = field(SipAccount, "_SipPassword");
+    SipPassword->setEchoMode(QLineEdit::Password);
+    ClearPassword = new QToolButton(SipAccount);
+    ClearPassword->setObjectName(QStringLiteral("_ClearPassword"));
+    ClearPassword->setText(QStringLiteral("清除"));
+    SipTransport = choice(SipAccount, "_SipTransport", {QStringLiteral("UDP"), QStringLiteral("TCP")});
+    SipLocal = field(SipAccount, "_SipLocal", QStringLiteral("不填则使用本机所有地址"));
+    auto* passwordRow = new QHBoxLayout;
+    passwordRow->addWidget(SipPassword, 1);
+    passwordRow->addWidget(ClearPassword);
+    auto* account = new QFormLayout(SipAccount);
+    account->addRow(QStringLiteral("服务器地址:"), SipHost);
+    account->addRow(QString(), SipRegister);
+    account->addRow(QStringLiteral("用户名:"), SipUser);
+    account->addRow(QStringLiteral("认证用户名:"), SipAuthUser);
+    account->addRow(QStringLiteral("密码:"), passwordRow);
+    account->addRow(QStringLiteral("传输方式:"), SipTransport);
+    account->addRow(QStringLiteral("本机地址:"), SipLocal);
+
+    DtmfMode = choice(this, "_DtmfMode",
+                      {QStringLiteral("RFC 4733 电话事件"), QStringLiteral("SIP INFO 消息"),
+                       QStringLiteral("带内双音多频")});
+    TestRegister = new QPushButton(QStringLiteral("测试注册"), this);
+    TestRegister->setObjectName(QStringLiteral("_TestRegister"));
+    TestRegister->setAutoDefault(false);
+    TestResult = note(this, "_TestResult");
+    LineStatusText = note(this, "_LineStatus");
+    LineHint = note(this, "_LineHint");
+    LineHint->setStyleSheet(QStringLiteral("color: rgb(200,40,40);"));
+
+    auto* top = new QFormLayout;
+    top->addRow(QStringLiteral("线路类型:"), LineKind);
+    auto* bottom = new QFormLayout;
+    bottom->addRow(QStringLiteral("按键方式:"), DtmfMode);
+    auto* testRow = new QHBoxLayout;
+    testRow->addWidget(TestRegister);
+    testRow->addWidget(TestResult, 1);
+    bottom->addRow(QString(), testRow);
+    bottom->addRow(QStringLiteral("线路状态:"), LineStatusText);
+    QHBoxLayout* buttons = makeDialogButtons(this, OK, Cancle);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 16, 20, 14);
+    column->addLayout(top);
+    column->addWidget(SipAccount);
+    column->addLayout(bottom);
+    column->addWidget(LineHint);
+    column->addStretch(1);
+    column->addLayout(buttons);
+
+    m_saved = LineSettings::load();
+    LineKind->setCurrentIndex(m_saved.kind == LineSettings::Kind::Sip ? 1 : 0);
+    SipHost->setText(m_saved.host);
+    SipRegister->setChecked(m_saved.registerOn);
+    SipUser->setText(m_saved.user);
+    SipAuthUser->setText(m_saved.authUser);
+    SipTransport->setCurrentIndex(m_saved.tcp ? 1 : 0);
+    SipLocal->setText(m_saved.local);
+    DtmfMode->setCurrentIndex(int(m_saved.keys));
+    SipPassword->setPlaceholderText(m_saved.hasPassword() ? QStringLiteral("已保存,不修改请留空") : QString());
+    LineStatusText->setText(QStringLiteral("无"));
+
+    QStringList hints;
+    if (!m_api.offersLineSettings()) {
+        hints << QStringLiteral("当前安装的语音盒动态库不支持SIP线路,设置将保存,但只能使用语音盒自带的线路.");
+        TestRegister->setEnabled(false);
+    }
+    if (m_saved.hasPassword() && !m_saved.password())
+        hints << QStringLiteral("保存的线路密码无法解开(数据库密码已更改),请重新输入密码.");
+    LineHint->setText(hints.join(QLatin1Char('\n')));
+    LineHint->setVisible(!hints.isEmpty());
+
+    connect(LineKind, &QComboBox::currentIndexChanged, this, [this] { kindChanged(); });
+    connect(ClearPassword, &QToolButton::clicked, this, &TfrmLineSetup::ClearPasswordClick);
+    connect(TestRegister, &QPushButton::clicked, this, &TfrmLineSetup::TestRegisterClick);
+    connect(OK, &QPushButton::clicked, this, &TfrmLineSetup::OKClick);
+    connect(Cancle, &QPushButton::clicked, this, &QDialog::reject);
+    kindChanged();
+}
+
+TfrmLineSetup::~TfrmLineSetup() {
+    // The test ends by its own time-out at the latest; its answer then finds the window gone and is dropped.
+    if (m_test.joinable()) m_test.join();
+}
+
+void TfrmLineSetup::kindChanged() {
+    const bool sip = LineKind->currentIndex() == 1;
+    SipAccount->setEnabled(sip);
+    DtmfMode->setEnabled(sip);
+}
+
+void TfrmLineSetup::ClearPasswordClick() {
+    SipPassword->clear();
+    m_passwordCleared = true;
+    SipPassword->setPlaceholderText(QString());
+}
+
+LineSettings TfrmLineSetup::fromFields() const {
+    LineSettings s = m_saved;
+    s.kind = LineKind->currentIndex() == 1 ? LineSettings::Kind::Sip : LineSettings::Kind::Practice;
+    s.host = SipHost->text().trimmed();
+    s.registerOn = SipRegister->isChecked();
+    s.user = SipUser->text().trimmed();
+    s.authUser = SipAuthUser->text().trimmed();
+    s.tcp = SipTransport->currentIndex() == 1;
+    s.local = SipLocal->text().trimmed();
+    s.keys = LineSettings::Keys(DtmfMode->currentIndex());
+    return s;
+}
+
+std::optional<QString> TfrmLineSetup::passwordInUse() const {
+    if (!SipPassword->text().isEmpty()) return SipPassword->text();
+    if (m_passwordCleared) return QString();
+    return m_saved.password();
+}
+
+void TfrmLineSetup::TestRegisterClick() {
+    if (m_test.joinable()) return;
+    LineSettings s = fromFields();
+    s.kind = LineSettings::Kind::Sip;
+    s.registerOn = true;
+    if (const QString wrong = s.problem(); !wrong.isEmpty()) {
+        Prompt::warning(this, wrong + QStringLiteral("填写有误,请检查."));
+        return;
+    }
+    const std::optional<QString> password = passwordInUse();
+    if (!password) {
+        Prompt::warning(this, QStringLiteral("保存的线路密码无法解开(数据库密码已更改),请重新输入密码."));
+        SipPassword->setFocus();
+        return;
+    }
+    TestRegister->setEnabled(false);
+    TestResult->setText(QStringLiteral("正在测试注册..."));
+    QPointer<TfrmLineSetup> self(this);
+    m_test = std::thread([api = &m_api, text = s.configText(*password), self]() mutable {
+        const LineStatus status = api->testRegistration(text, RegistrationTimeoutMs);
+        text.fill('\0');
+        QMetaObject::invokeMethod(
+            qApp, [self, status] { if (self) self->showTestResult(status); }, Qt::QueuedConnection);
+    });
+}
+
+void TfrmLineSetup::showTestResult(const LineStatus& status) {
+    if (m_test.joinable()) m_test.join();
+    TestRegister->setEnabled(true);
+    TestResult->setText(LineTexts::registrationResult(status));
+    const bool ok = status.code >= 200 && status.code < 300;
+    TestResult->setStyleSheet(ok ? QStringLiteral("color: rgb(30,130,50);") : QStringLiteral("color: rgb(200,40,40);"));
+}
+
+void TfrmLineSetup::showStatus(const LineStatus& status) {
+    LineStatusText->setText(LineTexts::statusWords(status));
+}
+
+void TfrmLineSetup::OKClick() {
+    LineSettings s = fromFields();
+    if (const QString wrong = s.problem(); !wrong.isEmpty()) {
+        Prompt::warning(this, wrong + QStringLiteral("填写有误,请检查."));
+        return;
+    }
+    if (!SipPassword->text().isEmpty())
+        s.setPassword(SipPassword->text());
+    else if (m_passwordCleared)
+        s.setPassword(QString());
+    s.save();
+    accept();
+}

@@ -1,0 +1,59 @@
+#pragma once
+#include "telephony/LineSettings.h"
+#include "telephony/UboxApi.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <thread>
+
+// 工具 → 线路设置: the kind of line, the SIP account, the key mode, a registration test and the last line status.
+// The stored password is never shown: the field stays empty unless a new one is typed.
+class TfrmLineSetup : public QDialog {
+    Q_OBJECT
+public:
+    TfrmLineSetup(UboxApi& api, QWidget* parent = nullptr);
+    ~TfrmLineSetup() override;
+
+    void OKClick();
+    void TestRegisterClick();
+    void ClearPasswordClick();
+    void showStatus(const LineStatus& status);
+
+    QComboBox* LineKind;
+    QGroupBox* SipAccount;
+    QLineEdit* SipHost;
+    QCheckBox* SipRegister;
+    QLineEdit* SipUser;
+    QLineEdit* SipAuthUser;
+    QLineEdit* SipPassword;
+    QToolButton* ClearPassword;
+    QComboBox* SipTransport;
+    QLineEdit* SipLocal;
+    QComboBox* DtmfMode;
+    QPushButton* TestRegister;
+    QLabel* TestResult;
+    QLabel* LineStatusText;
+    QLabel* LineHint;
+    QPushButton* OK;
+    QPushButton* Cancle;
+
+private:
+    // The settings as the fields hold them; the password as stored, replaced by a typed one.
+    LineSettings fromFields() const;
+    // The password the fields stand for: the typed one, else the stored one; nullopt when that cannot be opened.
+    std::optional<QString> passwordInUse() const;
+    void kindChanged();
+    void showTestResult(const LineStatus& status);
+
+    UboxApi& m_api;
+    LineSettings m_saved;
+    bool m_passwordCleared = false;
+    std::thread m_test; // the registration test, which blocks up to its time-out
+};

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The whole booking of booking.sh over a SIP line, in the running program: the practice line program answers SIP
+# calls on 127.0.0.1 and the line is set up through 工具 → 线路设置 as an operator would (no registrar: calls go
+# straight to it). The call is recorded from before dialing into the group's temporary recording, which the order
+# confirmation files under the announced number; that file must decode to exactly the keys the booking sent.
+# Clicks go to the same places of the main window as in booking.sh.
+# booking_sip.sh <build/app> <make-database> <screenshot of the settings window> <screenshot after the booking>
+set -uo pipefail
+. "$(dirname "$0")/lib.sh"
+e2e_setup "$1" 1366x768
+make_database="$2"
+"$make_database" "$E2E_APP" --demo || e2e_fail "demo data"
+folder="$E2E_APP/RecordSave/北京考察组"
+order=E20261215
+
+click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-0.4}"; }
+wait_for_file() { # path seconds
+    for _ in $(seq 1 $(($2 * 5))); do
+        [ -e "$1" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+free_port() { # a port free for both UDP and TCP on 127.0.0.1
+    python3 - <<'PY'
+import socket
+for _ in range(50):
+    t = socket.socket(); t.bind(("127.0.0.1", 0)); port = t.getsockname()[1]
+    u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    try:
+        u.bind(("127.0.0.1", port)); print(port); break
+    except OSError:
+        pass
+    finally:
+        u.close(); t.close()
+PY
+}
+
+# The far end.
+port=$(free_port)
+[ -n "$port" ] || e2e_fail "no free port"
+"$E2E_APP/practice-line" --listen "127.0.0.1:$port" --order-number "$order" --capture "$E2E_TMP/far.wav" \
+    >"$E2E_TMP/practice.log" 2>&1 &
+PRACTICE_PID=$!
+trap 'kill "$PRACTICE_PID" 2>/dev/null; e2e_cleanup' EXIT
+for _ in $(seq 1 50); do
+    grep -q "^listening on 127.0.0.1:$port" "$E2E_TMP/practice.log" && break
+    kill -0 "$PRACTICE_PID" 2>/dev/null || e2e_fail "practice-line ended: $(cat "$E2E_TMP/practice.log")"
+    sleep 0.2
+done
+grep -q "^listening on" "$E2E_TMP/practice.log" || e2e_fail "practice-line did not start listening"
+
+e2e_start
+e2e_wait_window "岚柏铁路电话订票助手 V1.0" >/dev/null || e2e_fail "main window did not appear"
+sleep 1
+
+# 工具 → 线路设置: SIP line, straight to the practice line, bound to 127.0.0.1. Fields in tab order from the first,
+# 线路类型: kind, server, register, user, authentication user, password, 清除, transport, local address.
+xdotool key --clearmodifiers alt+t; sleep 0.4; xdotool key l
+e2e_wait_window "线路设置" >/dev/null || e2e_fail "the line settings window did not appear"
+sleep 0.5
+xdotool key Down; sleep 0.2
+xdotool key Tab; xdotool type --delay 30 "127.0.0.1:$port"
+xdotool key Tab space
+for _ in 1 2 3 4 5; do xdotool key Tab; done
+xdotool key Tab; xdotool type --delay 30 "127.0.0.1"
+sleep 0.5
+import -window root "$3" 2>/dev/null
+xdotool key Tab Tab Tab space; sleep 0.5            # past 按键方式 and 测试注册 to 确认
+grep -q '^Kind=sip' "$E2E_APP/Trelwick.ini" && grep -q "^Host=127.0.0.1:$port" "$E2E_APP/Trelwick.ini" &&
+    grep -q '^Register=0' "$E2E_APP/Trelwick.ini" && grep -q '^Local=127.0.0.1' "$E2E_APP/Trelwick.ini" ||
+    e2e_fail "the settings window did not save the line: $(sed -n '/\[Line\]/,$p' "$E2E_APP/Trelwick.ini")"
+
+click 1085 68 1.5                        # 打开语音盒通讯
+xdotool key Return; sleep 0.5            # 成功打开语音盒通讯.
+click 11 115; click 11 133               # tick 张伟 and 王芳
+click 1051 375                           # 身份证拨完后,开始自动录音: off, the whole call is recorded instead
+# 录音 into the group's temporary recording, from before the call is placed.
+click 1325 68 1.5
+xdotool type --delay 20 "$folder/RecordWav.~tmp"; xdotool key Return; sleep 0.8
+wait_for_file "$folder/RecordWav.~tmp" 10 || e2e_fail "recording did not start"
+click 1297 100 4                         # 直拨95105105
+for button in "1127 267" "1263 267" "1127 293" "1263 293" "1263 319"; do   # 车次 日期 乘车站 到达站 乘客数量
+    click $button
+    click 1313 215 3                     # 拨出
+done
+click 1063 346                           # 身份证号批量直拨
+# Two passengers at 6 + 3 + 3 seconds each, then the practice line announces the order number and hangs up.
+sleep 40
+click 1150 414                           # the order number field
+xdotool type --delay 40 "$order"
+xdotool key Return
+wait_for_file "$folder/$order.wav" 15 || e2e_fail "the recording was not filed under the order number"
+[ -e "$folder/RecordWav.~tmp" ] && e2e_fail "the temporary recording was left behind"
+[ "$(soxi -r "$folder/$order.wav")" = 8000 ] || e2e_fail "recording is not an 8 kHz WAV"
+echo "recording: $(soxi -D "$folder/$order.wav") s"
+import -window root "$4" 2>/dev/null
+
+xdotool key --clearmodifiers alt+f; sleep 0.4; xdotool key x
+e2e_wait_exit 15 || e2e_fail "退出 did not end the program"
+
+# The number went into the call set-up, not down the line as tones: the recording holds the trip (T109 → 109, 0305,
+# 1, 12, two passengers) and each passenger's 1, ID number (X keyed as *) and #, 1.
+expected="109030511221110101199003071234#1111010119851112002*#1"
+keys=$(multimon-ng -q -a DTMF -t wav "$folder/$order.wav" 2>/dev/null | sed -n 's/^DTMF: //p' | tr -d '\n')
+[ "$keys" = "$expected" ] || e2e_fail "the recording holds the keys '$keys', sent were '$expected'"
+echo "PASS booking over SIP"
