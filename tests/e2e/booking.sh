@@ -17,15 +17,6 @@ db "update _Customer set CardID=' '||CardID||'  ' where CustomerName='张伟';" 
 export UBOX_SIM_LINE_CAPTURE="$E2E_TMP/line.wav"
 folder="$E2E_APP/RecordSave/北京考察组"
 
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep "${3:-0.4}"; }
-wait_for_file() { # path seconds
-    for _ in $(seq 1 $(($2 * 5))); do
-        [ -e "$1" ] && return 0
-        sleep 0.2
-    done
-    return 1
-}
-
 e2e_start
 win=$(e2e_wait_window "岚柏铁路电话订票助手 V1.0") || e2e_fail "main window did not appear"
 sleep 1

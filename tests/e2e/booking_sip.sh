@@ -13,14 +13,6 @@ make_database="$2"
 folder="$E2E_APP/RecordSave/北京考察组"
 order=E20261215
 
-click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-0.4}"; }
-wait_for_file() { # path seconds
-    for _ in $(seq 1 $(($2 * 5))); do
-        [ -e "$1" ] && return 0
-        sleep 0.2
-    done
-    return 1
-}
 free_port() { # a port free for both UDP and TCP on 127.0.0.1
     python3 - <<'PY'
 import socket
@@ -51,11 +43,12 @@ done
 grep -q "^listening on" "$E2E_TMP/practice.log" || e2e_fail "practice-line did not start listening"
 
 e2e_start
-e2e_wait_window "岚柏铁路电话订票助手 V1.0" >/dev/null || e2e_fail "main window did not appear"
+win=$(e2e_wait_window "岚柏铁路电话订票助手 V1.0") || e2e_fail "main window did not appear"
 sleep 1
 
 # 工具 → 线路设置: SIP line, straight to the practice line, bound to 127.0.0.1. Fields in tab order from the first,
 # 线路类型: kind, server, register, user, authentication user, password, 清除, transport, local address.
+click 500 400                            # the passenger list: the main window takes the keys
 xdotool key --clearmodifiers alt+t; sleep 0.4; xdotool key l
 e2e_wait_window "线路设置" >/dev/null || e2e_fail "the line settings window did not appear"
 sleep 0.5

@@ -89,3 +89,16 @@ e2e_fail() {
     [ -f "$E2E_TMP/program.log" ] && sed 's/^/  program: /' "$E2E_TMP/program.log" >&2
     exit 1
 }
+
+# click <x> <y> [seconds to wait after]: counted from the top left corner of the window $win when the script has set
+# it (so clicks hold with or without a window manager's title bar), else of the screen.
+click() { xdotool mousemove ${win:+--window "$win"} "$1" "$2" click 1; sleep "${3:-0.4}"; }
+
+# wait_for_file <path> <seconds>
+wait_for_file() {
+    for _ in $(seq 1 $(($2 * 5))); do
+        [ -e "$1" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
