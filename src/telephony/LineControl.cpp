@@ -37,9 +37,10 @@ void LineControl::configure() {
     }
     const int32_t rc = m_api.lineConfigure(settings.configText(*password));
     password->fill(QLatin1Char(' '));
-    if (rc == 0)
-        m_memo.addLine(QStringLiteral("线路设置:") + settings.summary());
-    else
+    // The practice line is the library's own default: only a SIP line is worth a line in the memo.
+    if (rc == 0) {
+        if (settings.kind == LineSettings::Kind::Sip) m_memo.addLine(QStringLiteral("线路设置:") + settings.summary());
+    } else
         m_memo.addLine(QStringLiteral("语音盒未接受线路设置:") + UboxTexts::ConvertToMsgText(rc));
 }
 
