@@ -21,6 +21,7 @@
 #include "passengers/ProcessPanel.h"
 #include "passengers/RecordingFlag.h"
 #include "support/TestFolder.h"
+#include "telephony/CallRecording.h"
 #include "telephony/OrderConfirmation.h"
 #include "telephony/PassengerList.h"
 #include "telephony/TelephonyPanel.h"
@@ -218,7 +219,8 @@ Figures measure(int count, int repeats, double demoPeak) {
     NoBox box;
     UboxConnection connection(box, *telephony, *memo);
     PassengerList list(*panel);
-    OrderConfirmation confirmation(box, connection, *telephony, group, list);
+    CallRecording recording(group);
+    OrderConfirmation confirmation(box, connection, *telephony, group, recording, list);
     window.show();
     QApplication::processEvents();
     PassengerModel& model = panel->model();
