@@ -92,8 +92,13 @@ int main(int argc, char** argv) {
     } else if (action == QStringLiteral("confirm")) {
         passengers->RefreshData(QString());
         PassengerModel& rows = passengers->model();
-        for (int i = 0; i < rows.rowCount(); ++i)
+        QList<qint64> keyed;
+        for (int i = 0; i < rows.rowCount(); ++i) {
             rows.setTicked(i, true);
+            keyed.append(rows.uniqid(i));
+        }
+        // The temporary recording is this call's, as the batch sequence that keyed these passengers marks it.
+        controller.recording.started(keyed);
         panel->InputOrderID->setText(argument);
         controller.connection.UboxOpened = true;
         controller.connection.UboxHandle = 5;
