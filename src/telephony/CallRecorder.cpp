@@ -1,4 +1,7 @@
 #include "telephony/CallRecorder.h"
+#include "telephony/CallRecording.h"
+
+#include <QFileInfo>
 
 #include "common/Prompt.h"
 #include "groups/SelectedGroup.h"
@@ -9,8 +12,9 @@
 
 #include <QDir>
 
-CallRecorder::CallRecorder(UboxApi& api, UboxConnection& connection, TelephonyPanel& panel, SelectedGroup& group)
-    : m_api(api), m_connection(connection), m_panel(panel), m_group(group) {
+CallRecorder::CallRecorder(UboxApi& api, UboxConnection& connection, TelephonyPanel& panel, SelectedGroup& group,
+                           CallRecording& recording)
+    : m_api(api), m_connection(connection), m_panel(panel), m_group(group), m_recording(recording) {
     PanelLook::showRecordIdle(m_panel);
 }
 
@@ -31,5 +35,8 @@ void CallRecorder::RecordVoiceClick() {
         Prompt::error(m_panel.window(), QStringLiteral("无法启动录音,请检查通讯是否启动"));
         return;
     }
+    // Recorded by hand into the group's temporary recording, it is the call going on now: the next confirmation
+    // files it under its order number.
+    if (QFileInfo(path) == QFileInfo(m_group.tempRecordFile())) m_recording.startedByHand();
     PanelLook::showRecording(m_panel);
 }

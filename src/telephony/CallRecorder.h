@@ -1,5 +1,6 @@
 #pragma once
 
+class CallRecording;
 class SelectedGroup;
 class TelephonyPanel;
 class UboxApi;
@@ -8,7 +9,8 @@ class UboxConnection;
 // The record button: records the line into a WAV file the operator names, until pressed again.
 class CallRecorder {
 public:
-    CallRecorder(UboxApi& api, UboxConnection& connection, TelephonyPanel& panel, SelectedGroup& group);
+    CallRecorder(UboxApi& api, UboxConnection& connection, TelephonyPanel& panel, SelectedGroup& group,
+                 CallRecording& recording);
 
     void RecordVoiceClick();
 
@@ -17,4 +19,5 @@ private:
     UboxConnection& m_connection;
     TelephonyPanel& m_panel;
     SelectedGroup& m_group;
+    CallRecording& m_recording;
 };

@@ -10,25 +10,36 @@
 CallRecording::CallRecording(SelectedGroup& group) : m_group(group) {}
 
 void CallRecording::newCall() {
+    if (m_byHand) return;
     m_temp.clear();
     m_passengers.clear();
 }
 
 QString CallRecording::prepare(QString& keptAs) {
+    // An automatic recording replaces the line's recording: one started by hand is kept aside first, never lost.
     keptAs = setAside();
+    m_byHand = false;
     newCall();
     const QString temp = m_group.tempRecordFile();
     // Recording over a file that could not be kept would destroy it.
     return QFileInfo::exists(temp) ? QString() : temp;
 }
 
+void CallRecording::startedByHand() {
+    m_temp = m_group.tempRecordFile();
+    m_passengers.clear();
+    m_byHand = true;
+}
+
 void CallRecording::started(const QList<qint64>& passengers) {
     m_temp = m_group.tempRecordFile();
     m_passengers = QSet<qint64>(passengers.begin(), passengers.end());
+    m_byHand = false;
 }
 
 bool CallRecording::belongsTo(const QList<qint64>& booked) const {
     if (m_temp.isEmpty() || m_temp != m_group.tempRecordFile()) return false;
+    if (m_byHand) return true;
     for (qint64 id : booked)
         if (m_passengers.contains(id)) return true;
     return false;
@@ -47,5 +58,6 @@ QString CallRecording::setAside() {
 }
 
 void CallRecording::done() {
+    m_byHand = false;
     newCall();
 }

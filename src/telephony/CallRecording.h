@@ -22,6 +22,9 @@ public:
     QString prepare(QString& keptAs);
     // The recording into prepare()'s file has started, for these passengers.
     void started(const QList<qint64>& passengers);
+    // The operator started recording into the temporary file by hand during this call: it belongs to whichever
+    // passengers this call confirms, and a batch sequence starting now does not make it an earlier call's.
+    void startedByHand();
     // True when the group's temporary file is the recording of a call of one of these passengers.
     bool belongsTo(const QList<qint64>& booked) const;
     // Keeps the group's temporary file as an unconfirmed recording; its new file name, or empty when there was none
@@ -34,4 +37,5 @@ private:
     SelectedGroup& m_group;
     QString m_temp;             // where the current call's recording runs; empty when none does
     QSet<qint64> m_passengers; // whom it belongs to
+    bool m_byHand = false;
 };

@@ -12,7 +12,7 @@ TelephonyController::TelephonyController(std::unique_ptr<UboxApi> api, Telephony
     : QObject(parent), m_api(std::move(api)), m_panel(panel), m_passengers(passengers), m_list(passengers),
       connection(*m_api, panel, memo), recording(group), dialer(*m_api, connection, panel, memo, passengers.model()),
       composer(panel, group, m_list), batch(*m_api, connection, dialer, panel, recording, m_list),
-      recorder(*m_api, connection, panel, group), confirmation(*m_api, connection, panel, group, recording, m_list),
+      recorder(*m_api, connection, panel, group, recording), confirmation(*m_api, connection, panel, group, recording, m_list),
       line(*m_api, connection, batch, panel, memo) {
     setObjectName(QStringLiteral("telephonyController"));
     dialer.setSteps(&batch);

@@ -94,7 +94,7 @@ e2e_wait_exit 15 || e2e_fail "退出 did not end the program"
 
 # The number went into the call set-up, not down the line as tones: the recording holds the trip (T109 → 109, 0305,
 # 1, 12, two passengers) and each passenger's 1, ID number (X keyed as *) and #, 1.
-expected="109030511221110101199003071234#1111010119851112002*#1"
+expected="109030511221110101199003071233#1111010119851112048*#1"
 keys=$(multimon-ng -q -a DTMF -t wav "$folder/$order.wav" 2>/dev/null | sed -n 's/^DTMF: //p' | tr -d '\n')
 [ "$keys" = "$expected" ] || e2e_fail "the recording holds the keys '$keys', sent were '$expected'"
 echo "PASS booking over SIP"

@@ -287,6 +287,23 @@ private slots:
         checkInputs(true);
     }
 
+    // Recorded by hand into the group's temporary recording during this call, and a batch sequence run after it:
+    // the confirmation files it under the order number.
+    void recordingByHandIsThisCalls() {
+        rig->storePassengers({{8, 0, "乙", "2", {}, true}});
+        QVERIFY(QDir().mkpath(folder()));
+        Prompt::Test::answerText(temp());
+        rig->panel->RecordVoice->click();
+        QCOMPARE(rig->ubox->calls, QStringList{"record 5 " + temp()});
+        makeTemp("by hand", false);
+        rig->ctl->recording.newCall();
+        fillInputs("E8");
+        rig->panel->ComfirmOrderID->click();
+        QCOMPARE(stored(8), QStringLiteral("2|E8"));
+        QCOMPARE(contentOf(folder() + "E8.wav"), QByteArray("by hand"));
+        QVERIFY(QDir(folder()).entryList({"未确认录音_*.wav"}, QDir::Files).isEmpty());
+    }
+
     void withoutRecordingTheFolderIsStillMade() {
         rig->storePassengers({{7, 0, "甲", "1", {}, true}});
         fillInputs("E2");
