@@ -11,10 +11,15 @@ e2e_setup() {
     exec 5>"$E2E_TMP/display"
     Xvfb -displayfd 5 -screen 0 "${2:-1280x800}x24" -nolisten tcp >/dev/null 2>&1 &
     E2E_XVFB=$!
-    for _ in $(seq 1 50); do
+    # A loaded machine (other tests, a large screen) may take some seconds.
+    for _ in $(seq 1 300); do
         [ -s "$E2E_TMP/display" ] && break
         sleep 0.1
     done
+    if [ ! -s "$E2E_TMP/display" ]; then
+        echo "Xvfb did not start" >&2
+        exit 1
+    fi
     export DISPLAY=":$(head -n1 "$E2E_TMP/display")"
     export QT_QPA_PLATFORM=xcb
     case "${E2E_WM:-}" in
@@ -29,11 +34,13 @@ e2e_start_openbox() {
     mkdir -p "$E2E_TMP/xdg"
     XDG_CONFIG_HOME="$E2E_TMP/xdg" openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
     E2E_WM_PID=$!
-    for _ in $(seq 1 50); do
+    for _ in $(seq 1 300); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        kill -0 "$E2E_WM_PID" 2>/dev/null || break
         sleep 0.1
     done
     echo "openbox did not start" >&2
+    cat "$E2E_TMP/openbox.log" >&2
     exit 1
 }
 
