@@ -6,7 +6,6 @@
 #include "passengers/PassengerModel.h"
 #include "passengers/PassengerPanel.h"
 
-#include <QFileInfo>
 #include <QSaveFile>
 
 #include <stdexcept>
@@ -40,13 +39,10 @@ void PassengerExport::N20Click() {
         Prompt::warning(&m_panel, QStringLiteral("请选择要另存为的项"));
         return;
     }
-    QString path = Prompt::saveFile(&m_panel, QString(), QStringLiteral("csv 文件(*.csv)"),
-                                    proposedName(QDateTime::currentDateTime()));
+    const QString path = Prompt::saveFile(&m_panel, QString(), QStringLiteral("csv 文件(*.csv)"),
+                                          proposedName(QDateTime::currentDateTime()), QStringLiteral("csv"));
     if (path.isEmpty())
         return;
-    // The dialog's default extension.
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".csv");
     const bool written = guarded(&m_panel, [&] {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(fileBytes(lines(m_panel.model(), rows))) < 0 ||

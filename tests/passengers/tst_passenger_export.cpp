@@ -48,13 +48,14 @@ void TestPassengerExport::selectedRowsOnly() {
     old.write("an older, longer file that must be replaced entirely\r\n");
     old.close();
     Prompt::Test::answerText(path);
+    Prompt::Test::answer(Prompt::Yes); // replace it
     f.panel->PopupMenu->findChild<QAction*>(QStringLiteral("N20"))->trigger();
     const Prompt::Shown& dialog = Prompt::Test::shown().at(0);
     QCOMPARE(dialog.kind, QStringLiteral("save"));
     QCOMPARE(dialog.text, QStringLiteral("csv 文件(*.csv)"));
     QVERIFY(QRegularExpression(QStringLiteral("^Order\\d{14}\\.csv$")).match(dialog.suggested).hasMatch());
-    QCOMPARE(Prompt::Test::shown().at(1).text, QStringLiteral("完成选中项另存为,请确认."));
-    QCOMPARE(Prompt::Test::shown().at(1).icon, Prompt::Icon::Information);
+    QCOMPARE(Prompt::Test::shown().at(2).text, QStringLiteral("完成选中项另存为,请确认."));
+    QCOMPARE(Prompt::Test::shown().at(2).icon, Prompt::Icon::Information);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -70,9 +71,26 @@ void TestPassengerExport::defaultExtension() {
     f.addPassenger("1", "甲", "1");
     f.load();
     f.select({0});
+    const QString named = f.folder.path() + QStringLiteral("named.csv");
     Prompt::Test::answerText(f.folder.path() + QStringLiteral("named"));
     f.panel->exporter().N20Click();
-    QVERIFY(QFile::exists(f.folder.path() + QStringLiteral("named.csv")));
+    QVERIFY(QFile::exists(named));
+
+    // The name with its extension is the file asked about: an existing one is kept unless the operator says so.
+    {
+        QFile old(named);
+        QVERIFY(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("kept");
+    }
+    Prompt::Test::clearShown();
+    Prompt::Test::answerText(f.folder.path() + QStringLiteral("named"));
+    Prompt::Test::answer(Prompt::No);
+    f.panel->exporter().N20Click();
+    QCOMPARE(Prompt::Test::shown().size(), 2);
+    QVERIFY(Prompt::Test::shown().at(1).text.contains(QStringLiteral("已存在")));
+    QFile kept(named);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("kept"));
 }
 
 void TestPassengerExport::withoutSelection() {
