@@ -93,7 +93,7 @@ QString fileDialog(QWidget* owner, const QString& title, const QString& start, c
 
 int message(QWidget* owner, const QString& title, const QString& text, Icon icon, int buttons) {
     if (state().enabled) {
-        record({QStringLiteral("message"), title, text, icon, buttons, owner, {}});
+        record({QStringLiteral("message"), title, text, icon, buttons, owner, {}, {}});
         if (buttons == Ok)
             return Ok; // nothing to decide: a plain notice needs no scripted answer
         Answer a;
@@ -135,7 +135,7 @@ bool question(QWidget* owner, const QString& text, const QString& title) {
 
 bool input(QWidget* owner, const QString& title, const QString& label, QString& value) {
     if (state().enabled) {
-        record({QStringLiteral("input"), title, label, Icon::None, 0, owner, value});
+        record({QStringLiteral("input"), title, label, Icon::None, 0, owner, value, {}});
         Answer a;
         if (!takeAnswer(a, QStringLiteral("input \"%1\"").arg(label)))
             return false;

@@ -132,7 +132,9 @@ void PassengerRows::setText(const std::vector<int>& rows, int sub, const QString
 void PassengerRows::replaceText(int i, int sub, QByteArrayView changed) {
     Packed& r = m_rows[i];
     const QByteArrayView current = utf8(i, sub);
-    if (current.size() == changed.size() && std::memcmp(current.data(), changed.data(), size_t(changed.size())) == 0)
+    // An empty view may have no data at all, which memcmp must not be given.
+    if (current.size() == changed.size() &&
+        (changed.isEmpty() || std::memcmp(current.data(), changed.data(), size_t(changed.size())) == 0))
         return;
     // The row's texts are gathered first: writing them at the end may move the buffer they are read from.
     m_scratch.resize(0);

@@ -20,15 +20,8 @@ folder="$E2E_APP/RecordSave/北京考察组"
 e2e_start
 win=$(e2e_wait_window "岚柏铁路电话订票助手 V1.0") || e2e_fail "main window did not appear"
 sleep 1
-click 1085 68 1.5                        # 打开语音盒通讯
-xdotool key Return; sleep 0.5            # 成功打开语音盒通讯.
-click 11 115; click 11 133               # tick 张伟 and 王芳
-click 1297 100 4                         # 直拨95105105
-for button in "1127 267" "1263 267" "1127 293" "1263 293" "1263 319"; do   # 车次 日期 乘车站 到达站 乘客数量
-    click $button
-    click 1313 215 3                     # 拨出
-done
-click 1063 346                           # 身份证号批量直拨
+e2e_open_line_and_tick
+e2e_dial_and_key_trip
 wait_for_file "$folder/RecordWav.~tmp" 90 || e2e_fail "the batch did not start the recording"
 sleep 8                                  # the practice line announces the order number
 xdotool type --delay 40 "E20261215"

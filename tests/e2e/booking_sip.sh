@@ -64,20 +64,13 @@ grep -q '^Kind=sip' "$E2E_APP/Trelwick.ini" && grep -q "^Host=127.0.0.1:$port" "
     grep -q '^Register=0' "$E2E_APP/Trelwick.ini" && grep -q '^Local=127.0.0.1' "$E2E_APP/Trelwick.ini" ||
     e2e_fail "the settings window did not save the line: $(sed -n '/\[Line\]/,$p' "$E2E_APP/Trelwick.ini")"
 
-click 1085 68 1.5                        # 打开语音盒通讯
-xdotool key Return; sleep 0.5            # 成功打开语音盒通讯.
-click 11 115; click 11 133               # tick 张伟 and 王芳
+e2e_open_line_and_tick
 click 1051 375                           # 身份证拨完后,开始自动录音: off, the whole call is recorded instead
 # 录音 into the group's temporary recording, from before the call is placed.
 click 1325 68 1.5
 xdotool type --delay 20 "$folder/RecordWav.~tmp"; xdotool key Return; sleep 0.8
 wait_for_file "$folder/RecordWav.~tmp" 10 || e2e_fail "recording did not start"
-click 1297 100 4                         # 直拨95105105
-for button in "1127 267" "1263 267" "1127 293" "1263 293" "1263 319"; do   # 车次 日期 乘车站 到达站 乘客数量
-    click $button
-    click 1313 215 3                     # 拨出
-done
-click 1063 346                           # 身份证号批量直拨
+e2e_dial_and_key_trip
 # Two passengers at 6 + 3 + 3 seconds each, then the practice line announces the order number and hangs up.
 sleep 40
 click 1150 414                           # the order number field

@@ -26,9 +26,14 @@ click() { xdotool mousemove --window "$1" $(($2 * scale)) $(($3 * scale)) click 
 
 e2e_start
 win=$(e2e_wait_window "^岚柏铁路电话订票助手 V1.0$") || e2e_fail "main window did not appear"
-sleep 1.5
-state=$(xprop -id "$win" _NET_WM_STATE)
-[[ $state == *MAXIMIZED_VERT* && $state == *MAXIMIZED_HORZ* ]] || e2e_fail "main window not maximised: $state"
+maximised() {
+    state=$(xprop -id "$win" _NET_WM_STATE)
+    [[ $state == *MAXIMIZED_VERT* && $state == *MAXIMIZED_HORZ* ]]
+}
+shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+hidden() { ! shown "$1"; }
+e2e_until 15 maximised || e2e_fail "main window not maximised: $state"
+sleep 0.5
 icon=$(xprop -id "$win" _NET_WM_ICON)
 [[ $icon == *"Icon ("* ]] || e2e_fail "main window has no icon of its own"
 read -r x y w h < <(geometry "$win")
@@ -44,11 +49,11 @@ click "$admin" 145 15                                 # 修改分组, with no gr
 box=$(e2e_wait_window "^提示") || e2e_fail "no message box"
 [ "$(xdotool getwindowname "$box")" = "提示" ] || e2e_fail "message box titled '$(xdotool getwindowname "$box")'"
 centred "$box" "$admin" || e2e_fail "message box not centred over the group window"
-xdotool key Return; sleep 0.8
-xdotool search --onlyvisible --name "^提示" >/dev/null 2>&1 && e2e_fail "Enter left the message box open"
+xdotool key Return
+e2e_until 5 hidden "^提示" || e2e_fail "Enter left the message box open"
 xdotool windowfocus --sync "$admin" 2>/dev/null
-xdotool key Escape; sleep 0.8
-xdotool search --onlyvisible --name "^分组管理" >/dev/null 2>&1 && e2e_fail "Esc left the group window open"
+xdotool key Escape
+e2e_until 5 hidden "^分组管理" || e2e_fail "Esc left the group window open"
 
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool key --clearmodifiers alt+f; sleep 0.4; xdotool key x

@@ -9,18 +9,23 @@ e2e_setup() {
     cp -a "$1"/. "$E2E_TMP/app"
     E2E_APP="$E2E_TMP/app"
     exec 5>"$E2E_TMP/display"
-    Xvfb -displayfd 5 -screen 0 "${2:-1280x800}x24" -nolisten tcp >/dev/null 2>&1 &
+    Xvfb -displayfd 5 -screen 0 "${2:-1280x800}x24" -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
     E2E_XVFB=$!
-    # A loaded machine (other tests, a large screen) may take some seconds.
+    # A loaded machine (other tests, a large screen) may take some seconds; the server is used once it answers.
+    local answered=
     for _ in $(seq 1 300); do
-        [ -s "$E2E_TMP/display" ] && break
+        if [ -s "$E2E_TMP/display" ]; then
+            export DISPLAY=":$(head -n1 "$E2E_TMP/display")"
+            xprop -root >/dev/null 2>&1 && answered=1 && break
+        fi
+        kill -0 "$E2E_XVFB" 2>/dev/null || break
         sleep 0.1
     done
-    if [ ! -s "$E2E_TMP/display" ]; then
+    if [ -z "$answered" ]; then
         echo "Xvfb did not start" >&2
+        cat "$E2E_TMP/xvfb.log" >&2
         exit 1
     fi
-    export DISPLAY=":$(head -n1 "$E2E_TMP/display")"
     export QT_QPA_PLATFORM=xcb
     case "${E2E_WM:-}" in
     "") ;;
@@ -101,6 +106,17 @@ e2e_fail() {
 # it (so clicks hold with or without a window manager's title bar), else of the screen.
 click() { xdotool mousemove ${win:+--window "$win"} "$1" "$2" click 1; sleep "${3:-0.4}"; }
 
+# e2e_until <seconds> <command...>: true once the command succeeds, tried every 0.2 s for at most that long.
+e2e_until() {
+    local seconds=$1
+    shift
+    for _ in $(seq 1 $((seconds * 5))); do
+        "$@" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
 # wait_for_file <path> <seconds>
 wait_for_file() {
     for _ in $(seq 1 $(($2 * 5))); do
@@ -108,4 +124,22 @@ wait_for_file() {
         sleep 0.2
     done
     return 1
+}
+
+# The booking screen's steps shared by the booking tests (positions in the main window $win, demo data).
+# e2e_open_line_and_tick: opens the box and ticks 张伟 and 王芳.
+e2e_open_line_and_tick() {
+    click 1085 68 1.5                    # 打开语音盒通讯
+    xdotool key Return; sleep 0.5        # 成功打开语音盒通讯.
+    click 11 115; click 11 133           # tick 张伟 and 王芳
+}
+
+# e2e_dial_and_key_trip: dials the booking line, keys the trip, then starts the ID numbers' batch.
+e2e_dial_and_key_trip() {
+    click 1297 100 4                     # 直拨95105105
+    for button in "1127 267" "1263 267" "1127 293" "1263 293" "1263 319"; do   # 车次 日期 乘车站 到达站 乘客数量
+        click $button
+        click 1313 215 3                 # 拨出
+    done
+    click 1063 346                       # 身份证号批量直拨
 }
