@@ -1,5 +1,7 @@
 #include "common/CsvFile.h"
 
+#include "common/TextHelpers.h"
+
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -105,9 +107,8 @@ bool decode(const QByteArray& bytes, QString& text, QString* error) {
         if (!validUtf8(begin, end))
             return refuse(error, std::max(1, firstBadLine(byteLines(begin, end), validUtf8)),
                           QStringLiteral("不是有效的 UTF-8 文字(文件以 UTF-8 标记开头)"));
-        // Only the one mark is taken off: QString::fromUtf8 would drop a second one, a character of the first field.
-        text = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)
-                   .decode(QByteArrayView(begin, end - begin));
+        // Only the one mark is taken off: a second one is a character of the first field.
+        text = FromUtf8Exact(QByteArrayView(begin, end - begin));
         return true;
     }
     // Bytes that are valid UTF-8 are read as UTF-8, even where GBK could read them too: a GBK text of any length

@@ -8,6 +8,13 @@
 
 QString GetVersionText() { return VersionNote::readFromFile(QCoreApplication::applicationFilePath()); }
 
+QString FromUtf8Exact(QByteArrayView bytes) {
+    QString s = QString::fromUtf8(bytes);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        s.prepend(QChar(0xFEFF));
+    return s;
+}
+
 bool IsNumericText(const QString& t) {
     if (t.isEmpty())
         return false;

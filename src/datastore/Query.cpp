@@ -1,5 +1,6 @@
 #include "datastore/Query.h"
 
+#include "common/TextHelpers.h"
 #include "datastore/Connection.h"
 #include "datastore/DbError.h"
 #include "datastore/Statement.h"
@@ -8,18 +9,6 @@
 using Statement::fail;
 using Statement::prepare;
 using Stmt = Statement::Handle;
-
-namespace {
-
-// QString::fromUtf8 drops a leading byte-order mark; a stored text comes back with every character it had.
-QString storedText(const char* v) {
-    QString s = QString::fromUtf8(v);
-    if (v[0] == '\xEF' && v[1] == '\xBB' && v[2] == '\xBF')
-        s.prepend(QChar(0xFEFF));
-    return s;
-}
-
-} // namespace
 
 Query::Query() : m_conn(&TADOMain::instance().connection()) {}
 Query::Query(Connection& connection) : m_conn(&connection) {}
@@ -115,7 +104,7 @@ void Query::checkPosition(int position) const {
 QString Query::fieldAsString(int position) const {
     checkPosition(position);
     const qint64 at = m_cells[size_t(m_row) * size_t(m_columns) + size_t(position)];
-    return at < 0 ? QString() : storedText(m_arena.constData() + at);
+    return at < 0 ? QString() : FromUtf8Exact(m_arena.constData() + at);
 }
 
 qint64 Query::fieldAsInteger(int position) const {
