@@ -120,7 +120,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         const auto tipAt = [&](int column) {
             QToolTip::hideText();
-            QTest::qWaitFor([] { return !QToolTip::isVisible(); });
+            (void)QTest::qWaitFor([] { return !QToolTip::isVisible(); });
             const QPoint at = view.visualRect(model.index(0, column)).center();
             QHelpEvent e(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
             QApplication::sendEvent(view.viewport(), &e);
