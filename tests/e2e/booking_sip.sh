@@ -67,7 +67,9 @@ grep -q '^Kind=sip' "$E2E_APP/Trelwick.ini" && grep -q "^Host=127.0.0.1:$port" "
 e2e_open_line_and_tick
 click 1051 375                           # 身份证拨完后,开始自动录音: off, the whole call is recorded instead
 # 录音 into the group's temporary recording, from before the call is placed.
-click 1325 68 1.5
+click 1325 68 0.2
+e2e_wait_dialog_over "$win" || e2e_fail "the recording's save dialog did not open"
+sleep 0.5
 xdotool type --delay 20 "$folder/RecordWav.~tmp"; xdotool key Return; sleep 0.8
 wait_for_file "$folder/RecordWav.~tmp" 10 || e2e_fail "recording did not start"
 e2e_dial_and_key_trip

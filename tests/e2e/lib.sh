@@ -117,6 +117,13 @@ e2e_until() {
     return 1
 }
 
+# e2e_wait_dialog_over <window> [seconds, default 15]: waits until the keyboard focus has left that window for another
+# one, as when a dialog without a title of its own (a file dialog) has opened over it.
+e2e_wait_dialog_over() {
+    focus_left() { local f; f=$(xdotool getwindowfocus 2>/dev/null) && [ -n "$f" ] && [ "$f" != "$1" ]; }
+    e2e_until "${2:-15}" focus_left "$1" || { echo "no dialog opened over window $1" >&2; return 1; }
+}
+
 # wait_for_file <path> <seconds>
 wait_for_file() {
     for _ in $(seq 1 $(($2 * 5))); do
