@@ -9,6 +9,28 @@
 extern "C" {
 #endif
 
+/* Statuses the line makes itself, as ubox_line_status returns them beside the SIP responses (which keep their own
+   codes, 100-699; 0 is no status, or nothing answered, the text saying whom). The text is plain English for logs; the
+   program chooses its own words by the code. A far end with no codec in common gives 488. */
+enum {
+    UBOX_LINE_FAR_END_HUNG_UP = 1000,   /* the far end ended the call */
+    UBOX_LINE_MEDIA_TIMEOUT = 1001,     /* no audio from the far end for media_timeout seconds (the text says how many) */
+    UBOX_LINE_HUNG_UP_HERE = 1002,      /* ubox_soft_hook_on or ubox_close ended the call */
+    UBOX_LINE_CANCELLED = 1003,         /* the call was cancelled before it was answered */
+    UBOX_LINE_CONNECTION_LOST = 1004,   /* the connection to the far end or the registrar failed (the text says how) */
+    UBOX_LINE_REGISTRATION_LOST = 1005, /* a registration refresh failed; the line retries with back-off */
+    UBOX_LINE_REREGISTERING = 1006,     /* registering again after a loss */
+    UBOX_LINE_TLS_FAILED = 1007,        /* the server's certificate did not verify, or the TLS handshake failed */
+    UBOX_LINE_SRTP_REQUIRED = 1008,     /* SRTP is required and the far end has none */
+    UBOX_LINE_NO_SDP = 1009,            /* the answer held no audio description */
+    UBOX_LINE_AUDIO_REFUSED = 1010,     /* the answer refused the audio stream (port 0) */
+    UBOX_LINE_NO_MEDIA_ADDRESS = 1011,  /* the answer gave no address to send audio to */
+    UBOX_LINE_RING_TIMEOUT = 1012       /* nobody answered within the ring time-out */
+};
+
+/* While the line is on hook (before a number is dialled, and after event 27, 30 or 13 or ubox_soft_hook_on ended the
+   call) ubox_send_dtmf is refused with UBOX_ERR_WRONG_WORK_MODE: keys are never sent as a number. */
+
 /* Line settings as UTF-8 "key=value" lines ('\n' separated). Applied at the next ubox_open (and at once when no call
    runs). Keys: line=sim|sip; host=<host[:port]> (registrar/proxy, or the far end when register=0); register=0|1;
    user=; auth_user=; password=; transport=udp|tcp; dtmf=rfc4733|info|inband; local=<address to bind, default every
