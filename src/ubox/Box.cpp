@@ -158,6 +158,10 @@ int32_t Box::open(ubox_event_callback cb) {
     if (!sim.plugged) return UBOX_ERR_DEVICE_NOT_FOUND;
     statusCode = 0;
     statusText.clear();
+    if (refused) {
+        statusText = "line settings refused: " + *refused;
+        return UBOX_ERR_INVALID_ARGUMENT;
+    }
     // A connection closed from inside its own callback leaves its thread to finish by itself.
     joinFinishedThread(lock);
 
@@ -353,6 +357,7 @@ int32_t Box::configure(const LineConfig& next) {
     std::lock_guard life(lifecycle);
     std::unique_lock lock(mutex);
     config = next;
+    refused.reset();
     if (!opened || !idle() || (config.kind == LineConfig::Kind::Sim && !sipLine)) return UBOX_OK;
     // No call runs: the new line takes over at once; the old one is stopped outside the lock it reports under.
     catchUp();
@@ -366,6 +371,11 @@ int32_t Box::configure(const LineConfig& next) {
     lock.unlock();
     if (old) old->stop();
     return UBOX_OK;
+}
+
+void Box::refuseSettings(const std::string& why) {
+    std::lock_guard lock(mutex);
+    refused = why;
 }
 
 int32_t Box::status(std::string& text) {

@@ -39,6 +39,9 @@ public:
 
     // Taken at the next open, and at once when the line is idle.
     int32_t configure(const LineConfig& config);
+    // Settings the program set and the library refused: the line in use stays, but no later open starts a line
+    // until settings are accepted, so a refused SIP line never runs as the simulated one.
+    void refuseSettings(const std::string& why);
     // The last line status: its SIP code (0 when none) and words.
     int32_t status(std::string& text);
 
@@ -89,6 +92,7 @@ private:
     std::chrono::steady_clock::time_point openedAt;
     SimState sim;
     LineConfig config;
+    std::optional<std::string> refused; // why the last settings were refused
     int32_t statusCode = 0;
     std::string statusText;
 };

@@ -44,8 +44,7 @@ int32_t tryRegistration(const LineConfig& config, int32_t timeoutMs, std::string
     const bool started = loop.start(
         [at] {
             if (!at->stack.open(at->config.local, 0, &refuseCall, at)) return false;
-            const bool tcp = at->config.transport == LineConfig::Transport::Tcp;
-            const std::string registrar = "sip:" + at->config.host + (tcp ? ";transport=tcp" : "");
+            const std::string registrar = "sip:" + at->config.host + at->config.transportParam();
             const std::string aor = "sip:" + userOf(at->config) + "@" + at->config.host;
             return sipreg_register(&at->reg, at->stack.sip, registrar.c_str(), aor.c_str(), nullptr, aor.c_str(), 60,
                                    userOf(at->config).c_str(), nullptr, 0, 0, &answerChallenge, &at->config, false,

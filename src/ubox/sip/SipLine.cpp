@@ -52,7 +52,7 @@ bool SipLine::start() {
             if (!sip->stack.open(config.local, 0, &SipLine::incoming, this)) return false;
             if (config.registers) {
                 const std::string registrar =
-                    "sip:" + config.host + (config.transport == LineConfig::Transport::Tcp ? ";transport=tcp" : "");
+                    "sip:" + config.host + config.transportParam();
                 const std::string user = userOf(config);
                 if (sipreg_register(&sip->reg, sip->stack.sip, registrar.c_str(), aor().c_str(), nullptr,
                                     aor().c_str(), kRegisterSeconds, user.c_str(), nullptr, 0, 0, &answerChallenge,
@@ -154,8 +154,7 @@ void SipLine::placeCall(const std::string& number) {
         failCall(0, "no free port for the call's audio");
         return;
     }
-    const bool tcp = config.transport == LineConfig::Transport::Tcp;
-    const std::string to = "sip:" + number + "@" + config.host + (tcp ? ";transport=tcp" : "");
+    const std::string to = "sip:" + number + "@" + config.host + config.transportParam();
     const std::string user = userOf(config);
     char from[200];
     if (config.registers)
