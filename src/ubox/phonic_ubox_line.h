@@ -31,8 +31,8 @@ enum {
 /* While the line is on hook (before a number is dialled, and after event 27, 30 or 13 or ubox_soft_hook_on ended the
    call) ubox_send_dtmf is refused with UBOX_ERR_WRONG_WORK_MODE: keys are never sent as a number. */
 
-/* Line settings as UTF-8 "key=value" lines ('\n' separated). Applied at the next ubox_open (and at once when no call
-   runs). Keys:
+/* Line settings as UTF-8 "key=value" lines ('\n' separated). Applied at the next ubox_open; a connection that is
+   open keeps its line until it is closed. Keys:
      line=sim|sip
      host=<host[:port]>            registrar/proxy, or the far end when register=0; a DNS name or an IP address
      register=0|1                  default 1

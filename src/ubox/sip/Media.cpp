@@ -1,7 +1,9 @@
 #include "Media.h"
 
 #include "KeySignals.h"
+#include "LineConfig.h"
 #include "Re.h"
+#include "phonic_ubox_line.h"
 
 #include <cerrno>
 #include <cstring>
@@ -16,12 +18,16 @@ constexpr int kEventVolume = 10;
 constexpr const char* kEventPt = "101";
 } // namespace
 
-std::unique_ptr<Media> Media::create(const struct sa& local) {
+std::unique_ptr<Media> Media::create(const struct sa& local, const LineConfig& config) {
     std::unique_ptr<Media> m(new Media());
+    m->symmetric = config.symmetricRtp;
     struct sa addr = local;
     sa_set_port(&addr, 0);
-    if (rtp_listen(&m->rtp, IPPROTO_UDP, &addr, kRtpLowPort, kRtpHighPort, false, &Media::received, nullptr,
-                   m.get()) != 0)
+    // The stack picks an even port below the high end and takes the one above it for reports, so a range of one
+    // pair is given to it as low to low + 1.
+    const uint16_t low = config.rtpLow ? config.rtpLow : kRtpLowPort;
+    const uint16_t high = config.rtpHigh ? config.rtpHigh : kRtpHighPort;
+    if (rtp_listen(&m->rtp, IPPROTO_UDP, &addr, low, high, false, &Media::received, nullptr, m.get()) != 0)
         return nullptr;
     struct sa bound = *rtp_local(m->rtp);
     if (sdp_session_alloc(&m->session, &bound) != 0 ||
@@ -37,14 +43,26 @@ std::unique_ptr<Media> Media::create(const struct sa& local) {
     return m;
 }
 
+std::unique_ptr<Media> Media::create(const struct sa& local) {
+    return create(local, LineConfig{});
+}
+
 Media::~Media() {
     mem_deref(session);
     mem_deref(rtp);
 }
 
+bool Media::refuse(int32_t code, std::string words) {
+    why = {code, std::move(words)};
+    sendPt = -1;
+    return false;
+}
+
 bool Media::negotiated() {
     // The first audio format both sides have, in the far end's order of preference.
+    why = {};
     sendPt = -1;
+    if (sdp_media_rport(audio) == 0) return refuse(UBOX_LINE_AUDIO_REFUSED, "the far end refused the audio stream");
     for (struct le* le = list_head(sdp_media_format_lst(audio, false)); le; le = le->next) {
         const auto* fmt = static_cast<const struct sdp_format*>(le->data);
         if (!fmt->sup || fmt->srate != 8000) continue;
@@ -55,10 +73,9 @@ bool Media::negotiated() {
     }
     const struct sdp_format* ev = sdp_media_rformat(audio, "telephone-event");
     eventPt = ev ? ev->pt : -1;
-    if (sendPt < 0 || !sa_isset(sdp_media_raddr(audio), SA_ALL)) {
-        sendPt = -1;
-        return false;
-    }
+    if (sendPt < 0) return refuse(488, "488 no audio format in common with the far end");
+    if (!sa_isset(sdp_media_raddr(audio), SA_ALL))
+        return refuse(UBOX_LINE_NO_MEDIA_ADDRESS, "the far end gave no address for the audio");
     return true;
 }
 
@@ -70,9 +87,31 @@ int Media::takeOffer(struct mbuf* body, struct mbuf** answer) {
 }
 
 int Media::takeAnswer(struct mbuf* body) {
+    if (!body || mbuf_get_left(body) == 0) {
+        refuse(UBOX_LINE_NO_SDP, "the answer held no audio description");
+        return EPROTO;
+    }
     const int err = sdp_decode(session, body, false);
-    if (err) return err;
+    if (err) {
+        refuse(UBOX_LINE_NO_SDP, "the answer's audio description could not be read");
+        return err;
+    }
     return negotiated() ? 0 : EPROTO;
+}
+
+const struct sa* Media::peer() const {
+    return symmetric && latched ? &source : sdp_media_raddr(audio);
+}
+
+bool Media::fromPeer(const struct sa* src) {
+    if (symmetric && !latched) {
+        // Behind NAT the far end sends from where it can be reached; only its first source counts, once.
+        source = *src;
+        latched = true;
+        return true;
+    }
+    const struct sa* from = peer();
+    return sa_isset(from, SA_ALL) && sa_cmp(src, from, SA_ALL);
 }
 
 void Media::sendPacket(bool marker, int pt, uint32_t stamp, const uint8_t* payload, size_t size) {
@@ -81,7 +120,7 @@ void Media::sendPacket(bool marker, int pt, uint32_t stamp, const uint8_t* paylo
     mb->pos = RTP_HEADER_SIZE;
     mbuf_write_mem(mb, payload, size);
     mb->pos = RTP_HEADER_SIZE;
-    rtp_send(rtp, sdp_media_raddr(audio), false, marker, static_cast<uint8_t>(pt), stamp, mb);
+    rtp_send(rtp, peer(), false, marker, static_cast<uint8_t>(pt), stamp, mb);
     mem_deref(mb);
 }
 
@@ -119,8 +158,10 @@ void Media::send(const int16_t* frame, char key) {
     ts += kFrame;
 }
 
-void Media::received(const struct sa*, const struct rtp_header* hdr, struct mbuf* mb, void* arg) {
+void Media::received(const struct sa* src, const struct rtp_header* hdr, struct mbuf* mb, void* arg) {
     auto* self = static_cast<Media*>(arg);
+    // Anyone else's packets would reach the recording and keep a dead call alive.
+    if (!self->fromPeer(src)) return;
     const uint8_t* data = mbuf_buf(mb);
     const size_t size = mbuf_get_left(mb);
     self->lastArrival = tmr_jiffies();

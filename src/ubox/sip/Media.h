@@ -2,26 +2,27 @@
 
 #include "JitterBuffer.h"
 
+#include "Re.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
-
-struct rtp_sock;
-struct rtp_header;
-struct mbuf;
-struct sa;
-struct sdp_session;
-struct sdp_media;
+#include <utility>
 
 namespace ubox {
 
+struct LineConfig;
+
 // The audio of one call: an RTP socket, its SDP, G.711 (A-law first, then μ-law) at 8 kHz in 20 ms frames, keys as
-// RFC 4733 telephone events both ways, and a jitter buffer for what arrives. Lives on the SIP loop thread.
+// RFC 4733 telephone events both ways, and a jitter buffer for what arrives. Audio is taken only from the far end:
+// the address its SDP gave, or with symmetric RTP the first source that sends. Lives on the SIP loop thread.
 class Media {
 public:
     static constexpr size_t kFrame = 160;
 
-    // Nothing when no RTP socket can be bound at the address.
+    // Nothing when no RTP socket can be bound at the address, in the configured port range.
+    static std::unique_ptr<Media> create(const struct sa& local, const LineConfig& config);
+    // With the line's defaults: any port, audio only from the SDP's address.
     static std::unique_ptr<Media> create(const struct sa& local);
     ~Media();
     Media(const Media&) = delete;
@@ -33,6 +34,8 @@ public:
     // The far end's offer in `body`: our answer goes to `answer`. Its answer in `body`. 0 or an errno value.
     int takeOffer(struct mbuf* body, struct mbuf** answer);
     int takeAnswer(struct mbuf* body);
+    // Why the last answer could not be taken: a line status code and its words; code 0 when it could.
+    const std::pair<int32_t, std::string>& fault() const { return why; }
     bool canSend() const { return sendPt >= 0; }
     bool peerTakesEvents() const { return eventPt >= 0; }
 
@@ -49,12 +52,19 @@ public:
 private:
     Media() = default;
     static void received(const struct sa* src, const struct rtp_header* hdr, struct mbuf* mb, void* arg);
+    bool fromPeer(const struct sa* src);
+    const struct sa* peer() const;
+    bool refuse(int32_t code, std::string words);
     void sendPacket(bool marker, int pt, uint32_t ts, const uint8_t* payload, size_t size);
     void sendEvent(bool end, int copies);
 
     struct rtp_sock* rtp = nullptr;
     struct sdp_session* session = nullptr;
     struct sdp_media* audio = nullptr;
+    bool symmetric = false;
+    bool latched = false;
+    struct sa source {}; // the first source, with symmetric RTP
+    std::pair<int32_t, std::string> why;
     int sendPt = -1;  // 0 μ-law, 8 A-law
     int eventPt = -1; // the far end's telephone-event type
     int recvEventPt = 101;
