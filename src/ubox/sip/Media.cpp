@@ -21,6 +21,7 @@ constexpr const char* kEventPt = "101";
 std::unique_ptr<Media> Media::create(const struct sa& local, const LineConfig& config) {
     std::unique_ptr<Media> m(new Media());
     m->symmetric = config.symmetricRtp;
+    m->srtp = config.srtp;
     struct sa addr = local;
     sa_set_port(&addr, 0);
     // The stack picks an even port below the high end and takes the one above it for reports, so a range of one
@@ -30,8 +31,12 @@ std::unique_ptr<Media> Media::create(const struct sa& local, const LineConfig& c
     if (rtp_listen(&m->rtp, IPPROTO_UDP, &addr, low, high, false, &Media::received, nullptr, m.get()) != 0)
         return nullptr;
     struct sa bound = *rtp_local(m->rtp);
+    // Required SRTP is offered as the secure profile, which a far end without SRTP must refuse; optional SRTP rides
+    // on the plain profile, which either kind of far end takes.
+    const char* profile = m->srtp == LineConfig::Srtp::Required ? "RTP/SAVP" : "RTP/AVP";
     if (sdp_session_alloc(&m->session, &bound) != 0 ||
-        sdp_media_add(&m->audio, m->session, "audio", sa_port(&bound), "RTP/AVP") != 0 ||
+        sdp_media_add(&m->audio, m->session, "audio", sa_port(&bound), profile) != 0 ||
+        sdp_media_set_alt_protos(m->audio, 2, "RTP/AVP", "RTP/SAVP") != 0 ||
         sdp_format_add(nullptr, m->audio, false, "8", "PCMA", 8000, 1, nullptr, nullptr, nullptr, false,
                        nullptr) != 0 ||
         sdp_format_add(nullptr, m->audio, false, "0", "PCMU", 8000, 1, nullptr, nullptr, nullptr, false,
@@ -39,6 +44,7 @@ std::unique_ptr<Media> Media::create(const struct sa& local, const LineConfig& c
         sdp_format_add(nullptr, m->audio, false, kEventPt, "telephone-event", 8000, 1, nullptr, nullptr, nullptr,
                        false, "0-15") != 0)
         return nullptr;
+    if (m->srtp != LineConfig::Srtp::Off && !m->offerSrtp()) return nullptr;
     m->lastArrival = tmr_jiffies();
     return m;
 }
@@ -48,8 +54,51 @@ std::unique_ptr<Media> Media::create(const struct sa& local) {
 }
 
 Media::~Media() {
+    mem_deref(helper);
     mem_deref(session);
     mem_deref(rtp);
+    mem_deref(tx);
+    mem_deref(rx);
+}
+
+bool Media::offerSrtp() {
+    const std::optional<SdesKey> key = freshSdesKey();
+    if (!key) return false;
+    localKey = *key;
+    const std::string attribute = sdesAttribute(localKey);
+    return !attribute.empty() &&
+           sdp_media_set_lattr(audio, true, "crypto", "%s", attribute.c_str()) == 0 &&
+           srtp_alloc(&tx, SRTP_AES_CM_128_HMAC_SHA1_80, localKey.data(), localKey.size(), 0) == 0 &&
+           udp_register_helper(&helper, static_cast<struct udp_sock*>(rtp_sock(rtp)), 0, &Media::encrypt,
+                               &Media::decrypt, this) == 0;
+}
+
+bool Media::takeSrtpKey() {
+    const char* value = sdp_media_rattr(audio, "crypto");
+    const std::optional<SdesKey> key = value ? parseSdesAttribute(value) : std::nullopt;
+    if (!key) {
+        rx = static_cast<struct srtp*>(mem_deref(rx));
+        return srtp != LineConfig::Srtp::Required;
+    }
+    struct srtp* next = nullptr;
+    if (srtp_alloc(&next, SRTP_AES_CM_128_HMAC_SHA1_80, key->data(), key->size(), 0) != 0) return false;
+    mem_deref(rx);
+    rx = next;
+    return true;
+}
+
+bool Media::encrypt(int* err, struct sa*, struct mbuf* mb, void* arg) {
+    auto* self = static_cast<Media*>(arg);
+    // Until the far end's key is known it cannot read SRTP: an optional offer answered without a key stays plain.
+    if (self->rx) *err = srtp_encrypt(self->tx, mb);
+    return false;
+}
+
+bool Media::decrypt(struct sa*, struct mbuf* mb, void* arg) {
+    auto* self = static_cast<Media*>(arg);
+    if (!self->rx) return false;
+    // A packet that does not decrypt is dropped here, before anything reads it.
+    return srtp_decrypt(self->rx, mb) != 0;
 }
 
 bool Media::refuse(int32_t code, std::string words) {
@@ -74,6 +123,8 @@ bool Media::negotiated() {
     const struct sdp_format* ev = sdp_media_rformat(audio, "telephone-event");
     eventPt = ev ? ev->pt : -1;
     if (sendPt < 0) return refuse(488, "488 no audio format in common with the far end");
+    if (srtp != LineConfig::Srtp::Off && !takeSrtpKey())
+        return refuse(UBOX_LINE_SRTP_REQUIRED, "SRTP is required and the far end gave no AES_CM_128_HMAC_SHA1_80 key");
     if (!sa_isset(sdp_media_raddr(audio), SA_ALL))
         return refuse(UBOX_LINE_NO_MEDIA_ADDRESS, "the far end gave no address for the audio");
     return true;
@@ -182,6 +233,16 @@ void Media::received(const struct sa* src, const struct rtp_header* hdr, struct 
     for (size_t i = 0; i < n; ++i)
         samples[i] = pt == 8 ? g711_alaw2pcm(data[i]) : g711_ulaw2pcm(data[i]);
     self->jitter.put(hdr->seq, samples, n);
+}
+
+void Media::packetArrived(const struct sa& src, const uint8_t* packet, size_t size) {
+    struct mbuf* mb = mbuf_alloc(size);
+    if (!mb) return;
+    mbuf_write_mem(mb, packet, size);
+    mb->pos = 0;
+    struct rtp_header hdr {};
+    if (rtp_hdr_decode(&hdr, mb) == 0) received(&src, &hdr, mb, this);
+    mem_deref(mb);
 }
 
 bool Media::receive(int16_t* frame) {

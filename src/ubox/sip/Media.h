@@ -1,6 +1,8 @@
 #pragma once
 
 #include "JitterBuffer.h"
+#include "LineConfig.h"
+#include "Sdes.h"
 
 #include "Re.h"
 
@@ -11,11 +13,11 @@
 
 namespace ubox {
 
-struct LineConfig;
-
 // The audio of one call: an RTP socket, its SDP, G.711 (A-law first, then μ-law) at 8 kHz in 20 ms frames, keys as
 // RFC 4733 telephone events both ways, and a jitter buffer for what arrives. Audio is taken only from the far end:
-// the address its SDP gave, or with symmetric RTP the first source that sends. Lives on the SIP loop thread.
+// the address its SDP gave, or with symmetric RTP the first source that sends. With SRTP (SDES, one suite) every
+// packet goes out encrypted once the far end's key is known, and what arrives must decrypt. Lives on the SIP loop
+// thread.
 class Media {
 public:
     static constexpr size_t kFrame = 160;
@@ -37,10 +39,13 @@ public:
     // Why the last answer could not be taken: a line status code and its words; code 0 when it could.
     const std::pair<int32_t, std::string>& fault() const { return why; }
     bool canSend() const { return sendPt >= 0; }
+    bool encrypted() const { return rx != nullptr; }
     bool peerTakesEvents() const { return eventPt >= 0; }
 
     // One frame of what we send. While `key` is not 0 the frame goes out as that key's telephone event instead.
     void send(const int16_t* frame, char key);
+    // A packet as it came off the socket (after decryption), from `src`: what the socket's handler does with it.
+    void packetArrived(const struct sa& src, const uint8_t* packet, size_t size);
     // One frame of what arrived; false (silence) when nothing was in hand.
     bool receive(int16_t* frame);
     // Keys that arrived as telephone events since the last call.
@@ -55,12 +60,21 @@ private:
     bool fromPeer(const struct sa* src);
     const struct sa* peer() const;
     bool refuse(int32_t code, std::string words);
+    bool offerSrtp();
+    bool takeSrtpKey();
+    static bool encrypt(int* err, struct sa* dst, struct mbuf* mb, void* arg);
+    static bool decrypt(struct sa* src, struct mbuf* mb, void* arg);
     void sendPacket(bool marker, int pt, uint32_t ts, const uint8_t* payload, size_t size);
     void sendEvent(bool end, int copies);
 
     struct rtp_sock* rtp = nullptr;
     struct sdp_session* session = nullptr;
     struct sdp_media* audio = nullptr;
+    LineConfig::Srtp srtp = LineConfig::Srtp::Off;
+    SdesKey localKey{};
+    struct srtp* tx = nullptr;
+    struct srtp* rx = nullptr; // set once the far end's key is known: from then on both ways are encrypted
+    struct udp_helper* helper = nullptr;
     bool symmetric = false;
     bool latched = false;
     struct sa source {}; // the first source, with symmetric RTP

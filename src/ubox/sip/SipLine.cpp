@@ -203,9 +203,12 @@ void SipLine::farEndGone(int32_t code, std::string text) {
 }
 
 std::pair<int32_t, std::string> SipLine::failureOf(int err) const {
-    if (err == 0 || err == ETIMEDOUT) return {0, noAnswerWords(farEnd(), err)};
     if (config.transport == LineConfig::Transport::Tls && tlsFault(err))
         return {int32_t(UBOX_LINE_TLS_FAILED), "TLS with " + farEnd() + " failed: " + std::strerror(err)};
+    // Before the answer, a far end that never took the connection is one that did not answer.
+    const bool unreached = err == 0 || err == ETIMEDOUT || err == ECONNREFUSED || err == EHOSTUNREACH ||
+                           err == ENETUNREACH;
+    if (stage != Stage::Talking && unreached) return {0, noAnswerWords(farEnd(), err)};
     return {int32_t(UBOX_LINE_CONNECTION_LOST), "connection to " + farEnd() + " lost: " + std::strerror(err)};
 }
 
@@ -325,7 +328,7 @@ void SipLine::closed(int err, const struct sip_msg* msg, void* arg) {
             self->farEndGone(UBOX_LINE_FAR_END_HUNG_UP, "far end hung up");
         } else {
             auto [code, words] = self->failureOf(err);
-            self->farEndGone(code ? code : UBOX_LINE_CONNECTION_LOST, std::move(words));
+            self->farEndGone(code, std::move(words));
         }
         return;
     }
