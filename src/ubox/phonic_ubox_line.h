@@ -61,8 +61,9 @@ UBOX_EXPORT int32_t UBOX_API ubox_soft_hook_on(int32_t handle);
 /* The last line status in plain words, NUL-terminated UTF-8 ("486 Busy Here", "200 OK", "no answer from host:port",
    "registration lost: 408 Request Timeout"); returns its SIP status code, 0 when none. Never holds the password. */
 UBOX_EXPORT int32_t UBOX_API ubox_line_status(char* text, int32_t size);
-/* Registers once with the given settings and unregisters again; blocks at most timeout_ms. Returns the SIP status
-   (200 = registered), 0 when nothing answered, negative UBOX_ERR_* on bad settings; text as ubox_line_status. */
+/* Registers once with the given settings and unregisters again; returns within timeout_ms (unregistering gets what
+   is left of it). Returns the SIP status (200 = registered), 0 when nothing answered, UBOX_LINE_TLS_FAILED when the
+   server's certificate did not verify, negative UBOX_ERR_* on bad settings; text as ubox_line_status. */
 UBOX_EXPORT int32_t UBOX_API ubox_line_test_registration(const char* settings, int32_t timeout_ms, char* text,
                                                          int32_t size);
 

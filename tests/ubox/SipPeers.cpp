@@ -190,10 +190,32 @@ Kamailio::~Kamailio() {
     endProcess(process);
 }
 
+void Kamailio::useTls(const QString& c, const QString& k) {
+    certificate = c;
+    key = k;
+}
+
 bool Kamailio::start() {
     if (!dir.isValid()) return false;
-    sip = freePort();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        sip = freePort();
+        if (certificate.isEmpty() || !sip) break;
+        QTcpServer next;
+        if (sip < 65535 && next.listen(QHostAddress::LocalHost, sip + 1)) break;
+        sip = 0;
+    }
     if (!sip) return false;
+    QByteArray tls;
+    if (!certificate.isEmpty()) {
+        const QByteArray tlsConfig = "[server:default]\nmethod = TLSv1.2+\nverify_certificate = no\n"
+                                     "require_certificate = no\nprivate_key = " + key.toLocal8Bit() +
+                                     "\ncertificate = " + certificate.toLocal8Bit() +
+                                     "\n[client:default]\nverify_certificate = no\nrequire_certificate = no\n";
+        if (!writeFile(dir.filePath("tls.cfg"), tlsConfig)) return false;
+        tls = "enable_tls=yes\nlisten=tls:127.0.0.1:" + QByteArray::number(sip + 1) + "\n"
+              "loadmodule \"/usr/lib/x86_64-linux-gnu/kamailio/modules/tls.so\"\n"
+              "modparam(\"tls\", \"config\", \"" + dir.filePath("tls.cfg").toLocal8Bit() + "\")\n";
+    }
     const QString db = dir.filePath("db");
     QDir().mkpath(db);
     QByteArray subscriberTable = "id(int,auto) username(string) domain(string) password(string) ha1(string,null) "
@@ -207,7 +229,7 @@ bool Kamailio::start() {
     const QByteArray config = "#!KAMAILIO\n"
                               "debug=2\nlog_stderror=yes\nchildren=1\ntcp_children=1\n"
                               "listen=udp:127.0.0.1:" + port + "\nlisten=tcp:127.0.0.1:" + port + "\n"
-                              "alias=\"127.0.0.1:" + port + "\"\n"
+                              "alias=\"127.0.0.1:" + port + "\"\n" + tls +
                               "mpath=\"/usr/lib/x86_64-linux-gnu/kamailio/modules/\"\n"
                               "loadmodule \"tm.so\"\nloadmodule \"sl.so\"\nloadmodule \"rr.so\"\n"
                               "loadmodule \"pv.so\"\nloadmodule \"maxfwd.so\"\nloadmodule \"siputils.so\"\n"

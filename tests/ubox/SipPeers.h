@@ -67,12 +67,17 @@ public:
     // Subscribers as user → password, all in domain 127.0.0.1.
     explicit Kamailio(QList<QPair<QString, QString>> subscribers);
     ~Kamailio();
+    // Before start: it also takes TLS, at port() + 1, showing this certificate.
+    void useTls(const QString& certificate, const QString& key);
     bool start();
     quint16 port() const { return sip; }
+    quint16 tlsPort() const { return sip + 1; }
     QByteArray log();
 
 private:
     QList<QPair<QString, QString>> subscribers;
+    QString certificate;
+    QString key;
     QTemporaryDir dir;
     QProcess process;
     quint16 sip = 0;

@@ -382,6 +382,49 @@ private slots:
         }
     }
 
+    // The registrar over TLS: its certificate checked against the CA file; one the CA file does not vouch for gets
+    // no REGISTER, and the status says TLS failed. The line itself registers over TLS on open.
+    void registrarOverTls_data() {
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("certificate from the CA file") << true;
+        QTest::newRow("certificate from another CA") << false;
+    }
+    void registrarOverTls() {
+        QFETCH(bool, trusted);
+        TestCa ca;
+        QVERIFY(ca.make());
+        Kamailio registrar(QList<QPair<QString, QString>>{{"201", "s3cret"}});
+        registrar.useTls(ca.serverCert(), ca.serverKey());
+        QVERIFY(registrar.start());
+        const QByteArray settings = "line=sip\nhost=127.0.0.1:" + QByteArray::number(registrar.tlsPort()) +
+                                    "\ntransport=tls\nca_file=" +
+                                    (trusted ? ca.caFile() : ca.otherCaFile()).toLocal8Bit() +
+                                    "\nuser=201\npassword=s3cret\nlocal=127.0.0.1\n";
+        char text[256] = {};
+        const int32_t code = ubox_line_test_registration(settings.constData(), 5000, text, sizeof text);
+        QCOMPARE(code, trusted ? 200 : int32_t(UBOX_LINE_TLS_FAILED));
+        QCOMPARE(ubox_line_configure(settings.constData()), 0);
+        QVERIFY(log.openBox() != 0);
+        if (trusted) {
+            QTRY_COMPARE_WITH_TIMEOUT(lineStatus().code, 200, 5000);
+        } else {
+            QVERIFY(log.waitFor(UBOX_EVENT_LINE_IDLE, 1, 10000));
+            QCOMPARE(lineStatus().code, int32_t(UBOX_LINE_TLS_FAILED));
+        }
+    }
+
+    // The registration test keeps to its time-out even when unregistering would take longer than what is left.
+    void registrationTestKeepsToItsTimeOut() {
+        const quint16 nobody = freePort();
+        const QByteArray settings = "line=sip\nhost=127.0.0.1:" + QByteArray::number(nobody) + "\nlocal=127.0.0.1\n";
+        QElapsedTimer took;
+        took.start();
+        char text[256] = {};
+        QCOMPARE(ubox_line_test_registration(settings.constData(), 700, text, sizeof text), 0);
+        QVERIFY2(took.elapsed() < 1500, qPrintable(QString::number(took.elapsed())));
+        QVERIFY2(QByteArray(text).startsWith("no answer from 127.0.0.1:"), text);
+    }
+
     void callIsRoutedThroughTheRegistrar() {
         Kamailio registrar(QList<QPair<QString, QString>>{{"201", "line pass"}, {"2000", "farpass"}});
         QVERIFY(registrar.start());

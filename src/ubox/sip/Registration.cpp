@@ -29,7 +29,7 @@ void answered(int err, const struct sip_msg* msg, void* arg) {
     if (msg)
         a->result.set_value({msg->scode, statusWords(msg)});
     else
-        a->result.set_value({0, noAnswerWords(a->config.host, err)});
+        a->result.set_value(unansweredStatus(a->config, err));
 }
 
 void refuseCall(const struct sip_msg*, void*) {}

@@ -203,12 +203,12 @@ void SipLine::farEndGone(int32_t code, std::string text) {
 }
 
 std::pair<int32_t, std::string> SipLine::failureOf(int err) const {
-    if (config.transport == LineConfig::Transport::Tls && tlsFault(err))
-        return {int32_t(UBOX_LINE_TLS_FAILED), "TLS with " + farEnd() + " failed: " + std::strerror(err)};
+    auto unanswered = unansweredStatus(config, err);
+    if (unanswered.first) return unanswered;
     // Before the answer, a far end that never took the connection is one that did not answer.
     const bool unreached = err == 0 || err == ETIMEDOUT || err == ECONNREFUSED || err == EHOSTUNREACH ||
                            err == ENETUNREACH;
-    if (stage != Stage::Talking && unreached) return {0, noAnswerWords(farEnd(), err)};
+    if (stage != Stage::Talking && unreached) return unanswered;
     return {int32_t(UBOX_LINE_CONNECTION_LOST), "connection to " + farEnd() + " lost: " + std::strerror(err)};
 }
 
@@ -224,8 +224,8 @@ void SipLine::registered(int err, const struct sip_msg* msg, void* arg) {
         self->keepAlive(msg);
         return;
     }
-    const int32_t code = msg ? msg->scode : 0;
-    const std::string why = msg ? statusWords(msg) : noAnswerWords(self->farEnd(), err);
+    auto [code, why] = msg ? std::pair<int32_t, std::string>(msg->scode, statusWords(msg))
+                           : unansweredStatus(self->config, err);
     if (self->wasRegistered) {
         self->registrationLost(why);
         return;

@@ -1,6 +1,7 @@
 #include "SipStack.h"
 
 #include "LineConfig.h"
+#include "phonic_ubox_line.h"
 
 #include <cerrno>
 #include <cstring>
@@ -93,8 +94,10 @@ bool SipStack::open(const LineConfig& config, sipsess_conn_h* incoming, void* ar
     return config.transport != LineConfig::Transport::Tls || addTls(config.caFile, config.hostName());
 }
 
-bool tlsFault(int err) {
-    return err == EPROTO || err == EBADMSG;
+std::pair<int32_t, std::string> unansweredStatus(const LineConfig& config, int err) {
+    if (config.transport == LineConfig::Transport::Tls && (err == EPROTO || err == EBADMSG))
+        return {int32_t(UBOX_LINE_TLS_FAILED), "TLS with " + config.host + " failed: " + std::strerror(err)};
+    return {0, noAnswerWords(config.host, err)};
 }
 
 void SipStack::close(uint32_t graceMs) {

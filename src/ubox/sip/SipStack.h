@@ -2,7 +2,9 @@
 
 #include "Re.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 namespace ubox {
 
@@ -49,9 +51,9 @@ std::string noAnswerWords(const std::string& host, int err);
 // The user part of our address.
 std::string userOf(const LineConfig& config);
 
-// Whether a call or registration over TLS that failed with this error failed in the handshake (a certificate that
-// did not verify comes out so).
-bool tlsFault(int err);
+// The status of a request that got no answer for the error: the TLS handshake failing (a certificate that did not
+// verify comes out so) on a TLS line, else nothing answered.
+std::pair<int32_t, std::string> unansweredStatus(const LineConfig& config, int err);
 
 // The address to bind: the given one, or the default source address (the loopback one when there is none).
 bool localAddress(const std::string& local, struct sa& out);
