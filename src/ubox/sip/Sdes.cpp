@@ -2,6 +2,7 @@
 
 #include "Re.h"
 
+#include <algorithm>
 #include <openssl/rand.h>
 
 namespace ubox {
