@@ -263,6 +263,24 @@ private slots:
         QVERIFY(far.eventsOf("CALL_INCOMING").isEmpty());
     }
 
+    // An office firewall opens fixed ports: the call's SIP goes from the SIP port set, its audio to the port set.
+    void firewallPortsAreHonoured() {
+        ScriptedFarEnd far("v=0\r\no=far 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                           "m=audio $RTP RTP/AVP 8\r\n");
+        QVERIFY(far.start());
+        const quint16 sip = freePort();
+        const quint16 rtp = freePort() & 0xfffe;
+        QVERIFY(sip != 0 && rtp > 1024);
+        const QByteArray settings = directLine(far.sipPort(), "rfc4733") + "sip_port=" + QByteArray::number(sip) +
+                                    "\nrtp_ports=" + QByteArray::number(rtp) + "-" + QByteArray::number(rtp + 1) +
+                                    "\n";
+        QVERIFY(dial(settings, "100") != 0);
+        QVERIFY(log.waitFor(UBOX_EVENT_POLARITY_REVERSED, 1, 10000));
+        QCOMPARE(far.offeredAudioPort(), rtp);
+        const QByteArray via = "Via: SIP/2.0/UDP 127.0.0.1:" + QByteArray::number(sip) + ";";
+        QVERIFY2(QByteArray::fromStdString(far.lastInvite()).contains(via), far.lastInvite().c_str());
+    }
+
     // Audio counts only from where the far end said it would send it: a stranger's packets reach neither the
     // recording nor the media time-out, which ends the call as if they were not there.
     void audioOnlyFromTheFarEnd_data() {
