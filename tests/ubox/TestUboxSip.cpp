@@ -443,6 +443,25 @@ private slots:
         QVERIFY2(QByteArray(text).startsWith("no answer from 127.0.0.1:"), text);
     }
 
+    // The registrar goes away: the refresh that fails ends the line's registration with one event 13, and the status
+    // then says the line is registering again.
+    void lostRegistrationIsReportedOnce() {
+        Kamailio registrar(QList<QPair<QString, QString>>{{"201", "s3cret"}});
+        registrar.setMaxExpires(4);
+        QVERIFY(registrar.start());
+        const QByteArray settings = "line=sip\nhost=127.0.0.1:" + QByteArray::number(registrar.port()) +
+                                    "\ntransport=tcp\nuser=201\npassword=s3cret\nlocal=127.0.0.1\n";
+        QCOMPARE(ubox_line_configure(settings.constData()), 0);
+        QVERIFY(log.openBox() != 0);
+        QTRY_COMPARE_WITH_TIMEOUT(lineStatus().code, 200, 5000);
+        registrar.stop();
+        QVERIFY(log.waitFor(UBOX_EVENT_LINE_IDLE, 1, 15000));
+        QCOMPARE(lineStatus().code, int32_t(UBOX_LINE_REGISTRATION_LOST));
+        QTRY_COMPARE_WITH_TIMEOUT(lineStatus().code, int32_t(UBOX_LINE_REREGISTERING), 3000);
+        QTest::qWait(3000);
+        QCOMPARE(log.ofCode(UBOX_EVENT_LINE_IDLE).size(), size_t(1));
+    }
+
     void callIsRoutedThroughTheRegistrar() {
         Kamailio registrar(QList<QPair<QString, QString>>{{"201", "line pass"}, {"2000", "farpass"}});
         QVERIFY(registrar.start());

@@ -235,8 +235,10 @@ void SipLine::registered(int err, const struct sip_msg* msg, void* arg) {
         self->lineGone(code, why, UBOX_EVENT_LINE_IDLE);
         return;
     }
-    // The stack tries again by itself, waiting longer after each failure.
-    if (self->reregistering) self->status(UBOX_LINE_REREGISTERING, "registering again; the last try: " + why);
+    // The stack tries again by itself, waiting longer after each failure. The loss keeps the status for a moment
+    // first, so that the program reads it with its event.
+    if (self->reregistering && !tmr_isrunning(&self->sip->notice))
+        self->status(UBOX_LINE_REREGISTERING, "registering again; the last try: " + why);
 }
 
 void SipLine::registrationLost(const std::string& why) {
