@@ -37,7 +37,8 @@ bool LoopbackCapture::start(const QList<quint16>& ports) {
     for (quint16 port : ports)
         filter << "port " + QString::number(port);
     tcpdump.setProcessChannelMode(QProcess::SeparateChannels);
-    tcpdump.start("tcpdump", {"-i", "lo", "-n", "-U", "-s", "0", "-w", dir.filePath("capture.pcap"),
+    // Immediate mode: packets still in a capture block when tcpdump ends would be lost.
+    tcpdump.start("tcpdump", {"-i", "lo", "-n", "-U", "--immediate-mode", "-s", "0", "-w", dir.filePath("capture.pcap"),
                               filter.join(" or ")});
     if (!tcpdump.waitForStarted(5000)) return false;
     const QDeadlineTimer deadline(10000);

@@ -237,7 +237,7 @@ private slots:
         QVERIFY(capture.stop());
         const bool readable = mode == "rfc4733" ? capture.clearKeys(101).contains(id)
                                                 : capture.bytes().contains("Signal=9\r\n");
-        QCOMPARE(readable, !secure);
+        QVERIFY2(readable == !secure, qPrintable(capture.clearKeys(101)));
         if (secure) {
             QVERIFY(!capture.bytes().contains("Signal="));
             QVERIFY(!capture.bytes().contains("INVITE sip:"));
