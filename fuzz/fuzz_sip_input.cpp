@@ -3,11 +3,11 @@
 // audio socket from the far end or from anyone else. The first byte picks the reader so one corpus reaches all.
 #include "FuzzCheck.h"
 #include "ubox/LineConfig.h"
+#include "ubox/phonic_ubox_line.h"
 #include "ubox/sip/JitterBuffer.h"
 #include "ubox/sip/KeySignals.h"
 #include "ubox/sip/Media.h"
 #include "ubox/sip/Sdes.h"
-#include "ubox/phonic_ubox_line.h"
 
 #include <cstring>
 #include <memory>

@@ -78,8 +78,8 @@ QString LoopbackCapture::clearKeys(int payloadType) const {
     bool any = false;
     for (const QByteArray& p : udpPayloads) {
         if (p.size() < 16 || (uchar(p[0]) >> 6) != 2 || (uchar(p[1]) & 0x7f) != payloadType) continue;
-        const quint32 stamp = quint32(uchar(p[4])) << 24 | quint32(uchar(p[5])) << 16 | quint32(uchar(p[6])) << 8 |
-                              uchar(p[7]);
+        const quint32 stamp =
+            quint32(uchar(p[4])) << 24 | quint32(uchar(p[5])) << 16 | quint32(uchar(p[6])) << 8 | uchar(p[7]);
         const int event = uchar(p[12]);
         // One key per event: its copies share the timestamp.
         if ((any && stamp == lastStamp) || event > 15) continue;

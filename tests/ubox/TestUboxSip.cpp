@@ -21,6 +21,11 @@ QByteArray directLine(quint16 port, const char* keys) {
            "\n";
 }
 
+// An SDP answer from 127.0.0.1 (or the address given) with the media line; "$RTP" is the far end's audio port.
+QByteArray answerSdp(const QByteArray& media, const QByteArray& address = "127.0.0.1") {
+    return "v=0\r\no=far 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 " + address + "\r\nt=0 0\r\n" + media;
+}
+
 struct Status {
     int32_t code;
     QString text;
@@ -97,7 +102,8 @@ private slots:
             QCOMPARE(decodeKeys(far.receivedAudio()), QString(keys));
         } else {
             QString heard;
-            for (int i = 0; i < 6; ++i) heard += far.waitEvent("CALL_DTMF_START", 5000);
+            for (int i = 0; i < 6; ++i)
+                heard += far.waitEvent("CALL_DTMF_START", 5000);
             QCOMPARE(heard, QString(keys));
         }
     }
@@ -167,17 +173,13 @@ private slots:
     void answersThatCannotCarryTheCall_data() {
         QTest::addColumn<QByteArray>("sdp");
         QTest::addColumn<int>("status");
-        const QByteArray head = "v=0\r\no=far 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n";
-        QTest::newRow("no codec in common")
-            << head + "m=audio $RTP RTP/AVP 9\r\na=rtpmap:9 G722/8000\r\n" << 488;
+        QTest::newRow("no codec in common") << answerSdp("m=audio $RTP RTP/AVP 9\r\na=rtpmap:9 G722/8000\r\n") << 488;
         QTest::newRow("no SDP") << QByteArray() << int(UBOX_LINE_NO_SDP);
-        QTest::newRow("audio refused") << head + "m=audio 0 RTP/AVP 8\r\n" << int(UBOX_LINE_AUDIO_REFUSED);
+        QTest::newRow("audio refused") << answerSdp("m=audio 0 RTP/AVP 8\r\n") << int(UBOX_LINE_AUDIO_REFUSED);
         QTest::newRow("SRTP required, far end has none")
-            << head + "m=audio $RTP RTP/AVP 8\r\n" << int(UBOX_LINE_SRTP_REQUIRED);
-        QTest::newRow("no address")
-            << QByteArray("v=0\r\no=far 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\n"
-                          "m=audio $RTP RTP/AVP 8\r\n")
-            << int(UBOX_LINE_NO_MEDIA_ADDRESS);
+            << answerSdp("m=audio $RTP RTP/AVP 8\r\n") << int(UBOX_LINE_SRTP_REQUIRED);
+        QTest::newRow("no address") << answerSdp("m=audio $RTP RTP/AVP 8\r\n", "0.0.0.0")
+                                    << int(UBOX_LINE_NO_MEDIA_ADDRESS);
     }
     void answersThatCannotCarryTheCall() {
         QFETCH(QByteArray, sdp);
@@ -230,13 +232,14 @@ private slots:
         const char* id = "110101199001011234";
         QVERIFY(sendAndWait(handle, id));
         QString heard;
-        for (int i = 0; i < 18; ++i) heard += far.waitEvent("CALL_DTMF_START", 5000);
+        for (int i = 0; i < 18; ++i)
+            heard += far.waitEvent("CALL_DTMF_START", 5000);
         QCOMPARE(heard, QString(id));
         QCOMPARE(ubox_soft_hook_on(handle), 0);
         QVERIFY(!far.waitEvent("CALL_CLOSED", 5000).isNull());
         QVERIFY(capture.stop());
-        const bool readable = mode == "rfc4733" ? capture.clearKeys(101).contains(id)
-                                                : capture.bytes().contains("Signal=9\r\n");
+        const bool readable =
+            mode == "rfc4733" ? capture.clearKeys(101).contains(id) : capture.bytes().contains("Signal=9\r\n");
         QVERIFY2(readable == !secure, qPrintable(capture.clearKeys(101)));
         if (secure) {
             QVERIFY(!capture.bytes().contains("Signal="));
@@ -253,8 +256,8 @@ private slots:
         options.certificate = ca.serverPem();
         Baresip far(options);
         QVERIFY(far.start());
-        const QByteArray settings = directLine(far.tlsPort(), "rfc4733") +
-                                    "transport=tls\nca_file=" + ca.otherCaFile().toLocal8Bit() + "\n";
+        const QByteArray settings =
+            directLine(far.tlsPort(), "rfc4733") + "transport=tls\nca_file=" + ca.otherCaFile().toLocal8Bit() + "\n";
         const int32_t handle = dial(settings, "100");
         QVERIFY(handle != 0);
         QVERIFY(log.waitFor(UBOX_EVENT_BUSY_TONE, 1, 40000));
@@ -265,15 +268,13 @@ private slots:
 
     // An office firewall opens fixed ports: the call's SIP goes from the SIP port set, its audio to the port set.
     void firewallPortsAreHonoured() {
-        ScriptedFarEnd far("v=0\r\no=far 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                           "m=audio $RTP RTP/AVP 8\r\n");
+        ScriptedFarEnd far(answerSdp("m=audio $RTP RTP/AVP 8\r\n").toStdString());
         QVERIFY(far.start());
         const quint16 sip = freePort();
         const quint16 rtp = freePort() & 0xfffe;
         QVERIFY(sip != 0 && rtp > 1024);
         const QByteArray settings = directLine(far.sipPort(), "rfc4733") + "sip_port=" + QByteArray::number(sip) +
-                                    "\nrtp_ports=" + QByteArray::number(rtp) + "-" + QByteArray::number(rtp + 1) +
-                                    "\n";
+                                    "\nrtp_ports=" + QByteArray::number(rtp) + "-" + QByteArray::number(rtp + 1) + "\n";
         QVERIFY(dial(settings, "100") != 0);
         QVERIFY(log.waitFor(UBOX_EVENT_POLARITY_REVERSED, 1, 10000));
         QCOMPARE(far.offeredAudioPort(), rtp);
@@ -290,8 +291,7 @@ private slots:
     }
     void audioOnlyFromTheFarEnd() {
         QFETCH(bool, fromTheFarEnd);
-        ScriptedFarEnd far("v=0\r\no=far 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                           "m=audio $RTP RTP/AVP 8\r\n");
+        ScriptedFarEnd far(answerSdp("m=audio $RTP RTP/AVP 8\r\n").toStdString());
         QVERIFY(far.start());
         const int32_t handle = dial(directLine(far.sipPort(), "rfc4733") + "media_timeout=2\n", "100");
         QVERIFY(handle != 0);
@@ -414,10 +414,10 @@ private slots:
         Kamailio registrar(QList<QPair<QString, QString>>{{"201", "s3cret"}});
         registrar.useTls(ca.serverCert(), ca.serverKey());
         QVERIFY(registrar.start());
-        const QByteArray settings = "line=sip\nhost=127.0.0.1:" + QByteArray::number(registrar.tlsPort()) +
-                                    "\ntransport=tls\nca_file=" +
-                                    (trusted ? ca.caFile() : ca.otherCaFile()).toLocal8Bit() +
-                                    "\nuser=201\npassword=s3cret\nlocal=127.0.0.1\n";
+        const QByteArray settings =
+            "line=sip\nhost=127.0.0.1:" + QByteArray::number(registrar.tlsPort()) +
+            "\ntransport=tls\nca_file=" + (trusted ? ca.caFile() : ca.otherCaFile()).toLocal8Bit() +
+            "\nuser=201\npassword=s3cret\nlocal=127.0.0.1\n";
         char text[256] = {};
         const int32_t code = ubox_line_test_registration(settings.constData(), 5000, text, sizeof text);
         QCOMPARE(code, trusted ? 200 : int32_t(UBOX_LINE_TLS_FAILED));
