@@ -74,6 +74,10 @@ std::unique_ptr<ubox::Media> freshMedia() {
     sa_set_str(&local, "127.0.0.1", 0);
     auto media = ubox::Media::create(local);
     FUZZ_REQUIRE(media);
+    // As the line does: the offer goes out before any answer can come.
+    struct mbuf* offer = nullptr;
+    FUZZ_REQUIRE(sdp_encode(&offer, media->sdp(), true) == 0);
+    mem_deref(offer);
     return media;
 }
 

@@ -204,26 +204,34 @@ private slots:
     void secureLineHidesTheKeys_data() {
         QTest::addColumn<bool>("secure");
         QTest::addColumn<QByteArray>("mode");
-        QTest::newRow("plain, telephone events") << false << QByteArray("rfc4733");
-        QTest::newRow("plain, SIP INFO") << false << QByteArray("info");
-        QTest::newRow("TLS and SRTP, telephone events") << true << QByteArray("rfc4733");
-        QTest::newRow("TLS and SRTP, SIP INFO") << true << QByteArray("info");
+        QTest::addColumn<QByteArray>("srtp");            // our setting
+        QTest::addColumn<QString>("farEndEncryption"); // baresip's
+        QTest::newRow("plain, telephone events") << false << QByteArray("rfc4733") << QByteArray() << QString();
+        QTest::newRow("plain, SIP INFO") << false << QByteArray("info") << QByteArray() << QString();
+        QTest::newRow("TLS and SRTP, telephone events")
+            << true << QByteArray("rfc4733") << QByteArray("required") << QString("srtp-mand");
+        QTest::newRow("TLS and SRTP, SIP INFO")
+            << true << QByteArray("info") << QByteArray("required") << QString("srtp-mand");
+        QTest::newRow("TLS and optional SRTP taken up")
+            << true << QByteArray("rfc4733") << QByteArray("optional") << QString("srtp");
     }
     void secureLineHidesTheKeys() {
         QFETCH(bool, secure);
         QFETCH(QByteArray, mode);
+        QFETCH(QByteArray, srtp);
+        QFETCH(QString, farEndEncryption);
         TestCa ca;
         QVERIFY(ca.make());
         Baresip::Options options;
         options.certificate = ca.serverPem();
-        if (secure) options.mediaEncryption = "srtp-mand";
+        options.mediaEncryption = farEndEncryption;
         Baresip far(options);
         QVERIFY(far.start());
         const quint16 rtp = freePort() & 0xfffe;
         QVERIFY(rtp > 1024);
         QByteArray settings = directLine(secure ? far.tlsPort() : far.sipPort(), mode.constData()) +
                               "rtp_ports=" + QByteArray::number(rtp) + "-" + QByteArray::number(rtp + 1) + "\n";
-        if (secure) settings += "transport=tls\nca_file=" + ca.caFile().toLocal8Bit() + "\nsrtp=required\n";
+        if (secure) settings += "transport=tls\nca_file=" + ca.caFile().toLocal8Bit() + "\nsrtp=" + srtp + "\n";
         LoopbackCapture capture;
         QVERIFY(capture.start({far.sipPort(), far.tlsPort(), rtp}));
         const int32_t handle = dial(settings, "100");
