@@ -37,8 +37,11 @@ public:
     int32_t workMode();
     int32_t hookOn(int32_t handle);
 
-    // Taken at the next open, and at once when the line is idle.
+    // Taken at the next open.
     int32_t configure(const LineConfig& config);
+    // Settings the program set and the library refused: the line in use stays, but no later open starts a line
+    // until settings are accepted, so a refused SIP line never runs as the simulated one.
+    void refuseSettings(const std::string& why);
     // The last line status: its SIP code (0 when none) and words.
     int32_t status(std::string& text);
 
@@ -66,8 +69,7 @@ private:
     void lineEvent(Event event) override;
     void lineStatus(int32_t code, std::string text) override;
     // Makes the line the settings ask for; false when a SIP line cannot start.
-    bool makeLine(std::unique_lock<std::mutex>& lock);
-    bool idle() const;
+    bool makeLine();
     void post(Event event);
     void applyEnvironment(LineSettings& settings);
     // 0 when the operation may go on, else the error it answers; a queued non-negative result lands in `forced`.
@@ -89,6 +91,7 @@ private:
     std::chrono::steady_clock::time_point openedAt;
     SimState sim;
     LineConfig config;
+    std::optional<std::string> refused; // why the last settings were refused
     int32_t statusCode = 0;
     std::string statusText;
 };

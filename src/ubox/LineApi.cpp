@@ -24,11 +24,24 @@ void copyOut(const std::string& text, char* buffer, int32_t size) {
 
 extern "C" {
 
+int32_t UBOX_API ubox_line_check(const char* settings, char* text, int32_t size) {
+    return guarded([&] {
+        copyOut({}, text, size);
+        std::string why = "no settings given";
+        if (settings && LineConfig::parse(settings, &why)) return int32_t(UBOX_OK);
+        copyOut(why, text, size);
+        return int32_t(UBOX_ERR_INVALID_ARGUMENT);
+    });
+}
+
 int32_t UBOX_API ubox_line_configure(const char* settings) {
     return guarded([&] {
-        if (!settings) return int32_t(UBOX_ERR_INVALID_ARGUMENT);
-        const std::optional<LineConfig> config = LineConfig::parse(settings);
-        if (!config) return int32_t(UBOX_ERR_INVALID_ARGUMENT);
+        std::string why = "no settings given";
+        const std::optional<LineConfig> config = settings ? LineConfig::parse(settings, &why) : std::nullopt;
+        if (!config) {
+            Box::shared().refuseSettings(why);
+            return int32_t(UBOX_ERR_INVALID_ARGUMENT);
+        }
         return Box::shared().configure(*config);
     });
 }

@@ -9,8 +9,12 @@ namespace ubox {
 // The line the box works on, as the program sets it with ubox_line_configure.
 struct LineConfig {
     enum class Kind { Sim, Sip };
-    enum class Transport { Udp, Tcp };
+    enum class Transport { Udp, Tcp, Tls };
     enum class Keys { Rfc4733, Info, Inband };
+    enum class Srtp { Off, Optional, Required };
+
+    // No value may be longer: every one ends up in a SIP message or a file name.
+    static constexpr size_t kMaxValue = 1024;
 
     Kind kind = Kind::Sim;
     std::string host; // host[:port]
@@ -19,15 +23,23 @@ struct LineConfig {
     std::string authUser;
     std::string password;
     Transport transport = Transport::Udp;
+    std::string caFile; // empty: the system's CA store
+    Srtp srtp = Srtp::Off;
     Keys keys = Keys::Rfc4733;
-    std::string local; // address to bind; empty: every address
+    std::string local;                // address to bind; empty: every address
+    uint16_t sipPort = 0;             // 0: any
+    uint16_t rtpLow = 0, rtpHigh = 0; // 0: any
+    bool symmetricRtp = false;
     int mediaTimeoutSeconds = 20;
 
-    // Nothing when a value is bad; unknown keys are skipped.
-    static std::optional<LineConfig> parse(const std::string& text);
+    // Nothing when a value is bad, and then `why` names the key and the fault (never the password); unknown keys
+    // are skipped.
+    static std::optional<LineConfig> parse(const std::string& text, std::string* why = nullptr);
     // The host without its port, and the port (0 when none was given).
     std::string hostName() const;
     uint16_t hostPort() const;
+    // The SIP URI parameter naming the transport ("" for UDP), and the URI scheme.
+    std::string transportParam() const;
 };
 
 } // namespace ubox

@@ -31,19 +31,39 @@ enum {
 /* While the line is on hook (before a number is dialled, and after event 27, 30 or 13 or ubox_soft_hook_on ended the
    call) ubox_send_dtmf is refused with UBOX_ERR_WRONG_WORK_MODE: keys are never sent as a number. */
 
-/* Line settings as UTF-8 "key=value" lines ('\n' separated). Applied at the next ubox_open (and at once when no call
-   runs). Keys: line=sim|sip; host=<host[:port]> (registrar/proxy, or the far end when register=0); register=0|1;
-   user=; auth_user=; password=; transport=udp|tcp; dtmf=rfc4733|info|inband; local=<address to bind, default every
-   address; tests give 127.0.0.1>; media_timeout=<seconds of silent media before event 30, default 20>.
-   Unknown keys are ignored; a bad value → UBOX_ERR_INVALID_ARGUMENT. The library never logs or echoes the password. */
+/* Line settings as UTF-8 "key=value" lines ('\n' separated). Applied at the next ubox_open; a connection that is
+   open keeps its line until it is closed. Keys:
+     line=sim|sip
+     host=<host[:port]>            registrar/proxy, or the far end when register=0; a DNS name or an IP address
+     register=0|1                  default 1
+     user=, auth_user=             letters, digits and -_.!~*'()+$ only (they go into SIP addresses)
+     password=                     taken as given, blanks included; never logged or echoed
+     transport=udp|tcp|tls         default udp; tls verifies the server's certificate against ca_file
+     ca_file=<PEM file>            CA certificates for transport=tls; empty: the system's CA store
+     srtp=off|optional|required    SDES AES_CM_128_HMAC_SHA1_80; default off; required refuses a far end without SRTP
+     dtmf=rfc4733|info|inband      default rfc4733
+     local=<IP address to bind>    default every address; a name is refused
+     sip_port=<0-65535>            local SIP port, 0 (default) any
+     rtp_ports=<low-high>          local audio ports, 1024-65535, holding an even port and the odd one above it;
+                                   empty (default) any
+     symmetric_rtp=0|1             1: audio is taken from the first source that sends it, once (a far end behind
+                                   NAT); 0 (default): only from the address and port the far end's SDP gave
+     media_timeout=<1-3600>        seconds of silent media before event 30, default 20
+   Unknown keys are ignored. A value longer than 1024 bytes or a bad value → UBOX_ERR_INVALID_ARGUMENT; the line in
+   use then stays as it was, but ubox_open refuses with UBOX_ERR_INVALID_ARGUMENT (ubox_line_status says why) until
+   settings are accepted: refused SIP settings never leave the simulated line running in their place. */
 UBOX_EXPORT int32_t UBOX_API ubox_line_configure(const char* settings);
+/* The check ubox_line_configure makes, on its own: 0 when it would accept the settings, else UBOX_ERR_INVALID_ARGUMENT
+   and `text` (NUL-terminated UTF-8, English) names the key and what is wrong with it; never the password. */
+UBOX_EXPORT int32_t UBOX_API ubox_line_check(const char* settings, char* text, int32_t size);
 /* Ends the current call (BYE, or CANCEL before answer, on the SIP line; back on hook on the simulated line). */
 UBOX_EXPORT int32_t UBOX_API ubox_soft_hook_on(int32_t handle);
 /* The last line status in plain words, NUL-terminated UTF-8 ("486 Busy Here", "200 OK", "no answer from host:port",
    "registration lost: 408 Request Timeout"); returns its SIP status code, 0 when none. Never holds the password. */
 UBOX_EXPORT int32_t UBOX_API ubox_line_status(char* text, int32_t size);
-/* Registers once with the given settings and unregisters again; blocks at most timeout_ms. Returns the SIP status
-   (200 = registered), 0 when nothing answered, negative UBOX_ERR_* on bad settings; text as ubox_line_status. */
+/* Registers once with the given settings and unregisters again; returns within timeout_ms (unregistering gets what
+   is left of it). Returns the SIP status (200 = registered), 0 when nothing answered, UBOX_LINE_TLS_FAILED when the
+   server's certificate did not verify, negative UBOX_ERR_* on bad settings; text as ubox_line_status. */
 UBOX_EXPORT int32_t UBOX_API ubox_line_test_registration(const char* settings, int32_t timeout_ms, char* text,
                                                          int32_t size);
 
