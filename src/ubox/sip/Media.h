@@ -50,7 +50,9 @@ public:
     bool receive(int16_t* frame);
     // Keys that arrived as telephone events since the last call.
     std::string takeKeys();
-    // Milliseconds since media last arrived (since the start when none has).
+    // False while the far end said it sends nothing (sendonly from our side, or inactive).
+    bool farEndSends() const;
+    // Milliseconds since media last arrived (since the start when none has); 0 while the far end sends nothing.
     uint64_t quietFor() const;
     void restartQuiet();
 
