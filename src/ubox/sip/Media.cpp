@@ -112,10 +112,18 @@ bool Media::negotiated() {
     why = {};
     sendPt = -1;
     if (sdp_media_rport(audio) == 0) return refuse(UBOX_LINE_AUDIO_REFUSED, "the far end refused the audio stream");
+    if (!sa_isset(sdp_media_raddr(audio), SA_ALL))
+        return refuse(UBOX_LINE_NO_MEDIA_ADDRESS, "the far end gave no address for the audio");
+    // Before the formats: a far end without SRTP may also answer in a profile whose formats do not meet ours.
+    if (srtp != LineConfig::Srtp::Off && !takeSrtpKey())
+        return refuse(UBOX_LINE_SRTP_REQUIRED, "SRTP is required and the far end gave no AES_CM_128_HMAC_SHA1_80 key");
     for (struct le* le = list_head(sdp_media_format_lst(audio, false)); le; le = le->next) {
         const auto* fmt = static_cast<const struct sdp_format*>(le->data);
-        if (!fmt->sup || fmt->srate != 8000) continue;
-        if (str_casecmp(fmt->name, "PCMA") == 0 || str_casecmp(fmt->name, "PCMU") == 0) {
+        if (!fmt->sup) continue;
+        // The static types may come without a rtpmap line, so without a name or rate.
+        const bool named = str_casecmp(fmt->name, "PCMA") == 0 || str_casecmp(fmt->name, "PCMU") == 0;
+        const bool bare = !str_isset(fmt->name) && (fmt->pt == 0 || fmt->pt == 8);
+        if ((named && fmt->srate == 8000) || bare) {
             sendPt = fmt->pt;
             break;
         }
@@ -123,10 +131,6 @@ bool Media::negotiated() {
     const struct sdp_format* ev = sdp_media_rformat(audio, "telephone-event");
     eventPt = ev ? ev->pt : -1;
     if (sendPt < 0) return refuse(488, "488 no audio format in common with the far end");
-    if (srtp != LineConfig::Srtp::Off && !takeSrtpKey())
-        return refuse(UBOX_LINE_SRTP_REQUIRED, "SRTP is required and the far end gave no AES_CM_128_HMAC_SHA1_80 key");
-    if (!sa_isset(sdp_media_raddr(audio), SA_ALL))
-        return refuse(UBOX_LINE_NO_MEDIA_ADDRESS, "the far end gave no address for the audio");
     return true;
 }
 

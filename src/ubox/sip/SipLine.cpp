@@ -364,7 +364,8 @@ void SipLine::closed(int err, const struct sip_msg* msg, void* arg) {
         return;
     }
     if (self->stage == Stage::Talking) {
-        if (msg && msg->req) {
+        // The stack ends a call on the far end's BYE with "connection reset" and no message.
+        if ((msg && msg->req) || (!msg && err == ECONNRESET)) {
             self->farEndGone(UBOX_LINE_FAR_END_HUNG_UP, "far end hung up");
         } else {
             auto [code, words] = self->failureOf(err);
