@@ -14,16 +14,24 @@ SippFarEnd::~SippFarEnd() {
 bool SippFarEnd::start() {
     port = freePort();
     if (!dir.isValid() || !port) return false;
-    QStringList args{"-sf", QStringLiteral(UBOX_SIPP_DIR "/") + scenario + ".xml",
-                     "-i", "127.0.0.1",
-                     "-p", QString::number(port),
-                     "-m", "1",
-                     "-timeout", "60s",
-                     "-timeout_error",
-                     "-nostdin",
-                     "-trace_msg", "-message_file", dir.filePath("messages.log"),
-                     "-trace_logs", "-log_file", dir.filePath("scenario.log"),
-                     "-trace_err", "-error_file", dir.filePath("errors.log")};
+    // One call, bounded in time; every message, the scenario's log lines and its errors kept in the folder.
+    QStringList args;
+    args << "-sf" << QStringLiteral(UBOX_SIPP_DIR "/") + scenario + ".xml";
+    args << "-i"
+         << "127.0.0.1"
+         << "-p" << QString::number(port);
+    args << "-m"
+         << "1"
+         << "-timeout"
+         << "60s"
+         << "-timeout_error"
+         << "-nostdin";
+    args << "-trace_msg"
+         << "-message_file" << dir.filePath("messages.log");
+    args << "-trace_logs"
+         << "-log_file" << dir.filePath("scenario.log");
+    args << "-trace_err"
+         << "-error_file" << dir.filePath("errors.log");
     for (const auto& [key, value] : keys)
         args << "-key" << key << value;
     process.setWorkingDirectory(dir.path());

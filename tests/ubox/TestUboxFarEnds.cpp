@@ -3,6 +3,7 @@
 // ends. The far end's audio comes from the test's own sockets, which the scenarios' SDP names. Every wait is bounded.
 #include "EventLog.h"
 #include "RtpFarEnd.h"
+#include "SipLineTest.h"
 #include "SippFarEnd.h"
 #include "WavInfo.h"
 #include "phonic_ubox.h"
@@ -19,22 +20,7 @@ namespace {
 
 constexpr int kStepMs = 20;
 
-QByteArray directLine(quint16 port) {
-    return "line=sip\nhost=127.0.0.1:" + QByteArray::number(port) + "\nregister=0\nlocal=127.0.0.1\n";
-}
-
-struct Status {
-    int32_t code;
-    QString text;
-};
-
-Status lineStatus() {
-    char text[256] = {};
-    const int32_t code = ubox_line_status(text, sizeof text);
-    return {code, QString::fromUtf8(text)};
-}
-
-// Sleeps until the step's time on a clock started at `start`, so that steps keep a 20 ms pace on average.
+// Sleeps until the step's time on the clock, so that the steps keep a 20 ms pace on average.
 void paceTo(const QElapsedTimer& clock, int step) {
     const qint64 due = qint64(step) * kStepMs - clock.elapsed();
     if (due > 0) QThread::msleep(static_cast<unsigned long>(due));
@@ -59,12 +45,7 @@ private:
     EventLog& log = EventLog::shared();
     std::unique_ptr<QTemporaryDir> dir;
 
-    int32_t dial(const QByteArray& settings) {
-        if (ubox_line_configure(settings.constData()) != 0) return 0;
-        const int32_t handle = log.openBox();
-        if (!handle || ubox_soft_hook_off(handle) != 0 || ubox_send_dtmf(handle, "100") != 0) return 0;
-        return handle;
-    }
+    int32_t dial(const QByteArray& settings) { return dialOut(log, settings, "100"); }
 
 private slots:
     void init() {
@@ -91,8 +72,9 @@ private slots:
         RtpFarEnd rtp(2);
         QVERIFY(rtp.valid());
         const QString first = QString::number(rtp.port(0)), second = QString::number(rtp.port(1));
-        SippFarEnd far(reinvite ? "reinvite" : "answer",
-                       {{"audio_port", first}, {"second_port", second}, {"third_port", second}, {"second_dir", "sendrecv"}});
+        SippFarEnd far(
+            reinvite ? "reinvite" : "answer",
+            {{"audio_port", first}, {"second_port", second}, {"third_port", second}, {"second_dir", "sendrecv"}});
         QVERIFY(far.start());
         const int32_t handle = dial(directLine(far.sipPort()));
         QVERIFY(handle != 0);
@@ -132,8 +114,10 @@ private slots:
     void holdStopsOurAudio_data() {
         QTest::addColumn<QString>("hold");
         QTest::addColumn<QString>("ourAnswer");
-        QTest::newRow("sendonly") << "sendonly" << "recvonly";
-        QTest::newRow("inactive") << "inactive" << "inactive";
+        QTest::newRow("sendonly") << "sendonly"
+                                  << "recvonly";
+        QTest::newRow("inactive") << "inactive"
+                                  << "inactive";
     }
     void holdStopsOurAudio() {
         QFETCH(QString, hold);
@@ -141,8 +125,8 @@ private slots:
         RtpFarEnd rtp(1);
         QVERIFY(rtp.valid());
         const QString port = QString::number(rtp.port(0));
-        SippFarEnd far("reinvite", {{"audio_port", port}, {"second_port", port}, {"third_port", port},
-                                    {"second_dir", hold}});
+        SippFarEnd far("reinvite",
+                       {{"audio_port", port}, {"second_port", port}, {"third_port", port}, {"second_dir", hold}});
         QVERIFY(far.start());
         const int32_t handle = dial(directLine(far.sipPort()) + "media_timeout=1\n");
         QVERIFY(handle != 0);
@@ -187,12 +171,22 @@ private slots:
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("codec");
         QTest::addColumn<int>("status");
-        QTest::newRow("no audio description") << "no_sdp" << "" << "" << "" << int(UBOX_LINE_NO_SDP);
-        QTest::newRow("only a codec the line lacks") << "unusable" << "127.0.0.1" << "4000" << "G722"
-                                                     << 488;
-        QTest::newRow("audio port 0") << "unusable" << "127.0.0.1" << "0" << "PCMA" << int(UBOX_LINE_AUDIO_REFUSED);
-        QTest::newRow("address 0.0.0.0") << "unusable" << "0.0.0.0" << "4000" << "PCMA"
-                                         << int(UBOX_LINE_NO_MEDIA_ADDRESS);
+        QTest::newRow("no audio description") << "no_sdp"
+                                              << ""
+                                              << ""
+                                              << "" << int(UBOX_LINE_NO_SDP);
+        QTest::newRow("only a codec the line lacks") << "unusable"
+                                                     << "127.0.0.1"
+                                                     << "4000"
+                                                     << "G722" << 488;
+        QTest::newRow("audio port 0") << "unusable"
+                                      << "127.0.0.1"
+                                      << "0"
+                                      << "PCMA" << int(UBOX_LINE_AUDIO_REFUSED);
+        QTest::newRow("address 0.0.0.0") << "unusable"
+                                         << "0.0.0.0"
+                                         << "4000"
+                                         << "PCMA" << int(UBOX_LINE_NO_MEDIA_ADDRESS);
     }
     void unusableAnswers() {
         QFETCH(QString, scenario);
@@ -207,7 +201,7 @@ private slots:
         QVERIFY(far.start());
         QVERIFY(dial(directLine(far.sipPort())) != 0);
         QVERIFY2(log.waitFor(UBOX_EVENT_BUSY_TONE, 1, 10000), far.report().constData());
-        const Status s = lineStatus();
+        const LineStatus s = lineStatus();
         QVERIFY2(s.code == status, qPrintable(QString::number(s.code) + " " + s.text));
         QVERIFY(!s.text.startsWith("200"));
         QVERIFY(log.ofCode(UBOX_EVENT_POLARITY_REVERSED).empty());
@@ -224,7 +218,7 @@ private slots:
         QVERIFY(dial(directLine(far.sipPort()) + "ring_timeout=2\n") != 0);
         QVERIFY2(log.waitFor(UBOX_EVENT_BUSY_TONE, 1, 10000), far.report().constData());
         QVERIFY2(clock.elapsed() >= 1900, qPrintable(QString::number(clock.elapsed())));
-        const Status s = lineStatus();
+        const LineStatus s = lineStatus();
         QVERIFY2(s.code == UBOX_LINE_RING_TIMEOUT, qPrintable(QString::number(s.code) + " " + s.text));
         QVERIFY2(far.passed(10000), far.report().constData());
     }
@@ -246,17 +240,17 @@ private slots:
         QVERIFY(rtp.valid());
         // Built from the last far end back to the first, each redirecting to the one after it.
         std::vector<std::unique_ptr<SippFarEnd>> chain;
-        chain.push_back(std::make_unique<SippFarEnd>("answer", QList<QPair<QString, QString>>{
-                                                                   {"audio_port", QString::number(rtp.port(0))}}));
+        chain.push_back(std::make_unique<SippFarEnd>(
+            "answer", QList<QPair<QString, QString>>{{"audio_port", QString::number(rtp.port(0))}}));
         QVERIFY(chain.back()->start());
         for (int i = 0; i < redirects; ++i) {
             const QString next = QString::number(chain.back()->sipPort());
-            chain.push_back(std::make_unique<SippFarEnd>("redirect", QList<QPair<QString, QString>>{{"target_port", next}}));
+            chain.push_back(
+                std::make_unique<SippFarEnd>("redirect", QList<QPair<QString, QString>>{{"target_port", next}}));
             QVERIFY(chain.back()->start());
         }
         SippFarEnd& called = *chain.back();
-        const int32_t handle =
-            dial(directLine(called.sipPort()) + "follow_redirect=" + (follow ? "1" : "0") + "\n");
+        const int32_t handle = dial(directLine(called.sipPort()) + "follow_redirect=" + (follow ? "1" : "0") + "\n");
         QVERIFY(handle != 0);
         if (answered) {
             QVERIFY2(log.waitFor(UBOX_EVENT_POLARITY_REVERSED, 1, 10000), chain.front()->report().constData());
@@ -266,7 +260,7 @@ private slots:
             return;
         }
         QVERIFY2(log.waitFor(UBOX_EVENT_BUSY_TONE, 1, 10000), called.report().constData());
-        const Status s = lineStatus();
+        const LineStatus s = lineStatus();
         QVERIFY2(s.code == 302, qPrintable(QString::number(s.code) + " " + s.text));
         QVERIFY(log.ofCode(UBOX_EVENT_POLARITY_REVERSED).empty());
         // The far ends the line was sent to by a redirect it should not follow never hear of the call.

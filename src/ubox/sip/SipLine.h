@@ -105,7 +105,7 @@ private:
     Stage stage = Stage::OnHook;
     std::atomic<int32_t> lineState{0};
     bool ringing = false;
-    int redirects = 0; // of the call being placed
+    int redirects = 0;                           // of the call being placed
     std::pair<int32_t, std::string> answerFault; // why the answer could not be taken; code 0 when it could
     bool wasRegistered = false;
     bool registrationReported = false;
