@@ -239,9 +239,10 @@ void Media::received(const struct sa* src, const struct rtp_header* hdr, struct 
         // Each event is sent several times; its timestamp tells a new key from a copy.
         const std::optional<ToneEvent> e = parseToneEvent(data, size);
         if (!e || !e->key) return;
-        if (self->anyKeyHeard && hdr->ts == self->lastKeyTs) return;
+        if (self->anyKeyHeard && hdr->ts == self->lastKeyTs && hdr->ssrc == self->lastKeySsrc) return;
         self->anyKeyHeard = true;
         self->lastKeyTs = hdr->ts;
+        self->lastKeySsrc = hdr->ssrc; // another source's stamps say nothing about this one's copies
         self->heard.push_back(e->key);
         return;
     }
@@ -274,8 +275,6 @@ std::string Media::takeKeys() {
 }
 
 uint64_t Media::quietFor() const {
-    // Silence the far end announced (it holds the call) is no sign of a dead line.
-    if (!farEndSends()) return 0;
     return tmr_jiffies() - lastArrival;
 }
 

@@ -50,9 +50,9 @@ public:
     bool receive(int16_t* frame);
     // Keys that arrived as telephone events since the last call.
     std::string takeKeys();
-    // False while the far end said it sends nothing (sendonly from our side, or inactive).
+    // False while the far end said it sends nothing (inactive, or recvonly).
     bool farEndSends() const;
-    // Milliseconds since media last arrived (since the start when none has); 0 while the far end sends nothing.
+    // Milliseconds since media last arrived (since the start, or the far end's last offer, when none has).
     uint64_t quietFor() const;
     void restartQuiet();
 
@@ -89,6 +89,7 @@ private:
     uint32_t keyTs = 0;
     uint32_t keyDuration = 0;
     uint32_t lastKeyTs = 0;
+    uint32_t lastKeySsrc = 0;
     bool anyKeyHeard = false;
     std::string heard;
     uint64_t lastArrival = 0;

@@ -468,7 +468,8 @@ void SipLine::frame() {
         else
             owner.lineEvent(Event::plain(UBOX_EVENT_DIAL_DONE));
     }
-    if (stage == Stage::Talking && media &&
+    // Silence the far end announced (it holds the call) is no sign of a dead line.
+    if (stage == Stage::Talking && media && media->farEndSends() &&
         media->quietFor() > static_cast<uint64_t>(config.mediaTimeoutSeconds) * 1000) {
         farEndGone(UBOX_LINE_MEDIA_TIMEOUT,
                    "no audio from the far end for " + std::to_string(config.mediaTimeoutSeconds) + " s");
