@@ -132,29 +132,28 @@ private slots:
         QVERIFY(handle != 0);
         QVERIFY2(log.waitFor(UBOX_EVENT_POLARITY_REVERSED, 1, 10000), far.report().constData());
 
-        // Counts our packets per 100 ms; the far end sends while it is not holding with "inactive".
+        // Counts our packets per 100 ms; the far end sends all along, or with "inactive" only while we send.
         QElapsedTimer clock;
         clock.start();
         RtpFarEnd::Stream tone{0x3333, 1, 0};
-        std::vector<int> per100ms;
         int inSlot = 0, lastSlot = 1;
-        for (int step = 0; step < 325; ++step) {
+        // Until our audio is back for half a second after a hold of at least a second, or 12 s.
+        QString pattern;
+        const QRegularExpression heldAndBack("\\+{5}\\.{10,}\\+{5}$");
+        for (int step = 0; step < 600 && !pattern.contains(heldAndBack); ++step) {
             paceTo(clock, step);
             inSlot += rtp.collect(0);
             if (hold == "sendonly" || lastSlot > 0) rtp.send(0, tone);
             if (step % 5 == 4) {
-                per100ms.push_back(inSlot);
+                pattern += inSlot ? '+' : '.';
                 lastSlot = inSlot;
                 inSlot = 0;
             }
         }
-        QString pattern;
-        for (int n : per100ms)
-            pattern += n ? '+' : '.';
+        const QByteArray why = "our audio per 100 ms: " + pattern.toUtf8() + "\n" + far.logLines() + far.report();
+        QVERIFY2(pattern.contains(heldAndBack), why.constData());
         const qsizetype held = pattern.indexOf(QString(10, '.'));
-        QVERIFY2(held > 5, qPrintable("our audio per 100 ms: " + pattern));
-        QVERIFY2(pattern.left(held).count('+') >= held - 2, qPrintable(pattern));
-        QVERIFY2(pattern.endsWith("+++++"), qPrintable("not sending again after the hold: " + pattern));
+        QVERIFY2(pattern.left(held).count('+') >= held - 2, why.constData());
         QVERIFY2(log.ofCode(UBOX_EVENT_HANG_UP).empty(), qPrintable(lineStatus().text));
 
         QCOMPARE(ubox_soft_hook_on(handle), 0);
