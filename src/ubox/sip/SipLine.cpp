@@ -8,6 +8,7 @@
 #include "phonic_ubox.h"
 #include "phonic_ubox_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -322,9 +323,11 @@ int SipLine::answered(const struct sip_msg* msg, void* arg) {
     // The far end said yes to a call we cannot hold: the call ends by our BYE, reported for what was wrong.
     if (err) {
         self->answerFault = self->media->fault();
-        // The BYE that follows says why, for the far end's logs.
-        sipsess_set_close_headers(self->sip->call, "Reason: SIP;cause=488;text=\"%s\"\r\n",
-                                  self->answerFault.second.c_str());
+        // The BYE that follows says why, for the far end's logs, in a quoted string that nothing may end early.
+        std::string why = self->answerFault.second;
+        const auto breaks = [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < ' '; };
+        std::replace_if(why.begin(), why.end(), breaks, '\'');
+        sipsess_set_close_headers(self->sip->call, "Reason: SIP;cause=488;text=\"%s\"\r\n", why.c_str());
     }
     self->sip->forks.accepted(std::string(msg->to.tag.p ? msg->to.tag.p : "", msg->to.tag.l));
     return err;
