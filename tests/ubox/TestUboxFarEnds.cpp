@@ -72,9 +72,11 @@ private slots:
         RtpFarEnd rtp(2);
         QVERIFY(rtp.valid());
         const QString first = QString::number(rtp.port(0)), second = QString::number(rtp.port(1));
-        SippFarEnd far(
-            reinvite ? "reinvite" : "answer",
-            {{"audio_port", first}, {"second_port", second}, {"third_port", second}, {"second_dir", "sendrecv"}});
+        SippFarEnd far(reinvite ? "reinvite" : "answer", {{"audio_port", first},
+                                                          {"second_ip", "127.0.0.1"},
+                                                          {"second_port", second},
+                                                          {"third_port", second},
+                                                          {"second_dir", "sendrecv"}});
         QVERIFY(far.start());
         const int32_t handle = dial(directLine(far.sipPort()));
         QVERIFY(handle != 0);
@@ -108,31 +110,41 @@ private slots:
         if (reinvite) QVERIFY2(far.logLines().contains("answer 2: sendrecv"), far.logLines().constData());
     }
 
-    // The far end holds the call (sendonly: music on hold of its own; inactive: nothing either way) and takes it
-    // back: we answer in kind, send nothing while held and send again after; silence the far end announced is not a
-    // dead line.
+    // The far end holds the call (sendonly: music on hold of its own; inactive or the older address 0.0.0.0: nothing
+    // either way) and takes it back: we answer in kind, send nothing while held and send again after; silence the far
+    // end announced is not a dead line.
     void holdStopsOurAudio_data() {
         QTest::addColumn<QString>("hold");
+        QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("ourAnswer");
         QTest::newRow("sendonly") << "sendonly"
+                                  << "127.0.0.1"
                                   << "recvonly";
         QTest::newRow("inactive") << "inactive"
+                                  << "127.0.0.1"
                                   << "inactive";
+        QTest::newRow("address 0.0.0.0") << "sendrecv"
+                                         << "0.0.0.0"
+                                         << "sendrecv";
     }
     void holdStopsOurAudio() {
         QFETCH(QString, hold);
+        QFETCH(QString, address);
         QFETCH(QString, ourAnswer);
         RtpFarEnd rtp(1);
         QVERIFY(rtp.valid());
         const QString port = QString::number(rtp.port(0));
-        SippFarEnd far("reinvite",
-                       {{"audio_port", port}, {"second_port", port}, {"third_port", port}, {"second_dir", hold}});
+        SippFarEnd far("reinvite", {{"audio_port", port},
+                                    {"second_ip", address},
+                                    {"second_port", port},
+                                    {"third_port", port},
+                                    {"second_dir", hold}});
         QVERIFY(far.start());
         const int32_t handle = dial(directLine(far.sipPort()) + "media_timeout=1\n");
         QVERIFY(handle != 0);
         QVERIFY2(log.waitFor(UBOX_EVENT_POLARITY_REVERSED, 1, 10000), far.report().constData());
 
-        // Counts our packets per 100 ms; the far end sends all along, or with "inactive" only while we send.
+        // Counts our packets per 100 ms; the far end sends all along with sendonly, else only while we send.
         QElapsedTimer clock;
         clock.start();
         RtpFarEnd::Stream tone{0x3333, 1, 0};

@@ -195,7 +195,8 @@ void Media::sendEvent(bool end, int copies) {
 }
 
 bool Media::farEndSends() const {
-    return (sdp_media_rdir(audio) & SDP_RECVONLY) != 0;
+    // Address 0.0.0.0 in an offer is the older way to hold a call.
+    return (sdp_media_rdir(audio) & SDP_RECVONLY) != 0 && sa_isset(sdp_media_raddr(audio), SA_ADDR);
 }
 
 void Media::send(const int16_t* frame, char key) {

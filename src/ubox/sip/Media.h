@@ -50,7 +50,7 @@ public:
     bool receive(int16_t* frame);
     // Keys that arrived as telephone events since the last call.
     std::string takeKeys();
-    // False while the far end said it sends nothing (inactive, or recvonly).
+    // False while the far end said it sends nothing (inactive, recvonly, or address 0.0.0.0).
     bool farEndSends() const;
     // Milliseconds since media last arrived (since the start, or the far end's last offer, when none has).
     uint64_t quietFor() const;
