@@ -156,6 +156,12 @@ std::string take(LineConfig& c, const std::string& key, const std::string& value
     } else if (key == "media_timeout") {
         if (!number(value, 1, 3600, n)) return "must be 1-3600 seconds";
         c.mediaTimeoutSeconds = static_cast<int>(n);
+    } else if (key == "ring_timeout") {
+        if (!number(value, 0, 3600, n)) return "must be 0-3600 seconds";
+        c.ringTimeoutSeconds = static_cast<int>(n);
+    } else if (key == "follow_redirect") {
+        if (value != "0" && value != "1") return "must be 0 or 1";
+        c.followRedirect = value == "1";
     }
     return {};
 }

@@ -31,6 +31,8 @@ struct LineConfig {
     uint16_t rtpLow = 0, rtpHigh = 0; // 0: any
     bool symmetricRtp = false;
     int mediaTimeoutSeconds = 20;
+    int ringTimeoutSeconds = 60; // 0: rings until the far end or the program ends it
+    bool followRedirect = true;  // a 3xx is followed once
 
     // Nothing when a value is bad, and then `why` names the key and the fault (never the password); unknown keys
     // are skipped.

@@ -49,6 +49,10 @@ enum {
      symmetric_rtp=0|1             1: audio is taken from the first source that sends it, once (a far end behind
                                    NAT); 0 (default): only from the address and port the far end's SDP gave
      media_timeout=<1-3600>        seconds of silent media before event 30, default 20
+     ring_timeout=<0-3600>         seconds a call may go unanswered before it is cancelled with event 27 and
+                                   UBOX_LINE_RING_TIMEOUT, default 60; 0 never
+     follow_redirect=0|1           1 (default): a 3xx answer is followed once, to its first Contact; 0: the call
+                                   ends with event 27 and the 3xx as its status
    Unknown keys are ignored. A value longer than 1024 bytes or a bad value → UBOX_ERR_INVALID_ARGUMENT; the line in
    use then stays as it was, but ubox_open refuses with UBOX_ERR_INVALID_ARGUMENT (ubox_line_status says why) until
    settings are accepted: refused SIP settings never leave the simulated line running in their place. */

@@ -3,6 +3,7 @@
 #include "EventLog.h"
 #include "LoopbackCapture.h"
 #include "ScriptedFarEnd.h"
+#include "SipLineTest.h"
 #include "SipPeers.h"
 #include "WavInfo.h"
 #include "phonic_ubox.h"
@@ -16,25 +17,9 @@
 
 namespace {
 
-QByteArray directLine(quint16 port, const char* keys) {
-    return "line=sip\nhost=127.0.0.1:" + QByteArray::number(port) + "\nregister=0\nlocal=127.0.0.1\ndtmf=" + keys +
-           "\n";
-}
-
 // An SDP answer from 127.0.0.1 (or the address given) with the media line; "$RTP" is the far end's audio port.
 QByteArray answerSdp(const QByteArray& media, const QByteArray& address = "127.0.0.1") {
     return "v=0\r\no=far 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 " + address + "\r\nt=0 0\r\n" + media;
-}
-
-struct Status {
-    int32_t code;
-    QString text;
-};
-
-Status lineStatus() {
-    char text[256] = {};
-    const int32_t code = ubox_line_status(text, sizeof text);
-    return {code, QString::fromUtf8(text)};
 }
 
 } // namespace
@@ -47,12 +32,7 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
 
     // Opens the line with the settings, goes off hook and dials; the handle, 0 on failure.
-    int32_t dial(const QByteArray& settings, const char* number) {
-        if (ubox_line_configure(settings.constData()) != 0) return 0;
-        const int32_t handle = log.openBox();
-        if (!handle || ubox_soft_hook_off(handle) != 0 || ubox_send_dtmf(handle, number) != 0) return 0;
-        return handle;
-    }
+    int32_t dial(const QByteArray& settings, const char* number) { return dialOut(log, settings, number); }
 
     bool sendAndWait(int32_t handle, const char* keys) {
         const size_t before = log.ofCode(UBOX_EVENT_DIAL_DONE).size();
@@ -118,7 +98,7 @@ private slots:
         QVERIFY(!far.waitEvent("CALL_INCOMING", 10000).isNull());
         QVERIFY(far.command("hangup"));
         QVERIFY(log.waitFor(UBOX_EVENT_BUSY_TONE, 1, 10000));
-        const Status s = lineStatus();
+        const LineStatus s = lineStatus();
         QVERIFY2(s.code == 486 || s.code == 603, qPrintable(s.text));
         QVERIFY(s.text.startsWith(QString::number(s.code) + " "));
         QVERIFY(log.ofCode(UBOX_EVENT_POLARITY_REVERSED).empty());

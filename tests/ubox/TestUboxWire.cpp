@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <vector>
 
 using namespace ubox;
@@ -85,6 +86,48 @@ private slots:
         for (int i = 0; i < 10; ++i)
             played += buffer.take(block, 160);
         QCOMPARE(played, 6);
+    }
+
+    // A second stream takes over mid-call, as when a voice menu hands the call to another media server: its packets
+    // play from the first one on, right after what was in hand, with no more silence between than the buffer holds.
+    void aNewStreamIsFollowedAtOnce_data() {
+        QTest::addColumn<uint32_t>("ssrc");
+        QTest::addColumn<int>("seqStep"); // from the old stream's last number to the new stream's first
+        QTest::addColumn<int>("tsStep");
+        QTest::newRow("other source, numbers far behind") << 0x2222u << -20000 << 160;
+        QTest::newRow("other source, numbers just behind") << 0x2222u << -2 << -480;
+        QTest::newRow("other source, numbers far ahead") << 0x2222u << 30000 << 800000;
+        QTest::newRow("same source, numbers far behind") << 0x1111u << -1000 << -160000;
+        QTest::newRow("same source, clock jumps alone") << 0x1111u << 1 << 2000000;
+    }
+    void aNewStreamIsFollowedAtOnce() {
+        QFETCH(uint32_t, ssrc);
+        QFETCH(int, seqStep);
+        QFETCH(int, tsStep);
+        JitterBuffer buffer;
+        const std::vector<int16_t> before(160, 1), after(160, 2);
+        int16_t block[160];
+        std::vector<int16_t> played;
+        uint16_t seq = 5000;
+        uint32_t ts = 123456;
+        // Packet and take alternate, as on the line: one 20 ms frame each.
+        for (int i = 0; i < 10; ++i, ++seq, ts += 160) {
+            buffer.put(0x1111u, seq, ts, before.data(), before.size());
+            played.push_back(buffer.take(block, 160) ? block[0] : 0);
+        }
+        seq = static_cast<uint16_t>(seq - 1 + seqStep);
+        ts = ts - 160 + static_cast<uint32_t>(tsStep);
+        for (int i = 0; i < 10; ++i, ++seq, ts += 160) {
+            buffer.put(ssrc, seq, ts, after.data(), after.size());
+            played.push_back(buffer.take(block, 160) ? block[0] : 0);
+        }
+        const auto firstNew = std::find(played.begin(), played.end(), int16_t(2));
+        QVERIFY2(firstNew != played.end(), "the new stream is never heard");
+        // Nothing of the old stream is lost and at most the buffer's 40 ms of silence come between.
+        QCOMPARE(std::count(played.begin(), played.end(), int16_t(1)), std::ptrdiff_t(10));
+        const auto lastOld = std::find(played.rbegin(), played.rend(), int16_t(1)).base();
+        QVERIFY(firstNew - lastOld <= 2);
+        QCOMPARE(std::count(firstNew, played.end(), int16_t(0)), std::ptrdiff_t(0));
     }
 };
 

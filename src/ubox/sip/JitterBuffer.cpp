@@ -8,6 +8,8 @@ namespace {
 constexpr size_t kPrime = 320;   // 40 ms
 constexpr size_t kMost = 1600;   // 200 ms
 constexpr size_t kReorder = 3;   // packets held while one is missing
+constexpr int kFarPackets = 150; // 3 s of 20 ms packets: further off is another stream, not loss or reordering
+constexpr int64_t kFarSamples = 3 * 8000;
 } // namespace
 
 void JitterBuffer::put(uint16_t seq, const int16_t* samples, size_t count) {
@@ -27,6 +29,26 @@ void JitterBuffer::put(uint16_t seq, const int16_t* samples, size_t count) {
     }
     waiting.emplace(at, std::vector<int16_t>(samples, samples + count));
     release(false);
+}
+
+void JitterBuffer::put(uint32_t source, uint16_t seq, uint32_t ts, const int16_t* samples, size_t count) {
+    if (count == 0 || count > 8000) return;
+    const int seqStep = static_cast<int16_t>(seq - lastSeq);
+    const int64_t tsStep = static_cast<int32_t>(ts - lastTs);
+    if (sourceKnown && (source != ssrc || seqStep > kFarPackets || seqStep < -kFarPackets || tsStep > kFarSamples ||
+                        tsStep < -kFarSamples))
+        restart();
+    sourceKnown = true;
+    ssrc = source;
+    lastSeq = seq;
+    lastTs = ts;
+    put(seq, samples, count);
+}
+
+void JitterBuffer::restart() {
+    while (!waiting.empty())
+        release(true);
+    started = false;
 }
 
 void JitterBuffer::release(bool force) {

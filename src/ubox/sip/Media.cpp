@@ -134,8 +134,17 @@ bool Media::negotiated() {
 }
 
 int Media::takeOffer(struct mbuf* body, struct mbuf** answer) {
+    const struct sa before = *sdp_media_raddr(audio);
     int err = sdp_decode(session, body, true);
+    if (!err && !sa_cmp(&before, sdp_media_raddr(audio), SA_ALL)) {
+        // The far end moved its media (to another server, as a voice menu hands a call on): a new stream, followed
+        // from its first packet, and with symmetric RTP a new source to take.
+        jitter.restart();
+        latched = false;
+    }
     if (!err) negotiated();
+    // A new offer is a sign of life; silence from before it (a hold) does not count towards the media time-out.
+    lastArrival = tmr_jiffies();
     if (!err) err = sdp_encode(answer, session, false);
     return err;
 }
@@ -185,8 +194,14 @@ void Media::sendEvent(bool end, int copies) {
         sendPacket(!end && keyDuration == kFrame, eventPt, keyTs, payload.data(), payload.size());
 }
 
+bool Media::farEndSends() const {
+    // Address 0.0.0.0 in an offer is the older way to hold a call.
+    return (sdp_media_rdir(audio) & SDP_RECVONLY) != 0 && sa_isset(sdp_media_raddr(audio), SA_ADDR);
+}
+
 void Media::send(const int16_t* frame, char key) {
-    if (sendPt < 0) {
+    // A far end that holds the call (sendonly or inactive) takes nothing from us until it offers sendrecv again.
+    if (sendPt < 0 || !(sdp_media_dir(audio) & SDP_SENDONLY)) {
         ts += kFrame;
         return;
     }
@@ -224,9 +239,10 @@ void Media::received(const struct sa* src, const struct rtp_header* hdr, struct 
         // Each event is sent several times; its timestamp tells a new key from a copy.
         const std::optional<ToneEvent> e = parseToneEvent(data, size);
         if (!e || !e->key) return;
-        if (self->anyKeyHeard && hdr->ts == self->lastKeyTs) return;
+        if (self->anyKeyHeard && hdr->ts == self->lastKeyTs && hdr->ssrc == self->lastKeySsrc) return;
         self->anyKeyHeard = true;
         self->lastKeyTs = hdr->ts;
+        self->lastKeySsrc = hdr->ssrc; // another source's stamps say nothing about this one's copies
         self->heard.push_back(e->key);
         return;
     }
@@ -235,7 +251,7 @@ void Media::received(const struct sa* src, const struct rtp_header* hdr, struct 
     const size_t n = std::min<size_t>(size, 1024);
     for (size_t i = 0; i < n; ++i)
         samples[i] = pt == 8 ? g711_alaw2pcm(data[i]) : g711_ulaw2pcm(data[i]);
-    self->jitter.put(hdr->seq, samples, n);
+    self->jitter.put(hdr->ssrc, hdr->seq, hdr->ts, samples, n);
 }
 
 void Media::packetArrived(const struct sa& src, const uint8_t* packet, size_t size) {

@@ -50,7 +50,9 @@ public:
     bool receive(int16_t* frame);
     // Keys that arrived as telephone events since the last call.
     std::string takeKeys();
-    // Milliseconds since media last arrived (since the start when none has).
+    // False while the far end said it sends nothing (inactive, recvonly, or address 0.0.0.0).
+    bool farEndSends() const;
+    // Milliseconds since media last arrived (since the start, or the far end's last offer, when none has).
     uint64_t quietFor() const;
     void restartQuiet();
 
@@ -87,6 +89,7 @@ private:
     uint32_t keyTs = 0;
     uint32_t keyDuration = 0;
     uint32_t lastKeyTs = 0;
+    uint32_t lastKeySsrc = 0;
     bool anyKeyHeard = false;
     std::string heard;
     uint64_t lastArrival = 0;

@@ -1,12 +1,14 @@
 #include "SipLine.h"
 
 #include "AudioOut.h"
+#include "ForkedAnswers.h"
 #include "LineFormat.h"
 #include "Media.h"
 #include "SipStack.h"
 #include "phonic_ubox.h"
 #include "phonic_ubox_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -33,11 +35,14 @@ struct SipLine::Sip {
     struct sipsess* call = nullptr;
     struct tmr clock {};
     struct tmr notice {};
+    struct tmr ring {};
+    ForkedAnswers forks;
 };
 
 void SipLine::release() {
     tmr_cancel(&sip->clock);
     tmr_cancel(&sip->notice);
+    tmr_cancel(&sip->ring);
     sip->call = static_cast<struct sipsess*>(mem_deref(sip->call));
     sip->keepalive = static_cast<struct sip_keepalive*>(mem_deref(sip->keepalive));
     sip->reg = static_cast<struct sipreg*>(mem_deref(sip->reg));
@@ -64,6 +69,11 @@ bool SipLine::start() {
         [this] {
             tmr_init(&sip->clock);
             tmr_init(&sip->notice);
+            tmr_init(&sip->ring);
+            sip->stack.onResponse = [this](const struct sip_msg* msg) { redirectSeen(msg); };
+            sip->stack.onStrayResponse = [this](const struct sip_msg* msg) {
+                return sip->forks.take(sip->stack.sip, msg);
+            };
             if (!sip->stack.open(config, &SipLine::incoming, this)) return false;
             if (config.registers && !registerLine()) return false;
             audio = std::make_unique<AudioOut>();
@@ -172,11 +182,35 @@ void SipLine::placeCall(const std::string& number) {
         failCall(UBOX_LINE_CONNECTION_LOST, std::string("cannot call ") + farEnd() + ": " + std::strerror(err));
         return;
     }
+    sip->forks.follow(sip_dialog_callid(sipsess_dialog(sip->call)));
+    redirects = 0;
+    if (config.ringTimeoutSeconds > 0)
+        tmr_start(&sip->ring, static_cast<uint64_t>(config.ringTimeoutSeconds) * 1000, &SipLine::ringTimedOut, this);
     status(0, "calling " + number);
     owner.lineEvent(Event::plain(UBOX_EVENT_DIAL_DONE));
 }
 
+void SipLine::ringTimedOut(void* arg) {
+    auto* self = static_cast<SipLine*>(arg);
+    // Ending the call cancels the INVITE.
+    if (self->stage == Stage::Calling)
+        self->failCall(UBOX_LINE_RING_TIMEOUT,
+                       "no answer within " + std::to_string(self->config.ringTimeoutSeconds) + " s");
+}
+
+void SipLine::redirectSeen(const struct sip_msg* msg) {
+    if (stage != Stage::Calling || !sip->call || msg->scode < 300 || msg->scode > 399 ||
+        pl_strcmp(&msg->cseq.met, "INVITE") != 0 ||
+        pl_strcmp(&msg->callid, sip_dialog_callid(sipsess_dialog(sip->call))) != 0)
+        return;
+    // The stack follows every redirect by itself as soon as this returns: one it should not follow ends the call
+    // here, which leaves the stack nothing to follow it with.
+    if (config.followRedirect && ++redirects == 1) return;
+    failCall(msg->scode, statusWords(msg) + (config.followRedirect ? " (redirected a second time)" : ""));
+}
+
 void SipLine::endCall() {
+    tmr_cancel(&sip->ring);
     sip->call = static_cast<struct sipsess*>(mem_deref(sip->call));
     media.reset();
     sender.drop();
@@ -289,7 +323,15 @@ int SipLine::answered(const struct sip_msg* msg, void* arg) {
     if (!self->media) return EINVAL;
     const int err = self->media->takeAnswer(msg->mb);
     // The far end said yes to a call we cannot hold: the call ends by our BYE, reported for what was wrong.
-    if (err) self->answerFault = self->media->fault();
+    if (err) {
+        self->answerFault = self->media->fault();
+        // The BYE that follows says why, for the far end's logs, in a quoted string that nothing may end early.
+        std::string why = self->answerFault.second;
+        const auto breaks = [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < ' '; };
+        std::replace_if(why.begin(), why.end(), breaks, '\'');
+        sipsess_set_close_headers(self->sip->call, "Reason: SIP;cause=488;text=\"%s\"\r\n", why.c_str());
+    }
+    self->sip->forks.accepted(std::string(msg->to.tag.p ? msg->to.tag.p : "", msg->to.tag.l));
     return err;
 }
 
@@ -308,6 +350,7 @@ void SipLine::established(const struct sip_msg* msg, void* arg) {
     self->setupMs = static_cast<int64_t>(tmr_jiffies() - self->inviteAt);
     self->stage = Stage::Talking;
     self->ringing = false;
+    tmr_cancel(&self->sip->ring);
     if (self->media) self->media->restartQuiet();
     self->status(msg ? msg->scode : 200, msg ? statusWords(msg) : "200 OK");
     // An analog exchange signals the answer by reversing the line's polarity.
@@ -430,7 +473,8 @@ void SipLine::frame() {
         else
             owner.lineEvent(Event::plain(UBOX_EVENT_DIAL_DONE));
     }
-    if (stage == Stage::Talking && media &&
+    // Silence the far end announced (it holds the call) is no sign of a dead line.
+    if (stage == Stage::Talking && media && media->farEndSends() &&
         media->quietFor() > static_cast<uint64_t>(config.mediaTimeoutSeconds) * 1000) {
         farEndGone(UBOX_LINE_MEDIA_TIMEOUT,
                    "no audio from the far end for " + std::to_string(config.mediaTimeoutSeconds) + " s");

@@ -90,6 +90,8 @@ private:
     static void closed(int err, const struct sip_msg* msg, void* arg);
     static void ticked(void* arg);
     static void noticeOver(void* arg);
+    static void ringTimedOut(void* arg);
+    void redirectSeen(const struct sip_msg* msg);
     static void keepAliveFailed(int err, void* arg);
     static void incoming(const struct sip_msg* msg, void* arg);
 
@@ -103,6 +105,7 @@ private:
     Stage stage = Stage::OnHook;
     std::atomic<int32_t> lineState{0};
     bool ringing = false;
+    int redirects = 0;                           // of the call being placed
     std::pair<int32_t, std::string> answerFault; // why the answer could not be taken; code 0 when it could
     bool wasRegistered = false;
     bool registrationReported = false;

@@ -66,7 +66,32 @@ bool SipStack::open(const std::string& local, uint16_t port, sipsess_conn_h* inc
     struct sa udp;
     if (sip_transp_laddr(sip, &udp, SIP_TRANSP_UDP, nullptr) == 0) address = udp;
     if (sip_transp_add(sip, SIP_TRANSP_TCP, &address) != 0) return false;
+    sip_set_trace_handler(sip, &SipStack::traced);
+    // Listened to before the call sessions, which take every 2xx to an INVITE for their own and drop the ones of
+    // dialogs they do not know.
+    if (sip_listen(&strays, sip, false, &SipStack::stray, this) != 0) return false;
     return sipsess_listen(&sessions, sip, 32, incoming, arg) == 0;
+}
+
+void SipStack::traced(bool tx, enum sip_transp, const struct sa*, const struct sa*, const uint8_t* pkt, size_t len,
+                      void* arg) {
+    auto* self = static_cast<SipStack*>(arg);
+    static constexpr char kResponse[] = "SIP/2.0 ";
+    if (tx || !self->onResponse || len < sizeof kResponse - 1 || std::memcmp(pkt, kResponse, sizeof kResponse - 1))
+        return;
+    struct mbuf* mb = mbuf_alloc(len);
+    struct sip_msg* msg = nullptr;
+    if (mb && mbuf_write_mem(mb, pkt, len) == 0) {
+        mb->pos = 0;
+        if (sip_msg_decode(&msg, mb) == 0) self->onResponse(msg);
+    }
+    mem_deref(msg);
+    mem_deref(mb);
+}
+
+bool SipStack::stray(const struct sip_msg* msg, void* arg) {
+    auto* self = static_cast<SipStack*>(arg);
+    return self->onStrayResponse && self->onStrayResponse(msg);
 }
 
 bool SipStack::addTls(const std::string& caFile, const std::string& server) {
@@ -127,6 +152,7 @@ void SipStack::graceOver(void* arg) {
 void SipStack::free() {
     tmr_cancel(&grace);
     sessions = static_cast<struct sipsess_sock*>(mem_deref(sessions));
+    strays = static_cast<struct sip_lsnr*>(mem_deref(strays));
     sip = static_cast<struct sip*>(mem_deref(sip));
     tls = static_cast<struct tls*>(mem_deref(tls));
     dns = static_cast<struct dnsc*>(mem_deref(dns));

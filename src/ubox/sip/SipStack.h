@@ -3,6 +3,7 @@
 #include "Re.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -31,12 +32,20 @@ public:
     struct sip* sip = nullptr;
     struct sipsess_sock* sessions = nullptr;
     struct sa address {}; // the bound address, port of the UDP transport
+    // Every response as it arrives, before the stack acts on it (it may follow a redirect at once).
+    std::function<void(const struct sip_msg*)> onResponse;
+    // Responses no request of ours waits for any more; true when taken.
+    std::function<bool(const struct sip_msg*)> onStrayResponse;
 
 private:
     static void exited(void* arg);
     static void graceOver(void* arg);
+    static void traced(bool tx, enum sip_transp tp, const struct sa* src, const struct sa* dst, const uint8_t* pkt,
+                       size_t len, void* arg);
+    static bool stray(const struct sip_msg* msg, void* arg);
 
     struct dnsc* dns = nullptr;
+    struct sip_lsnr* strays = nullptr;
     struct tls* tls = nullptr;
     struct tmr grace {};
     bool closing = false;
