@@ -13,6 +13,12 @@ constexpr uint32_t kRingMs = 1000;
 constexpr uint32_t kFrameMs = 20;
 constexpr uint64_t kMostFramesBehind = 25;
 constexpr uint64_t kSilentCallMs = 60000; // a caller gone without a word
+constexpr uint64_t kStepGapMs = 600;      // keys of one step follow each other within a tone and a gap (200 ms)
+
+// An ID number and its closing "#": 15 or 18 keys.
+bool isIdNumberStep(const std::string& keys) {
+    return (keys.size() == 16 || keys.size() == 19) && keys.back() == '#';
+}
 } // namespace
 
 PracticeLine::PracticeLine(Options options) : options(std::move(options)) {}
@@ -60,6 +66,9 @@ void PracticeLine::stop() {
 
 void PracticeLine::incoming(const struct sip_msg* msg, void* arg) {
     auto* self = static_cast<PracticeLine*>(arg);
+    char uri[300];
+    re_snprintf(uri, sizeof uri, "%r", &msg->ruri);
+    self->tell(std::string("INVITE ") + uri);
     if (self->call) {
         sip_treply(nullptr, self->stack.sip, msg, 486, "Busy Here");
         return;
@@ -112,6 +121,10 @@ void PracticeLine::established(const struct sip_msg*, void* arg) {
     if (!self->options.capture.empty()) self->capture = WavWriter::create(self->options.capture, nullptr);
     if (self->media) self->media->restartQuiet();
     self->talking = true;
+    self->inband = std::make_unique<DtmfDecoder>();
+    self->stepKeys.clear();
+    self->passengers = 0;
+    self->idNumberTaken = false;
     TrainingLine::Output out;
     self->menu->pickUp(out);
     self->tell("answered");
@@ -127,6 +140,7 @@ void PracticeLine::info(struct sip* sip, const struct sip_msg* msg, void* arg) {
     if (key && self->menu) {
         TrainingLine::Output out;
         self->menu->key(key, out);
+        self->took(std::string(1, key));
     }
 }
 
@@ -138,13 +152,37 @@ void PracticeLine::tell(const std::string& what) {
     if (options.notice) options.notice(what);
 }
 
+void PracticeLine::took(const std::string& keys) {
+    if (keys.empty()) return;
+    stepKeys += keys;
+    lastKeyAt = tmr_jiffies();
+}
+
+void PracticeLine::endStep() {
+    if (stepKeys.empty()) return;
+    tell("keys " + stepKeys);
+    if (isIdNumberStep(stepKeys))
+        idNumberTaken = true;
+    else if (stepKeys == "1" && idNumberTaken) {
+        idNumberTaken = false;
+        ++passengers;
+    }
+    stepKeys.clear();
+    if (options.hangUpAfter > 0 && passengers >= options.hangUpAfter && call) {
+        tell("hanging up after " + std::to_string(passengers) + " passengers");
+        hangUp();
+    }
+}
+
 void PracticeLine::hangUp() {
+    if (call) endStep();
     if (call) tell("hung up");
     tmr_cancel(&ring);
     call = static_cast<struct sipsess*>(mem_deref(call));
     media.reset();
     menu.reset();
     capture.reset();
+    inband.reset();
     talking = false;
 }
 
@@ -164,8 +202,11 @@ void PracticeLine::tick() {
         if (!talking || !media || !menu) continue;
         media->receive(heard);
         TrainingLine::Output out;
-        for (char key : media->takeKeys())
+        const std::string events = media->takeKeys();
+        for (char key : events)
             menu->key(key, out);
+        took(events);
+        if (inband) took(inband->feed(heard, n));
         menu->process(heard, said, n, out);
         media->send(said, 0);
         if (capture) {
@@ -177,6 +218,10 @@ void PracticeLine::tick() {
         if (out.hungUp || media->quietFor() > kSilentCallMs) {
             hangUp();
             break;
+        }
+        if (!stepKeys.empty() && tmr_jiffies() - lastKeyAt > kStepGapMs) {
+            endStep();
+            if (!call) break;
         }
     }
     const uint64_t next = clockStart + (frames + 1) * kFrameMs;
