@@ -61,6 +61,9 @@ class TestLine : public QObject {
         fillSipAccount(form);
         form.OKClick();
         QCOMPARE(form.result(), int(QDialog::Accepted));
+        // The window's own check of what it saved is not what the tests after it look at.
+        QCOMPARE(ubox->callsOf(QStringLiteral("check ")).size(), ubox->lineExtension ? 1 : 0);
+        ubox->calls.clear();
     }
     void openBox() {
         rig->panel->Connect->click();
