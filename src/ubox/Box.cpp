@@ -39,6 +39,11 @@ bool plainOrderNumber(const char* s) {
     return true;
 }
 
+// A busy tone, a hang-up or a lost line ends the call: the line is back on hook before the program hears of it.
+bool endsTheCall(int32_t code) {
+    return code == UBOX_EVENT_BUSY_TONE || code == UBOX_EVENT_HANG_UP || code == UBOX_EVENT_LINE_IDLE;
+}
+
 void deliver(ubox_event_callback callback, const Event& e) {
     const intptr_t p1 = e.hasText ? reinterpret_cast<intptr_t>(e.text1.c_str()) : e.p1;
     const intptr_t p2 = e.hasText ? reinterpret_cast<intptr_t>(e.text2.c_str()) : e.p2;
@@ -92,7 +97,7 @@ void Box::applyEnvironment(LineSettings& settings) {
     }
 }
 
-bool Box::makeLine(std::unique_lock<std::mutex>&) {
+bool Box::makeLine() {
     LineSettings settings;
     applyEnvironment(settings);
     std::unique_ptr<WavWriter> capture;
@@ -118,11 +123,6 @@ bool Box::makeLine(std::unique_lock<std::mutex>&) {
     line = std::make_unique<Line>(settings);
     if (capture) line->setCapture(std::move(capture));
     return true;
-}
-
-bool Box::idle() const {
-    if (sipLine) return sipLine->state() == UBOX_LINE_ON_HOOK;
-    return !line || line->state() == UBOX_LINE_ON_HOOK;
 }
 
 void Box::lineEvent(Event event) {
@@ -165,7 +165,7 @@ int32_t Box::open(ubox_event_callback cb) {
     // A connection closed from inside its own callback leaves its thread to finish by itself.
     joinFinishedThread(lock);
 
-    if (!makeLine(lock)) return UBOX_ERR_DEVICE_NOT_FOUND;
+    if (!makeLine()) return UBOX_ERR_DEVICE_NOT_FOUND;
     opened = true;
     stopping = false;
     callback = cb;
@@ -245,6 +245,7 @@ void Box::catchUp() {
 }
 
 void Box::post(Event event) {
+    if (line && endsTheCall(event.code)) line->hangUp();
     event.handle = sim.handle;
     pending.push_back(std::move(event));
     wake.notify_all();
@@ -289,6 +290,8 @@ int32_t Box::sendDtmf(int32_t handle, const char* keys) {
         if (!DtmfSender::isKey(*k)) return UBOX_ERR_INVALID_ARGUMENT;
     // Bring the line up to now first, so the keys start now and not at the last tick.
     catchUp();
+    // Keys on a line whose call has ended would otherwise start a new call with them as its number.
+    if ((sipLine ? sipLine->state() : line->state()) != UBOX_LINE_OFF_HOOK) return UBOX_ERR_WRONG_WORK_MODE;
     if (sipLine)
         sipLine->sendKeys(keys);
     else
@@ -354,22 +357,11 @@ int32_t Box::hookOn(int32_t handle) {
 }
 
 int32_t Box::configure(const LineConfig& next) {
-    std::lock_guard life(lifecycle);
-    std::unique_lock lock(mutex);
+    // Taken at the next open only: a line swapped under a running connection would have to be brought up to the
+    // connection's age under the lock, and the program could not tell which line its next call goes out on.
+    std::lock_guard lock(mutex);
     config = next;
     refused.reset();
-    if (!opened || !idle() || (config.kind == LineConfig::Kind::Sim && !sipLine)) return UBOX_OK;
-    // No call runs: the new line takes over at once; the old one is stopped outside the lock it reports under.
-    catchUp();
-    std::unique_ptr<SipLine> old = std::move(sipLine);
-    std::unique_ptr<Line> oldSim = std::move(line);
-    if (!makeLine(lock)) {
-        sipLine = std::move(old);
-        line = std::move(oldSim);
-        return UBOX_ERR_DEVICE_NOT_FOUND;
-    }
-    lock.unlock();
-    if (old) old->stop();
     return UBOX_OK;
 }
 

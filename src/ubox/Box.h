@@ -37,7 +37,7 @@ public:
     int32_t workMode();
     int32_t hookOn(int32_t handle);
 
-    // Taken at the next open, and at once when the line is idle.
+    // Taken at the next open.
     int32_t configure(const LineConfig& config);
     // Settings the program set and the library refused: the line in use stays, but no later open starts a line
     // until settings are accepted, so a refused SIP line never runs as the simulated one.
@@ -69,8 +69,7 @@ private:
     void lineEvent(Event event) override;
     void lineStatus(int32_t code, std::string text) override;
     // Makes the line the settings ask for; false when a SIP line cannot start.
-    bool makeLine(std::unique_lock<std::mutex>& lock);
-    bool idle() const;
+    bool makeLine();
     void post(Event event);
     void applyEnvironment(LineSettings& settings);
     // 0 when the operation may go on, else the error it answers; a queued non-negative result lands in `forced`.

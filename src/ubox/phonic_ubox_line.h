@@ -31,8 +31,8 @@ enum {
 /* While the line is on hook (before a number is dialled, and after event 27, 30 or 13 or ubox_soft_hook_on ended the
    call) ubox_send_dtmf is refused with UBOX_ERR_WRONG_WORK_MODE: keys are never sent as a number. */
 
-/* Line settings as UTF-8 "key=value" lines ('\n' separated). Applied at the next ubox_open (and at once when no call
-   runs). Keys:
+/* Line settings as UTF-8 "key=value" lines ('\n' separated). Applied at the next ubox_open; a connection that is
+   open keeps its line until it is closed. Keys:
      line=sim|sip
      host=<host[:port]>            registrar/proxy, or the far end when register=0; a DNS name or an IP address
      register=0|1                  default 1
@@ -61,8 +61,9 @@ UBOX_EXPORT int32_t UBOX_API ubox_soft_hook_on(int32_t handle);
 /* The last line status in plain words, NUL-terminated UTF-8 ("486 Busy Here", "200 OK", "no answer from host:port",
    "registration lost: 408 Request Timeout"); returns its SIP status code, 0 when none. Never holds the password. */
 UBOX_EXPORT int32_t UBOX_API ubox_line_status(char* text, int32_t size);
-/* Registers once with the given settings and unregisters again; blocks at most timeout_ms. Returns the SIP status
-   (200 = registered), 0 when nothing answered, negative UBOX_ERR_* on bad settings; text as ubox_line_status. */
+/* Registers once with the given settings and unregisters again; returns within timeout_ms (unregistering gets what
+   is left of it). Returns the SIP status (200 = registered), 0 when nothing answered, UBOX_LINE_TLS_FAILED when the
+   server's certificate did not verify, negative UBOX_ERR_* on bad settings; text as ubox_line_status. */
 UBOX_EXPORT int32_t UBOX_API ubox_line_test_registration(const char* settings, int32_t timeout_ms, char* text,
                                                          int32_t size);
 

@@ -41,6 +41,11 @@ int32_t EventLog::openBox() {
     return ofCode(UBOX_EVENT_DEVICE_FOUND).back().handle;
 }
 
+int32_t EventLog::openOffHook() {
+    const int32_t handle = openBox();
+    return handle && ubox_soft_hook_off(handle) == 0 ? handle : 0;
+}
+
 void EventLog::freshStart() {
     ubox_close();
     ubox_sim_reset();

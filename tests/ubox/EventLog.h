@@ -29,6 +29,8 @@ public:
     void clear();
     // Opens the box with this log's callback and waits for "device found"; its handle, or 0 when that failed.
     int32_t openBox();
+    // As openBox, then takes the line off hook (keys are refused on hook); 0 when either failed.
+    int32_t openOffHook();
     // Closes any connection and puts the simulator's controls and this log back to the start.
     void freshStart();
     std::vector<Received> all();

@@ -65,9 +65,16 @@ Baresip::~Baresip() {
 
 bool Baresip::start() {
     if (!dir.isValid()) return false;
-    sip = freePort();
+    // With TLS the next port up must be free as well.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        sip = freePort();
+        if (options.certificate.isEmpty() || !sip) break;
+        QTcpServer next;
+        if (sip < 65535 && next.listen(QHostAddress::LocalHost, sip + 1)) break;
+        sip = 0;
+    }
     ctrl = freePort();
-    if (!sip || !ctrl || ctrl == sip) return false;
+    if (!sip || !ctrl || ctrl == sip || ctrl == sip + 1) return false;
     const QString source = dir.filePath("quiet.wav");
     if (!writeQuietSource(source, 600)) return false;
     QByteArray config;
@@ -85,11 +92,14 @@ bool Baresip::start() {
     config += "audio_alert nosuchplayer,none\n";
     config += "audio_path " + dir.path().toLocal8Bit() + "\n";
     config += "sip_trans_def udp\n";
+    if (!options.certificate.isEmpty()) config += "sip_certificate " + options.certificate.toLocal8Bit() + "\n";
+    if (!options.mediaEncryption.isEmpty()) config += "module srtp.so\n";
     QByteArray account = options.account.toUtf8();
     if (account.isEmpty())
         account = "<sip:100@127.0.0.1:" + QByteArray::number(sip) + ">;regint=0";
     account += options.autoAnswer ? ";answermode=auto" : ";answermode=manual";
     if (!options.registrarPassword.isEmpty()) account += ";auth_pass=" + options.registrarPassword.toUtf8();
+    if (!options.mediaEncryption.isEmpty()) account += ";mediaenc=" + options.mediaEncryption.toUtf8();
     if (!writeFile(dir.filePath("config"), config) || !writeFile(dir.filePath("accounts"), account + "\n") ||
         !writeFile(dir.filePath("contacts"), ""))
         return false;
@@ -180,10 +190,32 @@ Kamailio::~Kamailio() {
     endProcess(process);
 }
 
+void Kamailio::useTls(const QString& c, const QString& k) {
+    certificate = c;
+    key = k;
+}
+
 bool Kamailio::start() {
     if (!dir.isValid()) return false;
-    sip = freePort();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        sip = freePort();
+        if (certificate.isEmpty() || !sip) break;
+        QTcpServer next;
+        if (sip < 65535 && next.listen(QHostAddress::LocalHost, sip + 1)) break;
+        sip = 0;
+    }
     if (!sip) return false;
+    QByteArray tls;
+    if (!certificate.isEmpty()) {
+        const QByteArray tlsConfig = "[server:default]\nmethod = TLSv1.2+\nverify_certificate = no\n"
+                                     "require_certificate = no\nprivate_key = " + key.toLocal8Bit() +
+                                     "\ncertificate = " + certificate.toLocal8Bit() +
+                                     "\n[client:default]\nverify_certificate = no\nrequire_certificate = no\n";
+        if (!writeFile(dir.filePath("tls.cfg"), tlsConfig)) return false;
+        tls = "enable_tls=yes\nlisten=tls:127.0.0.1:" + QByteArray::number(sip + 1) + "\n"
+              "loadmodule \"/usr/lib/x86_64-linux-gnu/kamailio/modules/tls.so\"\n"
+              "modparam(\"tls\", \"config\", \"" + dir.filePath("tls.cfg").toLocal8Bit() + "\")\n";
+    }
     const QString db = dir.filePath("db");
     QDir().mkpath(db);
     QByteArray subscriberTable = "id(int,auto) username(string) domain(string) password(string) ha1(string,null) "
@@ -197,7 +229,7 @@ bool Kamailio::start() {
     const QByteArray config = "#!KAMAILIO\n"
                               "debug=2\nlog_stderror=yes\nchildren=1\ntcp_children=1\n"
                               "listen=udp:127.0.0.1:" + port + "\nlisten=tcp:127.0.0.1:" + port + "\n"
-                              "alias=\"127.0.0.1:" + port + "\"\n"
+                              "alias=\"127.0.0.1:" + port + "\"\n" + tls +
                               "mpath=\"/usr/lib/x86_64-linux-gnu/kamailio/modules/\"\n"
                               "loadmodule \"tm.so\"\nloadmodule \"sl.so\"\nloadmodule \"rr.so\"\n"
                               "loadmodule \"pv.so\"\nloadmodule \"maxfwd.so\"\nloadmodule \"siputils.so\"\n"
@@ -276,6 +308,41 @@ QString PracticeLineProcess::waitLine(const QString& prefix, int timeoutMs) {
         if (deadline.hasExpired() || process.state() == QProcess::NotRunning) return QString();
         process.waitForReadyRead(100);
     }
+}
+
+bool TestCa::openssl(const QStringList& arguments) {
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start("openssl", arguments);
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        return false;
+    }
+    if (p.exitCode() != 0) qWarning("openssl %s: %s", qPrintable(arguments.join(' ')), p.readAll().constData());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool TestCa::make() {
+    if (!dir.isValid()) return false;
+    const QStringList key{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    if (!openssl(QStringList{"req", "-x509"} + key +
+                 QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-subj", "/CN=Trelwick test CA", "-days", "2"}) ||
+        !openssl(QStringList{"req", "-x509"} + key +
+                 QStringList{"-keyout", "other-ca.key", "-out", "other-ca.pem", "-subj", "/CN=Some other CA", "-days",
+                             "2"}) ||
+        !openssl(QStringList{"req", "-new"} + key +
+                 QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"}) ||
+        !writeFile(dir.filePath("server.ext"), "basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1\n"
+                                               "extendedKeyUsage=serverAuth\n") ||
+        !openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
+                  "server.crt", "-days", "2", "-extfile", "server.ext"}))
+        return false;
+    QFile cert(serverCert());
+    QFile privateKey(serverKey());
+    if (!cert.open(QIODevice::ReadOnly) || !privateKey.open(QIODevice::ReadOnly)) return false;
+    return writeFile(serverPem(), cert.readAll() + privateKey.readAll());
 }
 
 QString decodeKeys(const QString& wavPath) {

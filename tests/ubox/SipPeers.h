@@ -26,6 +26,8 @@ public:
         bool autoAnswer = true;
         QString account;           // whole account line; default a direct one at its own address as user 100
         QString registrarPassword; // with `account`: the password to register with
+        QString certificate;       // PEM with certificate and key: it also takes TLS, at sipPort() + 1
+        QString mediaEncryption;   // the account's "mediaenc", e.g. "srtp-mand"
     };
 
     explicit Baresip(Options options);
@@ -33,6 +35,7 @@ public:
 
     bool start();
     quint16 sipPort() const { return sip; }
+    quint16 tlsPort() const { return sip + 1; }
     QString dumpFolder() const { return dir.path(); }
     // Waits for an event of the type (e.g. "CALL_ESTABLISHED"); its parameter, or a null string after the time-out.
     QString waitEvent(const QString& type, int timeoutMs);
@@ -64,12 +67,17 @@ public:
     // Subscribers as user → password, all in domain 127.0.0.1.
     explicit Kamailio(QList<QPair<QString, QString>> subscribers);
     ~Kamailio();
+    // Before start: it also takes TLS, at port() + 1, showing this certificate.
+    void useTls(const QString& certificate, const QString& key);
     bool start();
     quint16 port() const { return sip; }
+    quint16 tlsPort() const { return sip + 1; }
     QByteArray log();
 
 private:
     QList<QPair<QString, QString>> subscribers;
+    QString certificate;
+    QString key;
     QTemporaryDir dir;
     QProcess process;
     quint16 sip = 0;
@@ -91,6 +99,22 @@ private:
     QProcess process;
     quint16 sip = 0;
     QByteArray out;
+};
+
+// A certificate authority made by openssl for one test, the certificate it signed for 127.0.0.1 (with its key, in one
+// PEM file as baresip takes it), and a second authority that signed nothing of this.
+class TestCa {
+public:
+    bool make();
+    QString caFile() const { return dir.filePath("ca.pem"); }
+    QString otherCaFile() const { return dir.filePath("other-ca.pem"); }
+    QString serverPem() const { return dir.filePath("server.pem"); }
+    QString serverCert() const { return dir.filePath("server.crt"); }
+    QString serverKey() const { return dir.filePath("server.key"); }
+
+private:
+    bool openssl(const QStringList& arguments);
+    QTemporaryDir dir;
 };
 
 // Keys heard in a WAV file by an independent DTMF decoder.

@@ -137,7 +137,7 @@ private slots:
     }
 
     void sendsQueueBehindEachOther() {
-        const int32_t handle = log.openBox();
+        const int32_t handle = log.openOffHook();
         QCOMPARE(ubox_send_dtmf(handle, "12"), 0);
         QCOMPARE(ubox_send_dtmf(handle, "#"), 0);
         QCOMPARE(ubox_send_dtmf(handle, "3"), 0);
@@ -157,7 +157,7 @@ private slots:
     }
     void badKeysAreRefusedAndNothingIsSent() {
         QFETCH(QByteArray, keys);
-        const int32_t handle = log.openBox();
+        const int32_t handle = log.openOffHook();
         QCOMPARE(ubox_send_dtmf(handle, keys.constData()), UBOX_ERR_INVALID_ARGUMENT);
         QCOMPARE(ubox_send_dtmf(handle, nullptr), UBOX_ERR_INVALID_ARGUMENT);
         QCOMPARE(ubox_send_dtmf(handle, "5"), 0);
@@ -166,7 +166,7 @@ private slots:
     }
 
     void unpluggedBoxAnswersNotFound() {
-        const int32_t handle = log.openBox();
+        const int32_t handle = log.openOffHook();
         ubox_sim_unplug();
         QVERIFY(log.waitFor(UBOX_EVENT_DEVICE_REMOVED));
         QCOMPARE(ubox_send_dtmf(handle, "1"), UBOX_ERR_DEVICE_NOT_FOUND);
@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(ubox_open(&EventLog::callback, 0), UBOX_ERR_DEVICE_NOT_FOUND);
         ubox_sim_plug();
         log.clear();
-        const int32_t again = log.openBox();
+        const int32_t again = log.openOffHook();
         QVERIFY(again != 0);
         QVERIFY(again != handle);
         QCOMPARE(ubox_send_dtmf(again, "1"), 0);
@@ -200,7 +200,7 @@ private slots:
         QCOMPARE(ubox_sim_set_next_result(UBOX_SIM_OP_COUNT, 0), UBOX_ERR_INVALID_ARGUMENT);
         QCOMPARE(ubox_sim_set_next_result(UBOX_SIM_OP_OPEN, UBOX_ERR_DEVICE_NOT_FOUND), 0);
         QCOMPARE(ubox_open(&EventLog::callback, 0), UBOX_ERR_DEVICE_NOT_FOUND);
-        const int32_t handle = log.openBox();
+        const int32_t handle = log.openOffHook();
         QVERIFY(handle != 0);
 
         // A failing result does nothing: the refused keys never reach the line.
@@ -297,7 +297,7 @@ private slots:
     }
 
     void closingInsideTheCallbackEndsDelivery() {
-        const int32_t handle = log.openBox();
+        const int32_t handle = log.openOffHook();
         std::atomic<int> closeResult{1};
         log.setReaction([&](const Received& r) {
             if (r.code == UBOX_EVENT_DTMF_KEY && r.key() == '2') closeResult = ubox_close();

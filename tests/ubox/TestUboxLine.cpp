@@ -126,6 +126,56 @@ private slots:
         QCOMPARE(ubox_soft_hook_on(handle), UBOX_ERR_NOT_OPENED);
     }
 
+    // However the call ends, keys that follow are refused until the program takes the line off hook again: had they
+    // gone out, they would be dialled as the number of a new call.
+    void keysAfterTheCallEndedAreRefused_data() {
+        QTest::addColumn<int>("ending");
+        QTest::newRow("hung up here") << 0;
+        QTest::newRow("far end hung up") << int(UBOX_EVENT_HANG_UP);
+        QTest::newRow("busy tone") << int(UBOX_EVENT_BUSY_TONE);
+        QTest::newRow("line lost") << int(UBOX_EVENT_LINE_IDLE);
+    }
+    void keysAfterTheCallEndedAreRefused() {
+        QFETCH(int, ending);
+        const int32_t handle = log.openBox();
+        QCOMPARE(ubox_send_dtmf(handle, "1"), UBOX_ERR_WRONG_WORK_MODE);
+        QCOMPARE(ubox_soft_hook_off(handle), 0);
+        QCOMPARE(ubox_send_dtmf(handle, "95105105"), 0);
+        QVERIFY(log.waitFor(UBOX_EVENT_DIAL_DONE));
+        if (ending == 0) {
+            QCOMPARE(ubox_soft_hook_on(handle), 0);
+        } else {
+            QCOMPARE(ubox_sim_raise_event(ending, 0, 0), 0);
+            QVERIFY(log.waitFor(ending));
+        }
+        QCOMPARE(ubox_get_line_state(handle), int32_t(UBOX_LINE_ON_HOOK));
+        QCOMPARE(ubox_send_dtmf(handle, "110101199001011234"), UBOX_ERR_WRONG_WORK_MODE);
+        QTest::qWait(200);
+        QCOMPARE(log.ofCode(UBOX_EVENT_DTMF_KEY).size(), size_t(8));
+        QCOMPARE(ubox_soft_hook_off(handle), 0);
+        QCOMPARE(ubox_send_dtmf(handle, "2"), 0);
+        QVERIFY(log.waitFor(UBOX_EVENT_DIAL_DONE, 2));
+    }
+
+    // Settings given while a connection is open wait for the next open: the call the program places next goes out
+    // on the line it opened.
+    void settingsTakeEffectAtTheNextOpen() {
+        const int32_t handle = log.openBox();
+        QCOMPARE(ubox_line_configure("line=sip\nhost=127.0.0.1:9\nregister=0\nlocal=127.0.0.1"), 0);
+        QCOMPARE(ubox_soft_hook_off(handle), 0);
+        QCOMPARE(ubox_send_dtmf(handle, "5"), 0);
+        QVERIFY(log.waitFor(UBOX_EVENT_DIAL_DONE)); // still the simulated line: no call was placed
+        char text[128] = "";
+        QCOMPARE(ubox_line_status(text, sizeof text), 0);
+        QCOMPARE(QByteArray(text), QByteArray());
+        ubox_close();
+        const int32_t again = log.openOffHook();
+        QVERIFY(again != 0);
+        QCOMPARE(ubox_send_dtmf(again, "5"), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(ubox_line_status(text, sizeof text) != 0 || QByteArray(text).startsWith("calling"),
+                                 5000);
+    }
+
     void simulatedLineHasNoStatus() {
         QVERIFY(log.openBox() != 0);
         char text[64] = "stale";

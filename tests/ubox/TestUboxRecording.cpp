@@ -141,7 +141,7 @@ private slots:
         qputenv("UBOX_SIM_LINE_CAPTURE", capture);
         QElapsedTimer wall;
         wall.start();
-        const int32_t handle = log.openBox();
+        const int32_t handle = log.openOffHook();
         QCOMPARE(ubox_send_dtmf(handle, "A7"), 0);
         QVERIFY(log.waitFor(UBOX_EVENT_DIAL_DONE));
         QCOMPARE(ubox_close(), 0);
@@ -158,7 +158,7 @@ private slots:
     void unreachableCaptureDoesNotStopTheBox() {
         QVERIFY(writeFile("blocker"));
         qputenv("UBOX_SIM_LINE_CAPTURE", in("blocker/line.wav"));
-        const int32_t handle = log.openBox();
+        const int32_t handle = log.openOffHook();
         qunsetenv("UBOX_SIM_LINE_CAPTURE");
         QVERIFY(handle != 0);
         QCOMPARE(ubox_send_dtmf(handle, "1"), 0);

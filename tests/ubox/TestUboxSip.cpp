@@ -1,6 +1,8 @@
 // The SIP line against real peers on 127.0.0.1: baresip as the far end, kamailio as registrar with digest
 // authentication, and the practice line program. Every wait is bounded; every peer ends with its test.
 #include "EventLog.h"
+#include "LoopbackCapture.h"
+#include "ScriptedFarEnd.h"
 #include "SipPeers.h"
 #include "WavInfo.h"
 #include "phonic_ubox.h"
@@ -9,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <thread>
 
 namespace {
 
@@ -112,18 +116,188 @@ private slots:
         QVERIFY2(s.code == 486 || s.code == 603, qPrintable(s.text));
         QVERIFY(s.text.startsWith(QString::number(s.code) + " "));
         QVERIFY(log.ofCode(UBOX_EVENT_POLARITY_REVERSED).empty());
-        // The line stays off hook until the program hangs up, like after a busy tone.
-        QCOMPARE(ubox_get_line_state(handle), int32_t(UBOX_LINE_OFF_HOOK));
+        QCOMPARE(ubox_get_line_state(handle), int32_t(UBOX_LINE_ON_HOOK));
     }
 
+    // The far end hangs up after the first passenger's ID number: the passengers' keys that follow are refused and
+    // never reach the network, least of all as the number of a new call.
     void farEndHangingUpEndsTheCall() {
         Baresip far({});
         QVERIFY(far.start());
         const int32_t handle = dial(directLine(far.sipPort(), "rfc4733"), "100");
         QVERIFY(log.waitFor(UBOX_EVENT_POLARITY_REVERSED, 1, 10000));
+        QVERIFY(sendAndWait(handle, "110101199001011234"));
         QVERIFY(far.command("hangup"));
         QVERIFY(log.waitFor(UBOX_EVENT_HANG_UP, 1, 10000));
+        QCOMPARE(lineStatus().code, int32_t(UBOX_LINE_FAR_END_HUNG_UP));
         QCOMPARE(ubox_get_line_state(handle), int32_t(UBOX_LINE_ON_HOOK));
+        QCOMPARE(ubox_send_dtmf(handle, "220102198001011234"), UBOX_ERR_WRONG_WORK_MODE);
+        QTest::qWait(1000);
+        QCOMPARE(far.eventsOf("CALL_INCOMING").size() + far.eventsOf("CALL_ESTABLISHED").size(), qsizetype(1));
+        QVERIFY2(!far.log().contains("220102198001011234"), far.log().constData());
+    }
+
+    // Our own end of a call, before and after the answer, is told apart from the far end's.
+    void hangingUpHereSaysSo_data() {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("while it rings") << false;
+        QTest::newRow("in the call") << true;
+    }
+    void hangingUpHereSaysSo() {
+        QFETCH(bool, answered);
+        Baresip::Options options;
+        options.autoAnswer = answered;
+        Baresip far(options);
+        QVERIFY(far.start());
+        const int32_t handle = dial(directLine(far.sipPort(), "rfc4733"), "100");
+        QVERIFY(handle != 0);
+        if (answered)
+            QVERIFY(log.waitFor(UBOX_EVENT_POLARITY_REVERSED, 1, 10000));
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(lineStatus().code, 180, 10000);
+        QCOMPARE(ubox_soft_hook_on(handle), 0);
+        const int32_t expected = answered ? UBOX_LINE_HUNG_UP_HERE : UBOX_LINE_CANCELLED;
+        QTRY_COMPARE_WITH_TIMEOUT(lineStatus().code, expected, 5000);
+        QVERIFY(!far.waitEvent("CALL_CLOSED", 5000).isNull());
+        QCOMPARE(ubox_send_dtmf(handle, "1"), UBOX_ERR_WRONG_WORK_MODE);
+    }
+
+    // Answers that cannot carry the call end it as a failed call (event 27, the line on hook) with the status that
+    // says why, never the "200 OK" the answer came with; our side ends the accepted call with BYE.
+    void answersThatCannotCarryTheCall_data() {
+        QTest::addColumn<QByteArray>("sdp");
+        QTest::addColumn<int>("status");
+        const QByteArray head = "v=0\r\no=far 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n";
+        QTest::newRow("no codec in common")
+            << head + "m=audio $RTP RTP/AVP 9\r\na=rtpmap:9 G722/8000\r\n" << 488;
+        QTest::newRow("no SDP") << QByteArray() << int(UBOX_LINE_NO_SDP);
+        QTest::newRow("audio refused") << head + "m=audio 0 RTP/AVP 8\r\n" << int(UBOX_LINE_AUDIO_REFUSED);
+        QTest::newRow("SRTP required, far end has none")
+            << head + "m=audio $RTP RTP/AVP 8\r\n" << int(UBOX_LINE_SRTP_REQUIRED);
+        QTest::newRow("no address")
+            << QByteArray("v=0\r\no=far 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\n"
+                          "m=audio $RTP RTP/AVP 8\r\n")
+            << int(UBOX_LINE_NO_MEDIA_ADDRESS);
+    }
+    void answersThatCannotCarryTheCall() {
+        QFETCH(QByteArray, sdp);
+        QFETCH(int, status);
+        ScriptedFarEnd far(sdp.toStdString());
+        QVERIFY(far.start());
+        const QByteArray srtp = status == UBOX_LINE_SRTP_REQUIRED ? "srtp=required\n" : "";
+        const int32_t handle = dial(directLine(far.sipPort(), "rfc4733") + srtp, "100");
+        QVERIFY(handle != 0);
+        QVERIFY(log.waitFor(UBOX_EVENT_BUSY_TONE, 1, 10000));
+        QCOMPARE(lineStatus().code, status);
+        QVERIFY2(!lineStatus().text.contains("200"), qPrintable(lineStatus().text));
+        QVERIFY(log.ofCode(UBOX_EVENT_POLARITY_REVERSED).empty());
+        QCOMPARE(ubox_get_line_state(handle), int32_t(UBOX_LINE_ON_HOOK));
+        QCOMPARE(ubox_send_dtmf(handle, "5"), UBOX_ERR_WRONG_WORK_MODE);
+        QTRY_COMPARE_WITH_TIMEOUT(far.byes(), 1, 5000);
+        QCOMPARE(far.invites(), 1);
+    }
+
+    // An ID number keyed on a call is read by an onlooker on the wire when the line is plain, and by nobody with
+    // TLS and SRTP: neither as telephone events, nor as SIP text. The far end, holding the keys, hears every digit.
+    void secureLineHidesTheKeys_data() {
+        QTest::addColumn<bool>("secure");
+        QTest::addColumn<QByteArray>("mode");
+        QTest::newRow("plain, telephone events") << false << QByteArray("rfc4733");
+        QTest::newRow("plain, SIP INFO") << false << QByteArray("info");
+        QTest::newRow("TLS and SRTP, telephone events") << true << QByteArray("rfc4733");
+        QTest::newRow("TLS and SRTP, SIP INFO") << true << QByteArray("info");
+    }
+    void secureLineHidesTheKeys() {
+        QFETCH(bool, secure);
+        QFETCH(QByteArray, mode);
+        TestCa ca;
+        QVERIFY(ca.make());
+        Baresip::Options options;
+        options.certificate = ca.serverPem();
+        if (secure) options.mediaEncryption = "srtp-mand";
+        Baresip far(options);
+        QVERIFY(far.start());
+        const quint16 rtp = freePort() & 0xfffe;
+        QVERIFY(rtp > 1024);
+        QByteArray settings = directLine(secure ? far.tlsPort() : far.sipPort(), mode.constData()) +
+                              "rtp_ports=" + QByteArray::number(rtp) + "-" + QByteArray::number(rtp + 1) + "\n";
+        if (secure) settings += "transport=tls\nca_file=" + ca.caFile().toLocal8Bit() + "\nsrtp=required\n";
+        LoopbackCapture capture;
+        QVERIFY(capture.start({far.sipPort(), far.tlsPort(), rtp}));
+        const int32_t handle = dial(settings, "100");
+        QVERIFY(handle != 0);
+        QVERIFY2(log.waitFor(UBOX_EVENT_POLARITY_REVERSED, 1, 10000), qPrintable(lineStatus().text));
+        const char* id = "110101199001011234";
+        QVERIFY(sendAndWait(handle, id));
+        QString heard;
+        for (int i = 0; i < 18; ++i) heard += far.waitEvent("CALL_DTMF_START", 5000);
+        QCOMPARE(heard, QString(id));
+        QCOMPARE(ubox_soft_hook_on(handle), 0);
+        QVERIFY(!far.waitEvent("CALL_CLOSED", 5000).isNull());
+        QVERIFY(capture.stop());
+        const bool readable = mode == "rfc4733" ? capture.clearKeys(101).contains(id)
+                                                : capture.bytes().contains("Signal=9\r\n");
+        QCOMPARE(readable, !secure);
+        if (secure) {
+            QVERIFY(!capture.bytes().contains("Signal="));
+            QVERIFY(!capture.bytes().contains("INVITE sip:"));
+            QVERIFY(!capture.bytes().contains(id));
+        }
+    }
+
+    // A server whose certificate the CA file does not vouch for gets no call, and the status says why.
+    void unverifiedServerGetsNoCall() {
+        TestCa ca;
+        QVERIFY(ca.make());
+        Baresip::Options options;
+        options.certificate = ca.serverPem();
+        Baresip far(options);
+        QVERIFY(far.start());
+        const QByteArray settings = directLine(far.tlsPort(), "rfc4733") +
+                                    "transport=tls\nca_file=" + ca.otherCaFile().toLocal8Bit() + "\n";
+        const int32_t handle = dial(settings, "100");
+        QVERIFY(handle != 0);
+        QVERIFY(log.waitFor(UBOX_EVENT_BUSY_TONE, 1, 40000));
+        QCOMPARE(lineStatus().code, int32_t(UBOX_LINE_TLS_FAILED));
+        QCOMPARE(ubox_get_line_state(handle), int32_t(UBOX_LINE_ON_HOOK));
+        QVERIFY(far.eventsOf("CALL_INCOMING").isEmpty());
+    }
+
+    // Audio counts only from where the far end said it would send it: a stranger's packets reach neither the
+    // recording nor the media time-out, which ends the call as if they were not there.
+    void audioOnlyFromTheFarEnd_data() {
+        QTest::addColumn<bool>("fromTheFarEnd");
+        QTest::newRow("the far end's own socket") << true;
+        QTest::newRow("a stranger's socket") << false;
+    }
+    void audioOnlyFromTheFarEnd() {
+        QFETCH(bool, fromTheFarEnd);
+        ScriptedFarEnd far("v=0\r\no=far 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                           "m=audio $RTP RTP/AVP 8\r\n");
+        QVERIFY(far.start());
+        const int32_t handle = dial(directLine(far.sipPort(), "rfc4733") + "media_timeout=2\n", "100");
+        QVERIFY(handle != 0);
+        QVERIFY(log.waitFor(UBOX_EVENT_POLARITY_REVERSED, 1, 10000));
+        const QString recording = dir->filePath("call.wav");
+        QCOMPARE(ubox_record_file(handle, recording.toLocal8Bit().constData(), 0), 0);
+        const uint16_t ours = far.offeredAudioPort();
+        QVERIFY(ours != 0);
+        std::thread stranger;
+        if (fromTheFarEnd)
+            far.sendAudio(true);
+        else
+            stranger = std::thread([ours] { injectAudio(ours, 200); }); // 4 s, twice the time-out
+        const bool hungUp = log.waitFor(UBOX_EVENT_HANG_UP, 1, 3500);
+        far.sendAudio(false);
+        if (stranger.joinable()) stranger.join();
+        QCOMPARE(ubox_stop_record(handle), 0);
+        QCOMPARE(hungUp, !fromTheFarEnd);
+        if (hungUp) {
+            QCOMPARE(lineStatus().code, int32_t(UBOX_LINE_MEDIA_TIMEOUT));
+            QVERIFY2(lineStatus().text.contains("2 s"), qPrintable(lineStatus().text));
+        }
+        const double level = loudness(recording, 0.2, 1.5);
+        QVERIFY2(fromTheFarEnd ? level > 0.3 : level < 0.01, qPrintable(QString::number(level)));
     }
 
     void closingHangsUpAndGoesQuiet() {
@@ -152,6 +326,7 @@ private slots:
         QVERIFY(log.ofCode(UBOX_EVENT_HANG_UP).empty());
         far.freeze();
         QVERIFY(log.waitFor(UBOX_EVENT_HANG_UP, 1, 8000));
+        QCOMPARE(lineStatus().code, int32_t(UBOX_LINE_MEDIA_TIMEOUT));
         QVERIFY2(lineStatus().text.contains("no audio"), qPrintable(lineStatus().text));
         QCOMPARE(ubox_get_line_state(handle), int32_t(UBOX_LINE_ON_HOOK));
         QElapsedTimer closing;
@@ -205,6 +380,49 @@ private slots:
             QVERIFY(log.waitFor(UBOX_EVENT_LINE_IDLE, 1, 5000));
             QCOMPARE(lineStatus().code, status);
         }
+    }
+
+    // The registrar over TLS: its certificate checked against the CA file; one the CA file does not vouch for gets
+    // no REGISTER, and the status says TLS failed. The line itself registers over TLS on open.
+    void registrarOverTls_data() {
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("certificate from the CA file") << true;
+        QTest::newRow("certificate from another CA") << false;
+    }
+    void registrarOverTls() {
+        QFETCH(bool, trusted);
+        TestCa ca;
+        QVERIFY(ca.make());
+        Kamailio registrar(QList<QPair<QString, QString>>{{"201", "s3cret"}});
+        registrar.useTls(ca.serverCert(), ca.serverKey());
+        QVERIFY(registrar.start());
+        const QByteArray settings = "line=sip\nhost=127.0.0.1:" + QByteArray::number(registrar.tlsPort()) +
+                                    "\ntransport=tls\nca_file=" +
+                                    (trusted ? ca.caFile() : ca.otherCaFile()).toLocal8Bit() +
+                                    "\nuser=201\npassword=s3cret\nlocal=127.0.0.1\n";
+        char text[256] = {};
+        const int32_t code = ubox_line_test_registration(settings.constData(), 5000, text, sizeof text);
+        QCOMPARE(code, trusted ? 200 : int32_t(UBOX_LINE_TLS_FAILED));
+        QCOMPARE(ubox_line_configure(settings.constData()), 0);
+        QVERIFY(log.openBox() != 0);
+        if (trusted) {
+            QTRY_COMPARE_WITH_TIMEOUT(lineStatus().code, 200, 5000);
+        } else {
+            QVERIFY(log.waitFor(UBOX_EVENT_LINE_IDLE, 1, 10000));
+            QCOMPARE(lineStatus().code, int32_t(UBOX_LINE_TLS_FAILED));
+        }
+    }
+
+    // The registration test keeps to its time-out even when unregistering would take longer than what is left.
+    void registrationTestKeepsToItsTimeOut() {
+        const quint16 nobody = freePort();
+        const QByteArray settings = "line=sip\nhost=127.0.0.1:" + QByteArray::number(nobody) + "\nlocal=127.0.0.1\n";
+        QElapsedTimer took;
+        took.start();
+        char text[256] = {};
+        QCOMPARE(ubox_line_test_registration(settings.constData(), 700, text, sizeof text), 0);
+        QVERIFY2(took.elapsed() < 1500, qPrintable(QString::number(took.elapsed())));
+        QVERIFY2(QByteArray(text).startsWith("no answer from 127.0.0.1:"), text);
     }
 
     void callIsRoutedThroughTheRegistrar() {

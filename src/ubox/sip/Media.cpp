@@ -1,7 +1,9 @@
 #include "Media.h"
 
 #include "KeySignals.h"
+#include "LineConfig.h"
 #include "Re.h"
+#include "phonic_ubox_line.h"
 
 #include <cerrno>
 #include <cstring>
@@ -16,16 +18,25 @@ constexpr int kEventVolume = 10;
 constexpr const char* kEventPt = "101";
 } // namespace
 
-std::unique_ptr<Media> Media::create(const struct sa& local) {
+std::unique_ptr<Media> Media::create(const struct sa& local, const LineConfig& config) {
     std::unique_ptr<Media> m(new Media());
+    m->symmetric = config.symmetricRtp;
+    m->srtp = config.srtp;
     struct sa addr = local;
     sa_set_port(&addr, 0);
-    if (rtp_listen(&m->rtp, IPPROTO_UDP, &addr, kRtpLowPort, kRtpHighPort, false, &Media::received, nullptr,
-                   m.get()) != 0)
+    // The stack picks an even port below the high end and takes the one above it for reports, so a range of one
+    // pair is given to it as low to low + 1.
+    const uint16_t low = config.rtpLow ? config.rtpLow : kRtpLowPort;
+    const uint16_t high = config.rtpHigh ? config.rtpHigh : kRtpHighPort;
+    if (rtp_listen(&m->rtp, IPPROTO_UDP, &addr, low, high, false, &Media::received, nullptr, m.get()) != 0)
         return nullptr;
     struct sa bound = *rtp_local(m->rtp);
+    // Required SRTP is offered as the secure profile, which a far end without SRTP must refuse; optional SRTP rides
+    // on the plain profile, which either kind of far end takes.
+    const char* profile = m->srtp == LineConfig::Srtp::Required ? "RTP/SAVP" : "RTP/AVP";
     if (sdp_session_alloc(&m->session, &bound) != 0 ||
-        sdp_media_add(&m->audio, m->session, "audio", sa_port(&bound), "RTP/AVP") != 0 ||
+        sdp_media_add(&m->audio, m->session, "audio", sa_port(&bound), profile) != 0 ||
+        sdp_media_set_alt_protos(m->audio, 2, "RTP/AVP", "RTP/SAVP") != 0 ||
         sdp_format_add(nullptr, m->audio, false, "8", "PCMA", 8000, 1, nullptr, nullptr, nullptr, false,
                        nullptr) != 0 ||
         sdp_format_add(nullptr, m->audio, false, "0", "PCMU", 8000, 1, nullptr, nullptr, nullptr, false,
@@ -33,32 +44,93 @@ std::unique_ptr<Media> Media::create(const struct sa& local) {
         sdp_format_add(nullptr, m->audio, false, kEventPt, "telephone-event", 8000, 1, nullptr, nullptr, nullptr,
                        false, "0-15") != 0)
         return nullptr;
+    if (m->srtp != LineConfig::Srtp::Off && !m->offerSrtp()) return nullptr;
     m->lastArrival = tmr_jiffies();
     return m;
 }
 
+std::unique_ptr<Media> Media::create(const struct sa& local) {
+    return create(local, LineConfig{});
+}
+
 Media::~Media() {
+    mem_deref(helper);
     mem_deref(session);
     mem_deref(rtp);
+    mem_deref(tx);
+    mem_deref(rx);
+}
+
+bool Media::offerSrtp() {
+    const std::optional<SdesKey> key = freshSdesKey();
+    if (!key) return false;
+    localKey = *key;
+    const std::string attribute = sdesAttribute(localKey);
+    return !attribute.empty() &&
+           sdp_media_set_lattr(audio, true, "crypto", "%s", attribute.c_str()) == 0 &&
+           srtp_alloc(&tx, SRTP_AES_CM_128_HMAC_SHA1_80, localKey.data(), localKey.size(), 0) == 0 &&
+           udp_register_helper(&helper, static_cast<struct udp_sock*>(rtp_sock(rtp)), 0, &Media::encrypt,
+                               &Media::decrypt, this) == 0;
+}
+
+bool Media::takeSrtpKey() {
+    const char* value = sdp_media_rattr(audio, "crypto");
+    const std::optional<SdesKey> key = value ? parseSdesAttribute(value) : std::nullopt;
+    if (!key) {
+        rx = static_cast<struct srtp*>(mem_deref(rx));
+        return srtp != LineConfig::Srtp::Required;
+    }
+    struct srtp* next = nullptr;
+    if (srtp_alloc(&next, SRTP_AES_CM_128_HMAC_SHA1_80, key->data(), key->size(), 0) != 0) return false;
+    mem_deref(rx);
+    rx = next;
+    return true;
+}
+
+bool Media::encrypt(int* err, struct sa*, struct mbuf* mb, void* arg) {
+    auto* self = static_cast<Media*>(arg);
+    // Until the far end's key is known it cannot read SRTP: an optional offer answered without a key stays plain.
+    if (self->rx) *err = srtp_encrypt(self->tx, mb);
+    return false;
+}
+
+bool Media::decrypt(struct sa*, struct mbuf* mb, void* arg) {
+    auto* self = static_cast<Media*>(arg);
+    if (!self->rx) return false;
+    // A packet that does not decrypt is dropped here, before anything reads it.
+    return srtp_decrypt(self->rx, mb) != 0;
+}
+
+bool Media::refuse(int32_t code, std::string words) {
+    why = {code, std::move(words)};
+    sendPt = -1;
+    return false;
 }
 
 bool Media::negotiated() {
     // The first audio format both sides have, in the far end's order of preference.
+    why = {};
     sendPt = -1;
+    if (sdp_media_rport(audio) == 0) return refuse(UBOX_LINE_AUDIO_REFUSED, "the far end refused the audio stream");
+    if (!sa_isset(sdp_media_raddr(audio), SA_ALL))
+        return refuse(UBOX_LINE_NO_MEDIA_ADDRESS, "the far end gave no address for the audio");
+    // Before the formats: a far end without SRTP may also answer in a profile whose formats do not meet ours.
+    if (srtp != LineConfig::Srtp::Off && !takeSrtpKey())
+        return refuse(UBOX_LINE_SRTP_REQUIRED, "SRTP is required and the far end gave no AES_CM_128_HMAC_SHA1_80 key");
     for (struct le* le = list_head(sdp_media_format_lst(audio, false)); le; le = le->next) {
         const auto* fmt = static_cast<const struct sdp_format*>(le->data);
-        if (!fmt->sup || fmt->srate != 8000) continue;
-        if (str_casecmp(fmt->name, "PCMA") == 0 || str_casecmp(fmt->name, "PCMU") == 0) {
+        if (!fmt->sup) continue;
+        // The static types may come without a rtpmap line, so without a name or rate.
+        const bool named = str_casecmp(fmt->name, "PCMA") == 0 || str_casecmp(fmt->name, "PCMU") == 0;
+        const bool bare = !str_isset(fmt->name) && (fmt->pt == 0 || fmt->pt == 8);
+        if ((named && fmt->srate == 8000) || bare) {
             sendPt = fmt->pt;
             break;
         }
     }
     const struct sdp_format* ev = sdp_media_rformat(audio, "telephone-event");
     eventPt = ev ? ev->pt : -1;
-    if (sendPt < 0 || !sa_isset(sdp_media_raddr(audio), SA_ALL)) {
-        sendPt = -1;
-        return false;
-    }
+    if (sendPt < 0) return refuse(488, "488 no audio format in common with the far end");
     return true;
 }
 
@@ -70,9 +142,31 @@ int Media::takeOffer(struct mbuf* body, struct mbuf** answer) {
 }
 
 int Media::takeAnswer(struct mbuf* body) {
+    if (!body || mbuf_get_left(body) == 0) {
+        refuse(UBOX_LINE_NO_SDP, "the answer held no audio description");
+        return EPROTO;
+    }
     const int err = sdp_decode(session, body, false);
-    if (err) return err;
+    if (err) {
+        refuse(UBOX_LINE_NO_SDP, "the answer's audio description could not be read");
+        return err;
+    }
     return negotiated() ? 0 : EPROTO;
+}
+
+const struct sa* Media::peer() const {
+    return symmetric && latched ? &source : sdp_media_raddr(audio);
+}
+
+bool Media::fromPeer(const struct sa* src) {
+    if (symmetric && !latched) {
+        // Behind NAT the far end sends from where it can be reached; only its first source counts, once.
+        source = *src;
+        latched = true;
+        return true;
+    }
+    const struct sa* from = peer();
+    return sa_isset(from, SA_ALL) && sa_cmp(src, from, SA_ALL);
 }
 
 void Media::sendPacket(bool marker, int pt, uint32_t stamp, const uint8_t* payload, size_t size) {
@@ -81,7 +175,7 @@ void Media::sendPacket(bool marker, int pt, uint32_t stamp, const uint8_t* paylo
     mb->pos = RTP_HEADER_SIZE;
     mbuf_write_mem(mb, payload, size);
     mb->pos = RTP_HEADER_SIZE;
-    rtp_send(rtp, sdp_media_raddr(audio), false, marker, static_cast<uint8_t>(pt), stamp, mb);
+    rtp_send(rtp, peer(), false, marker, static_cast<uint8_t>(pt), stamp, mb);
     mem_deref(mb);
 }
 
@@ -119,8 +213,10 @@ void Media::send(const int16_t* frame, char key) {
     ts += kFrame;
 }
 
-void Media::received(const struct sa*, const struct rtp_header* hdr, struct mbuf* mb, void* arg) {
+void Media::received(const struct sa* src, const struct rtp_header* hdr, struct mbuf* mb, void* arg) {
     auto* self = static_cast<Media*>(arg);
+    // Anyone else's packets would reach the recording and keep a dead call alive.
+    if (!self->fromPeer(src)) return;
     const uint8_t* data = mbuf_buf(mb);
     const size_t size = mbuf_get_left(mb);
     self->lastArrival = tmr_jiffies();
@@ -141,6 +237,16 @@ void Media::received(const struct sa*, const struct rtp_header* hdr, struct mbuf
     for (size_t i = 0; i < n; ++i)
         samples[i] = pt == 8 ? g711_alaw2pcm(data[i]) : g711_ulaw2pcm(data[i]);
     self->jitter.put(hdr->seq, samples, n);
+}
+
+void Media::packetArrived(const struct sa& src, const uint8_t* packet, size_t size) {
+    struct mbuf* mb = mbuf_alloc(size);
+    if (!mb) return;
+    mbuf_write_mem(mb, packet, size);
+    mb->pos = 0;
+    struct rtp_header hdr {};
+    if (rtp_hdr_decode(&hdr, mb) == 0) received(&src, &hdr, mb, this);
+    mem_deref(mb);
 }
 
 bool Media::receive(int16_t* frame) {

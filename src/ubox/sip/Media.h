@@ -1,27 +1,30 @@
 #pragma once
 
 #include "JitterBuffer.h"
+#include "LineConfig.h"
+#include "Sdes.h"
+
+#include "Re.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-
-struct rtp_sock;
-struct rtp_header;
-struct mbuf;
-struct sa;
-struct sdp_session;
-struct sdp_media;
+#include <utility>
 
 namespace ubox {
 
 // The audio of one call: an RTP socket, its SDP, G.711 (A-law first, then μ-law) at 8 kHz in 20 ms frames, keys as
-// RFC 4733 telephone events both ways, and a jitter buffer for what arrives. Lives on the SIP loop thread.
+// RFC 4733 telephone events both ways, and a jitter buffer for what arrives. Audio is taken only from the far end:
+// the address its SDP gave, or with symmetric RTP the first source that sends. With SRTP (SDES, one suite) every
+// packet goes out encrypted once the far end's key is known, and what arrives must decrypt. Lives on the SIP loop
+// thread.
 class Media {
 public:
     static constexpr size_t kFrame = 160;
 
-    // Nothing when no RTP socket can be bound at the address.
+    // Nothing when no RTP socket can be bound at the address, in the configured port range.
+    static std::unique_ptr<Media> create(const struct sa& local, const LineConfig& config);
+    // With the line's defaults: any port, audio only from the SDP's address.
     static std::unique_ptr<Media> create(const struct sa& local);
     ~Media();
     Media(const Media&) = delete;
@@ -33,11 +36,16 @@ public:
     // The far end's offer in `body`: our answer goes to `answer`. Its answer in `body`. 0 or an errno value.
     int takeOffer(struct mbuf* body, struct mbuf** answer);
     int takeAnswer(struct mbuf* body);
+    // Why the last answer could not be taken: a line status code and its words; code 0 when it could.
+    const std::pair<int32_t, std::string>& fault() const { return why; }
     bool canSend() const { return sendPt >= 0; }
+    bool encrypted() const { return rx != nullptr; }
     bool peerTakesEvents() const { return eventPt >= 0; }
 
     // One frame of what we send. While `key` is not 0 the frame goes out as that key's telephone event instead.
     void send(const int16_t* frame, char key);
+    // A packet as it came off the socket (after decryption), from `src`: what the socket's handler does with it.
+    void packetArrived(const struct sa& src, const uint8_t* packet, size_t size);
     // One frame of what arrived; false (silence) when nothing was in hand.
     bool receive(int16_t* frame);
     // Keys that arrived as telephone events since the last call.
@@ -49,12 +57,28 @@ public:
 private:
     Media() = default;
     static void received(const struct sa* src, const struct rtp_header* hdr, struct mbuf* mb, void* arg);
+    bool fromPeer(const struct sa* src);
+    const struct sa* peer() const;
+    bool refuse(int32_t code, std::string words);
+    bool offerSrtp();
+    bool takeSrtpKey();
+    static bool encrypt(int* err, struct sa* dst, struct mbuf* mb, void* arg);
+    static bool decrypt(struct sa* src, struct mbuf* mb, void* arg);
     void sendPacket(bool marker, int pt, uint32_t ts, const uint8_t* payload, size_t size);
     void sendEvent(bool end, int copies);
 
     struct rtp_sock* rtp = nullptr;
     struct sdp_session* session = nullptr;
     struct sdp_media* audio = nullptr;
+    LineConfig::Srtp srtp = LineConfig::Srtp::Off;
+    SdesKey localKey{};
+    struct srtp* tx = nullptr;
+    struct srtp* rx = nullptr; // set once the far end's key is known: from then on both ways are encrypted
+    struct udp_helper* helper = nullptr;
+    bool symmetric = false;
+    bool latched = false;
+    struct sa source {}; // the first source, with symmetric RTP
+    std::pair<int32_t, std::string> why;
     int sendPt = -1;  // 0 μ-law, 8 A-law
     int eventPt = -1; // the far end's telephone-event type
     int recvEventPt = 101;

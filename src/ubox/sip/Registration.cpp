@@ -3,6 +3,7 @@
 #include "ReLoop.h"
 #include "SipStack.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -28,7 +29,7 @@ void answered(int err, const struct sip_msg* msg, void* arg) {
     if (msg)
         a->result.set_value({msg->scode, statusWords(msg)});
     else
-        a->result.set_value({0, noAnswerWords(a->config.host, err)});
+        a->result.set_value(unansweredStatus(a->config, err));
 }
 
 void refuseCall(const struct sip_msg*, void*) {}
@@ -36,6 +37,8 @@ void refuseCall(const struct sip_msg*, void*) {}
 } // namespace
 
 int32_t tryRegistration(const LineConfig& config, int32_t timeoutMs, std::string& words) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     auto a = std::make_unique<Attempt>();
     a->config = config;
     std::future<std::pair<int32_t, std::string>> outcome = a->result.get_future();
@@ -43,7 +46,7 @@ int32_t tryRegistration(const LineConfig& config, int32_t timeoutMs, std::string
     Attempt* at = a.get();
     const bool started = loop.start(
         [at] {
-            if (!at->stack.open(at->config.local, 0, &refuseCall, at)) return false;
+            if (!at->stack.open(at->config, &refuseCall, at)) return false;
             const std::string registrar = "sip:" + at->config.host + at->config.transportParam();
             const std::string aor = "sip:" + userOf(at->config) + "@" + at->config.host;
             return sipreg_register(&at->reg, at->stack.sip, registrar.c_str(), aor.c_str(), nullptr, aor.c_str(), 60,
@@ -59,17 +62,21 @@ int32_t tryRegistration(const LineConfig& config, int32_t timeoutMs, std::string
         return 0;
     }
     int32_t code = 0;
-    if (outcome.wait_for(std::chrono::milliseconds(std::max(timeoutMs, 0))) == std::future_status::ready) {
+    if (outcome.wait_until(deadline) == std::future_status::ready) {
         auto [c, w] = outcome.get();
         code = c;
         words = w;
     } else {
         words = noAnswerWords(config.host, 0);
     }
-    loop.stop([at] {
+    // Unregistering gets what is left of the time-out, no more: the caller was promised an answer within it. Cut
+    // short, the registration lapses at the registrar by itself.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto grace = static_cast<uint32_t>(std::clamp<int64_t>(left, 0, kCloseGraceMs));
+    loop.stop([at, grace] {
         // Dropping the registration unregisters it.
         at->reg = static_cast<struct sipreg*>(mem_deref(at->reg));
-        at->stack.close(kCloseGraceMs);
+        at->stack.close(grace);
     });
     return code;
 }

@@ -5,6 +5,7 @@
 #include "Media.h"
 #include "SipStack.h"
 #include "phonic_ubox.h"
+#include "phonic_ubox_line.h"
 
 #include <cerrno>
 #include <cmath>
@@ -20,15 +21,28 @@ constexpr uint32_t kRegisterSeconds = 600;
 constexpr uint32_t kCloseGraceMs = 1500;
 constexpr uint64_t kEarlyMediaMs = 300; // no audio for this long while it rings: ring-back is made here
 constexpr uint64_t kMostFramesBehind = 25;
+constexpr uint32_t kKeepAliveSeconds = 30;
+constexpr uint32_t kLossNoticeMs = 1000;
 
 } // namespace
 
 struct SipLine::Sip {
     SipStack stack;
     struct sipreg* reg = nullptr;
+    struct sip_keepalive* keepalive = nullptr;
     struct sipsess* call = nullptr;
     struct tmr clock {};
+    struct tmr notice {};
 };
+
+void SipLine::release() {
+    tmr_cancel(&sip->clock);
+    tmr_cancel(&sip->notice);
+    sip->call = static_cast<struct sipsess*>(mem_deref(sip->call));
+    sip->keepalive = static_cast<struct sip_keepalive*>(mem_deref(sip->keepalive));
+    sip->reg = static_cast<struct sipreg*>(mem_deref(sip->reg));
+    media.reset();
+}
 
 SipLine::SipLine(LineConfig config, LineOwner& owner) : config(std::move(config)), owner(owner) {}
 
@@ -49,28 +63,15 @@ bool SipLine::start() {
     const bool started = loop.start(
         [this] {
             tmr_init(&sip->clock);
-            if (!sip->stack.open(config.local, 0, &SipLine::incoming, this)) return false;
-            if (config.registers) {
-                const std::string registrar =
-                    "sip:" + config.host + config.transportParam();
-                const std::string user = userOf(config);
-                if (sipreg_register(&sip->reg, sip->stack.sip, registrar.c_str(), aor().c_str(), nullptr,
-                                    aor().c_str(), kRegisterSeconds, user.c_str(), nullptr, 0, 0, &answerChallenge,
-                                    &config, false, &SipLine::registered, this, nullptr, nullptr) != 0)
-                    return false;
-            }
+            tmr_init(&sip->notice);
+            if (!sip->stack.open(config, &SipLine::incoming, this)) return false;
+            if (config.registers && !registerLine()) return false;
             audio = std::make_unique<AudioOut>();
             clockStart = tmr_jiffies();
             tmr_start(&sip->clock, kFrameMs, &SipLine::ticked, this);
             return true;
         },
-        [this] {
-            tmr_cancel(&sip->clock);
-            sip->call = static_cast<struct sipsess*>(mem_deref(sip->call));
-            sip->reg = static_cast<struct sipreg*>(mem_deref(sip->reg));
-            media.reset();
-            sip->stack.free();
-        });
+        [this] { release(); });
     if (!started) sip.reset();
     return started;
 }
@@ -78,11 +79,8 @@ bool SipLine::start() {
 void SipLine::stop() {
     if (!sip) return;
     loop.stop([this] {
-        tmr_cancel(&sip->clock);
         // Hanging up sends BYE (CANCEL while it rings); dropping the registration unregisters.
-        sip->call = static_cast<struct sipsess*>(mem_deref(sip->call));
-        sip->reg = static_cast<struct sipreg*>(mem_deref(sip->reg));
-        media.reset();
+        release();
         sip->stack.close(kCloseGraceMs);
     });
     audio.reset();
@@ -107,20 +105,21 @@ bool SipLine::hookOff() {
 void SipLine::hookOn() {
     lineState = UBOX_LINE_ON_HOOK;
     loop.post([this] {
+        if (stage == Stage::Calling) status(UBOX_LINE_CANCELLED, "call cancelled here before it was answered");
+        if (stage == Stage::Talking) status(UBOX_LINE_HUNG_UP_HERE, "hung up here");
         endCall();
         stage = Stage::OnHook;
     });
 }
 
 void SipLine::sendKeys(std::string keys) {
-    // Keys on a line on hook pick it up first, like a handset dialled off the cradle.
-    lineState = UBOX_LINE_OFF_HOOK;
     loop.post([this, keys = std::move(keys)] {
-        if (stage == Stage::OnHook || stage == Stage::OffHook || stage == Stage::CallFailed) {
+        // Only the first keys after the program took the line off hook are a number. Keys that meet a line whose
+        // call ended on their way here go nowhere: the program hears of the end by its event.
+        if (stage == Stage::OffHook)
             placeCall(keys);
-            return;
-        }
-        sender.queue(keys);
+        else if (stage == Stage::Calling || stage == Stage::Talking)
+            sender.queue(keys);
     });
 }
 
@@ -147,7 +146,8 @@ void SipLine::placeCall(const std::string& number) {
     endCall();
     stage = Stage::Calling;
     ringing = false;
-    media = Media::create(sip->stack.address);
+    answerFault = {};
+    media = Media::create(sip->stack.address, config);
     struct mbuf* offer = nullptr;
     if (!media || sdp_encode(&offer, media->sdp(), true) != 0) {
         mem_deref(offer);
@@ -169,7 +169,7 @@ void SipLine::placeCall(const std::string& number) {
                                     nullptr);
     mem_deref(offer);
     if (err) {
-        failCall(0, std::string("cannot call ") + farEnd() + ": " + std::strerror(err));
+        failCall(UBOX_LINE_CONNECTION_LOST, std::string("cannot call ") + farEnd() + ": " + std::strerror(err));
         return;
     }
     status(0, "calling " + number);
@@ -184,20 +184,32 @@ void SipLine::endCall() {
     ringing = false;
 }
 
-void SipLine::failCall(int32_t code, std::string text) {
-    endCall();
-    stage = Stage::CallFailed;
-    status(code, std::move(text));
-    // Like the busy or reorder tone of an analog line: the line stays off hook until the program hangs up.
-    owner.lineEvent(Event::plain(UBOX_EVENT_BUSY_TONE));
-}
-
-void SipLine::farEndGone(std::string text) {
+void SipLine::lineGone(int32_t code, std::string text, int32_t event) {
+    // The line is back on hook before the program hears why: keys that follow must not start another call.
     endCall();
     stage = Stage::OnHook;
     lineState = UBOX_LINE_ON_HOOK;
-    status(0, std::move(text));
-    owner.lineEvent(Event::plain(UBOX_EVENT_HANG_UP));
+    status(code, std::move(text));
+    owner.lineEvent(Event::plain(event));
+}
+
+void SipLine::failCall(int32_t code, std::string text) {
+    // Like the busy or reorder tone of an analog line.
+    lineGone(code, std::move(text), UBOX_EVENT_BUSY_TONE);
+}
+
+void SipLine::farEndGone(int32_t code, std::string text) {
+    lineGone(code, std::move(text), UBOX_EVENT_HANG_UP);
+}
+
+std::pair<int32_t, std::string> SipLine::failureOf(int err) const {
+    auto unanswered = unansweredStatus(config, err);
+    if (unanswered.first) return unanswered;
+    // Before the answer, a far end that never took the connection is one that did not answer.
+    const bool unreached = err == 0 || err == ETIMEDOUT || err == ECONNREFUSED || err == EHOSTUNREACH ||
+                           err == ENETUNREACH;
+    if (stage != Stage::Talking && unreached) return unanswered;
+    return {int32_t(UBOX_LINE_CONNECTION_LOST), "connection to " + farEnd() + " lost: " + std::strerror(err)};
 }
 
 void SipLine::registered(int err, const struct sip_msg* msg, void* arg) {
@@ -207,19 +219,62 @@ void SipLine::registered(int err, const struct sip_msg* msg, void* arg) {
         if (!self->wasRegistered) self->status(msg->scode, statusWords(msg));
         self->wasRegistered = true;
         self->registrationReported = true;
+        self->reregistering = false;
+        tmr_cancel(&self->sip->notice);
+        self->keepAlive(msg);
         return;
     }
-    const int32_t code = msg ? msg->scode : 0;
-    std::string why = msg ? statusWords(msg) : noAnswerWords(self->farEnd(), err);
-    const bool lost = self->wasRegistered;
-    const bool first = !self->registrationReported;
-    self->wasRegistered = false;
-    self->registrationReported = true;
-    if (lost) why = "registration lost: " + why;
-    if (lost || first) {
-        self->status(code, why);
-        self->owner.lineEvent(Event::plain(UBOX_EVENT_LINE_IDLE));
+    auto [code, why] = msg ? std::pair<int32_t, std::string>(msg->scode, statusWords(msg))
+                           : unansweredStatus(self->config, err);
+    if (self->wasRegistered) {
+        self->registrationLost(why);
+        return;
     }
+    if (!self->registrationReported) {
+        self->registrationReported = true;
+        self->lineGone(code, why, UBOX_EVENT_LINE_IDLE);
+        return;
+    }
+    // The stack tries again by itself, waiting longer after each failure.
+    if (self->reregistering) self->status(UBOX_LINE_REREGISTERING, "registering again; the last try: " + why);
+}
+
+void SipLine::registrationLost(const std::string& why) {
+    wasRegistered = false;
+    reregistering = true;
+    sip->keepalive = static_cast<struct sip_keepalive*>(mem_deref(sip->keepalive));
+    lineGone(UBOX_LINE_REGISTRATION_LOST, "registration lost: " + why, UBOX_EVENT_LINE_IDLE);
+    // The loss is reported once, by its event; the status then says the line is at work on it.
+    tmr_start(&sip->notice, kLossNoticeMs, &SipLine::noticeOver, this);
+}
+
+void SipLine::noticeOver(void* arg) {
+    auto* self = static_cast<SipLine*>(arg);
+    if (self->reregistering) self->status(UBOX_LINE_REREGISTERING, "registering again with " + self->farEnd());
+}
+
+void SipLine::keepAlive(const struct sip_msg* msg) {
+    // Over TCP and TLS a dead connection shows only when something is sent: blank lines every little while find it
+    // long before the next refresh would, and keep office firewalls from dropping an idle connection.
+    if (sip->keepalive || config.transport == LineConfig::Transport::Udp) return;
+    sip_keepalive_start(&sip->keepalive, sip->stack.sip, msg, kKeepAliveSeconds, &SipLine::keepAliveFailed, this);
+}
+
+void SipLine::keepAliveFailed(int err, void* arg) {
+    auto* self = static_cast<SipLine*>(arg);
+    if (!self->wasRegistered || !self->config.registers) return;
+    self->registrationLost(noAnswerWords(self->farEnd(), err));
+    // The registration went down with its connection: a new one starts over it at once, and backs off if it fails.
+    self->sip->reg = static_cast<struct sipreg*>(mem_deref(self->sip->reg));
+    self->registerLine();
+}
+
+bool SipLine::registerLine() {
+    const std::string registrar = "sip:" + config.host + config.transportParam();
+    const std::string user = userOf(config);
+    return sipreg_register(&sip->reg, sip->stack.sip, registrar.c_str(), aor().c_str(), nullptr, aor().c_str(),
+                           kRegisterSeconds, user.c_str(), nullptr, 0, 0, &answerChallenge, &config, false,
+                           &SipLine::registered, this, nullptr, nullptr) == 0;
 }
 
 int SipLine::offered(struct mbuf** desc, const struct sip_msg* msg, void* arg) {
@@ -229,7 +284,11 @@ int SipLine::offered(struct mbuf** desc, const struct sip_msg* msg, void* arg) {
 
 int SipLine::answered(const struct sip_msg* msg, void* arg) {
     auto* self = static_cast<SipLine*>(arg);
-    return self->media ? self->media->takeAnswer(msg->mb) : EINVAL;
+    if (!self->media) return EINVAL;
+    const int err = self->media->takeAnswer(msg->mb);
+    // The far end said yes to a call we cannot hold: the call ends by our BYE, reported for what was wrong.
+    if (err) self->answerFault = self->media->fault();
+    return err;
 }
 
 void SipLine::progress(const struct sip_msg* msg, void* arg) {
@@ -259,16 +318,27 @@ void SipLine::infoReceived(struct sip* stack, const struct sip_msg* msg, void*) 
 
 void SipLine::closed(int err, const struct sip_msg* msg, void* arg) {
     auto* self = static_cast<SipLine*>(arg);
+    if (self->answerFault.first) {
+        auto [code, words] = self->answerFault;
+        self->failCall(code, std::move(words));
+        return;
+    }
     if (self->stage == Stage::Talking) {
-        self->farEndGone(msg && msg->req ? "far end hung up"
-                                         : "call lost: " + (msg ? statusWords(msg) : std::string(std::strerror(err))));
+        // The stack ends a call on the far end's BYE with "connection reset" and no message.
+        if ((msg && msg->req) || (!msg && err == ECONNRESET)) {
+            self->farEndGone(UBOX_LINE_FAR_END_HUNG_UP, "far end hung up");
+        } else {
+            auto [code, words] = self->failureOf(err);
+            self->farEndGone(code, std::move(words));
+        }
         return;
     }
     if (msg && !msg->req) {
-        self->failCall(msg->scode, statusWords(msg));
+        self->failCall(msg->scode == 487 ? int32_t(UBOX_LINE_CANCELLED) : int32_t(msg->scode), statusWords(msg));
         return;
     }
-    self->failCall(0, noAnswerWords(self->farEnd(), err));
+    auto [code, words] = self->failureOf(err);
+    self->failCall(code, std::move(words));
 }
 
 void SipLine::incoming(const struct sip_msg* msg, void* arg) {
@@ -360,7 +430,8 @@ void SipLine::frame() {
     }
     if (stage == Stage::Talking && media &&
         media->quietFor() > static_cast<uint64_t>(config.mediaTimeoutSeconds) * 1000) {
-        farEndGone("no audio from the far end for " + std::to_string(config.mediaTimeoutSeconds) + " s");
+        farEndGone(UBOX_LINE_MEDIA_TIMEOUT,
+                   "no audio from the far end for " + std::to_string(config.mediaTimeoutSeconds) + " s");
     }
 }
 

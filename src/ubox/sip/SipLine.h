@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 struct sip;
 struct sip_msg;
@@ -58,7 +59,7 @@ public:
     // Milliseconds from the last INVITE to its answer; -1 before any answer.
     int64_t lastSetupMs() const { return setupMs; }
 
-    enum class Stage { OnHook, OffHook, Calling, Talking, CallFailed };
+    enum class Stage { OnHook, OffHook, Calling, Talking };
 
 private:
     struct Sip;
@@ -67,7 +68,14 @@ private:
     void placeCall(const std::string& number);
     void endCall();
     void failCall(int32_t code, std::string text);
-    void farEndGone(std::string text);
+    void farEndGone(int32_t code, std::string text);
+    void lineGone(int32_t code, std::string text, int32_t event);
+    bool registerLine();
+    void registrationLost(const std::string& why);
+    void keepAlive(const struct sip_msg* msg);
+    void release();
+    // The status for a call that failed with a system error.
+    std::pair<int32_t, std::string> failureOf(int err) const;
     void status(int32_t code, std::string text);
     std::string aor() const;
     std::string farEnd() const;
@@ -81,6 +89,8 @@ private:
     static void infoReceived(struct sip* sip, const struct sip_msg* msg, void* arg);
     static void closed(int err, const struct sip_msg* msg, void* arg);
     static void ticked(void* arg);
+    static void noticeOver(void* arg);
+    static void keepAliveFailed(int err, void* arg);
     static void incoming(const struct sip_msg* msg, void* arg);
 
     LineConfig config;
@@ -93,8 +103,10 @@ private:
     Stage stage = Stage::OnHook;
     std::atomic<int32_t> lineState{0};
     bool ringing = false;
+    std::pair<int32_t, std::string> answerFault; // why the answer could not be taken; code 0 when it could
     bool wasRegistered = false;
     bool registrationReported = false;
+    bool reregistering = false;
     char lastKey = 0;
     uint64_t clockStart = 0;
     uint64_t frames = 0;

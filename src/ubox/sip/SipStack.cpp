@@ -1,16 +1,23 @@
 #include "SipStack.h"
 
 #include "LineConfig.h"
+#include "phonic_ubox_line.h"
 
 #include <cerrno>
 #include <cstring>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 #include <sys/socket.h>
+
+// Declared by the stack only for builds that say which TLS library it uses; it is always the OpenSSL one.
+extern "C" struct ssl_ctx_st* tls_openssl_context(const struct tls* tls);
 
 namespace ubox {
 
 namespace {
 constexpr const char* kSoftware = "Trelwick";
 constexpr const char* kDefaultUser = "trelwick";
+constexpr int kVerifyDepth = 9;
 } // namespace
 
 std::string userOf(const LineConfig& config) {
@@ -62,6 +69,37 @@ bool SipStack::open(const std::string& local, uint16_t port, sipsess_conn_h* inc
     return sipsess_listen(&sessions, sip, 32, incoming, arg) == 0;
 }
 
+bool SipStack::addTls(const std::string& caFile, const std::string& server) {
+    if (tls_alloc(&tls, TLS_METHOD_SSLV23, nullptr, nullptr) != 0) return false;
+    SSL_CTX* ctx = tls_openssl_context(tls);
+    if (!ctx) return false;
+    // The stack checks nothing of the server by itself: without this any certificate would do.
+    const int loaded = caFile.empty() ? SSL_CTX_set_default_verify_paths(ctx)
+                                      : SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr);
+    if (loaded != 1) return false;
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_verify_depth(ctx, kVerifyDepth);
+    X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
+    struct sa ip;
+    const int named = sa_set_str(&ip, server.c_str(), 0) == 0 ? X509_VERIFY_PARAM_set1_ip_asc(param, server.c_str())
+                                                              : X509_VERIFY_PARAM_set1_host(param, server.c_str(), 0);
+    if (named != 1) return false;
+    struct sa laddr = address;
+    sa_set_port(&laddr, 0);
+    return sip_transp_add(sip, SIP_TRANSP_TLS, &laddr, tls) == 0;
+}
+
+bool SipStack::open(const LineConfig& config, sipsess_conn_h* incoming, void* arg) {
+    if (!open(config.local, config.sipPort, incoming, arg)) return false;
+    return config.transport != LineConfig::Transport::Tls || addTls(config.caFile, config.hostName());
+}
+
+std::pair<int32_t, std::string> unansweredStatus(const LineConfig& config, int err) {
+    if (config.transport == LineConfig::Transport::Tls && (err == EPROTO || err == EBADMSG))
+        return {int32_t(UBOX_LINE_TLS_FAILED), "TLS with " + config.host + " failed: " + std::strerror(err)};
+    return {0, noAnswerWords(config.host, err)};
+}
+
 void SipStack::close(uint32_t graceMs) {
     if (closing) return;
     closing = true;
@@ -90,6 +128,7 @@ void SipStack::free() {
     tmr_cancel(&grace);
     sessions = static_cast<struct sipsess_sock*>(mem_deref(sessions));
     sip = static_cast<struct sip*>(mem_deref(sip));
+    tls = static_cast<struct tls*>(mem_deref(tls));
     dns = static_cast<struct dnsc*>(mem_deref(dns));
 }
 

@@ -2,9 +2,13 @@
 
 #include "Re.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 namespace ubox {
+
+struct LineConfig;
 
 // One SIP endpoint on the loop thread: the stack, its UDP and TCP transports on the local address, and the socket
 // for calls. Closing is gentle: requests still running (BYE, unregistering) get a short while to finish.
@@ -14,6 +18,11 @@ public:
 
     // `local` empty: the machine's default source address. Port 0 picks a free one.
     bool open(const std::string& local, uint16_t port, sipsess_conn_h* incoming, void* arg);
+    // Adds the TLS transport: the server must show a certificate that the CA file (empty: the system's CA store)
+    // vouches for and that names `server` (a host name or an IP address). Call after open.
+    bool addTls(const std::string& caFile, const std::string& server);
+    // open and addTls as the line settings ask.
+    bool open(const LineConfig& config, sipsess_conn_h* incoming, void* arg);
     // Ends the loop (re_cancel) once the pending requests are done, or after the grace time.
     void close(uint32_t graceMs);
     // Frees everything; call once the loop has ended.
@@ -28,11 +37,10 @@ private:
     static void graceOver(void* arg);
 
     struct dnsc* dns = nullptr;
+    struct tls* tls = nullptr;
     struct tmr grace {};
     bool closing = false;
 };
-
-struct LineConfig;
 
 // Digest authentication from the line settings (`arg` is the LineConfig); the password goes nowhere else.
 int answerChallenge(char** user, char** password, const char* realm, void* arg);
@@ -42,6 +50,10 @@ std::string statusWords(const struct sip_msg* msg);
 std::string noAnswerWords(const std::string& host, int err);
 // The user part of our address.
 std::string userOf(const LineConfig& config);
+
+// The status of a request that got no answer for the error: the TLS handshake failing (a certificate that did not
+// verify comes out so) on a TLS line, else nothing answered.
+std::pair<int32_t, std::string> unansweredStatus(const LineConfig& config, int err);
 
 // The address to bind: the given one, or the default source address (the loopback one when there is none).
 bool localAddress(const std::string& local, struct sa& out);
