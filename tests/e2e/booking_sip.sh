@@ -16,6 +16,7 @@ make_database="$2"
 "$make_database" "$E2E_APP" --demo || e2e_fail "demo data"
 folder="$E2E_APP/RecordSave/北京考察组"
 mode=${5:-whole}
+shot_after=$4
 password=$(sed -n 's/^Password=//p' "$E2E_APP/Trelwick.ini")
 db() { sqlcipher "$E2E_APP/VoiceData/VoiceData.db" "PRAGMA key='$password'; $1" | tail -n1; }
 far="$E2E_TMP/far.log"
@@ -81,7 +82,7 @@ booking_whole() {
     echo "recording: $(soxi -D "$folder/$order.wav") s"
     [ "$(db "select count(*) from _Customer where OrderID='$order' and Status=2;")" = 2 ] ||
         e2e_fail "the two passengers were not booked under $order"
-    import -window root "$4" 2>/dev/null
+    import -window root "$shot_after" 2>/dev/null
     xdotool key --clearmodifiers alt+f; sleep 0.4; xdotool key x
     e2e_wait_exit 15 || e2e_fail "退出 did not end the program"
 
@@ -107,7 +108,7 @@ booking_hang_up() {
     e2e_until 60 grep -q '^hung up' "$far" || e2e_fail "the far end did not hang up: $(cat "$far")"
     e2e_wait_window '^提示$' 20 >/dev/null || e2e_fail "no message said the call ended"
     sleep 0.5
-    import -window root "$4" 2>/dev/null
+    import -window root "$shot_after" 2>/dev/null
     xdotool key Return; sleep 0.5
     [ -z "$(xdotool search --onlyvisible --name '^提示$' 2>/dev/null)" ] || e2e_fail "more than one message"
     sleep 8                              # a batch that went on would key the second passenger by now

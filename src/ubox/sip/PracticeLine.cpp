@@ -123,6 +123,7 @@ void PracticeLine::established(const struct sip_msg*, void* arg) {
     self->talking = true;
     self->inband = std::make_unique<DtmfDecoder>();
     self->stepKeys.clear();
+    self->closedSteps.clear();
     self->passengers = 0;
     self->idNumberTaken = false;
     TrainingLine::Output out;
@@ -153,21 +154,39 @@ void PracticeLine::tell(const std::string& what) {
 }
 
 void PracticeLine::took(const std::string& keys) {
-    if (keys.empty()) return;
-    stepKeys += keys;
-    lastKeyAt = tmr_jiffies();
+    for (char k : keys) {
+        stepKeys.push_back(k);
+        lastKeyAt = tmr_jiffies();
+        // The booking menu ends an entry on "#" even when the next keys follow at once.
+        if (k == '#') {
+            closedSteps.push_back(stepKeys);
+            stepKeys.clear();
+        }
+    }
 }
 
-void PracticeLine::endStep() {
-    if (stepKeys.empty()) return;
-    tell("keys " + stepKeys);
-    if (isIdNumberStep(stepKeys))
+bool PracticeLine::tellSteps() {
+    std::vector<std::string> over;
+    over.swap(closedSteps);
+    if (!stepKeys.empty() && tmr_jiffies() - lastKeyAt > kStepGapMs) {
+        over.push_back(stepKeys);
+        stepKeys.clear();
+    }
+    for (const std::string& keys : over) {
+        endStep(keys);
+        if (!call) return false;
+    }
+    return true;
+}
+
+void PracticeLine::endStep(const std::string& keys) {
+    tell("keys " + keys);
+    if (isIdNumberStep(keys))
         idNumberTaken = true;
-    else if (stepKeys == "1" && idNumberTaken) {
+    else if (keys == "1" && idNumberTaken) {
         idNumberTaken = false;
         ++passengers;
     }
-    stepKeys.clear();
     if (options.hangUpAfter > 0 && passengers >= options.hangUpAfter && call) {
         tell("hanging up after " + std::to_string(passengers) + " passengers");
         hangUp();
@@ -175,8 +194,15 @@ void PracticeLine::endStep() {
 }
 
 void PracticeLine::hangUp() {
-    if (call) endStep();
-    if (call) tell("hung up");
+    if (call) {
+        // What the caller keyed last is told before the end, whatever ended the call.
+        for (const std::string& keys : closedSteps)
+            tell("keys " + keys);
+        if (!stepKeys.empty()) tell("keys " + stepKeys);
+        tell("hung up");
+    }
+    closedSteps.clear();
+    stepKeys.clear();
     tmr_cancel(&ring);
     call = static_cast<struct sipsess*>(mem_deref(call));
     media.reset();
@@ -219,10 +245,7 @@ void PracticeLine::tick() {
             hangUp();
             break;
         }
-        if (!stepKeys.empty() && tmr_jiffies() - lastKeyAt > kStepGapMs) {
-            endStep();
-            if (!call) break;
-        }
+        if (!tellSteps()) break;
     }
     const uint64_t next = clockStart + (frames + 1) * kFrameMs;
     const uint64_t now = tmr_jiffies();
