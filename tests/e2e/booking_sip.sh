@@ -113,18 +113,22 @@ booking_hang_up() {
     [ -z "$(xdotool search --onlyvisible --name '^提示$' 2>/dev/null)" ] || e2e_fail "more than one message"
     sleep 8                              # a batch that went on would key the second passenger by now
     [ -e "$folder/RecordWav.~tmp" ] && e2e_fail "a recording started on the ended call"
-    # An order number typed for this batch is refused with a word.
+    # An order number typed for this batch is refused with a word (a number no demo passenger holds).
     click 1150 414
-    xdotool type --delay 40 "E123456789"
+    xdotool type --delay 40 "E987654320"
     xdotool key Return
     e2e_wait_window '^提示$' 10 >/dev/null || e2e_fail "the order number was taken without a word"
-    xdotool key Return; sleep 0.5
+    xdotool key Return; sleep 1
+    click 500 400                        # the passenger list: the menu keys go to the main window
     xdotool key --clearmodifiers alt+f; sleep 0.4; xdotool key x
-    e2e_wait_exit 15 || e2e_fail "退出 did not end the program"
+    e2e_wait_exit 15 || {
+        import -window root "${shot_after%.png}-exit.png" 2>/dev/null
+        e2e_fail "退出 did not end the program"
+    }
 
     [ "$(db "select group_concat(Status||'/'||OrderID) from _Customer;")" = "$before" ] ||
         e2e_fail "the passengers' bookings changed"
-    [ "$(db "select count(*) from _Customer where OrderID='E123456789';")" = 0 ] || e2e_fail "somebody was booked"
+    [ "$(db "select count(*) from _Customer where OrderID='E987654320';")" = 0 ] || e2e_fail "somebody was booked"
     [ "$(ls -A "$folder" 2>/dev/null)" = "$files" ] || e2e_fail "the recordings changed: $(ls -A "$folder")"
     # One call only: no key after the hang-up became a call of its own.
     [ "$(grep -c '^INVITE ' "$far")" = 1 ] || e2e_fail "the far end saw more than one call: $(grep '^INVITE' "$far")"
