@@ -206,7 +206,8 @@ private slots:
         else if (statementFails)
             QCOMPARE(Prompt::Test::texts(), QStringList{QStringLiteral("disk is full")});
         else if (commitFails)
-            QCOMPARE(Prompt::Test::texts().size(), 1); // the engine's own words for the lock
+            // The engine's own words: only the commit waits for the reader (the statement itself runs beside it).
+            QCOMPARE(Prompt::Test::texts(), QStringList{QStringLiteral("database is locked")});
         else
             QCOMPARE(Prompt::Test::texts(), QStringList{});
     }
