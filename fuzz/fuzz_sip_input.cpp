@@ -3,11 +3,11 @@
 // audio socket from the far end or from anyone else. The first byte picks the reader so one corpus reaches all.
 #include "FuzzCheck.h"
 #include "ubox/LineConfig.h"
+#include "ubox/phonic_ubox_line.h"
 #include "ubox/sip/JitterBuffer.h"
 #include "ubox/sip/KeySignals.h"
 #include "ubox/sip/Media.h"
 #include "ubox/sip/Sdes.h"
-#include "ubox/phonic_ubox_line.h"
 
 #include <cstring>
 #include <memory>
@@ -74,6 +74,10 @@ std::unique_ptr<ubox::Media> freshMedia() {
     sa_set_str(&local, "127.0.0.1", 0);
     auto media = ubox::Media::create(local);
     FUZZ_REQUIRE(media);
+    // As the line does: the offer goes out before any answer can come.
+    struct mbuf* offer = nullptr;
+    FUZZ_REQUIRE(sdp_encode(&offer, media->sdp(), true) == 0);
+    mem_deref(offer);
     return media;
 }
 

@@ -26,8 +26,8 @@ struct LineConfig {
     std::string caFile; // empty: the system's CA store
     Srtp srtp = Srtp::Off;
     Keys keys = Keys::Rfc4733;
-    std::string local; // address to bind; empty: every address
-    uint16_t sipPort = 0; // 0: any
+    std::string local;                // address to bind; empty: every address
+    uint16_t sipPort = 0;             // 0: any
     uint16_t rtpLow = 0, rtpHigh = 0; // 0: any
     bool symmetricRtp = false;
     int mediaTimeoutSeconds = 20;

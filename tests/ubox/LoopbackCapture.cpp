@@ -37,7 +37,8 @@ bool LoopbackCapture::start(const QList<quint16>& ports) {
     for (quint16 port : ports)
         filter << "port " + QString::number(port);
     tcpdump.setProcessChannelMode(QProcess::SeparateChannels);
-    tcpdump.start("tcpdump", {"-i", "lo", "-n", "-U", "-s", "0", "-w", dir.filePath("capture.pcap"),
+    // Immediate mode: packets still in a capture block when tcpdump ends would be lost.
+    tcpdump.start("tcpdump", {"-i", "lo", "-n", "-U", "--immediate-mode", "-s", "0", "-w", dir.filePath("capture.pcap"),
                               filter.join(" or ")});
     if (!tcpdump.waitForStarted(5000)) return false;
     const QDeadlineTimer deadline(10000);
@@ -77,8 +78,8 @@ QString LoopbackCapture::clearKeys(int payloadType) const {
     bool any = false;
     for (const QByteArray& p : udpPayloads) {
         if (p.size() < 16 || (uchar(p[0]) >> 6) != 2 || (uchar(p[1]) & 0x7f) != payloadType) continue;
-        const quint32 stamp = quint32(uchar(p[4])) << 24 | quint32(uchar(p[5])) << 16 | quint32(uchar(p[6])) << 8 |
-                              uchar(p[7]);
+        const quint32 stamp =
+            quint32(uchar(p[4])) << 24 | quint32(uchar(p[5])) << 16 | quint32(uchar(p[6])) << 8 | uchar(p[7]);
         const int event = uchar(p[12]);
         // One key per event: its copies share the timestamp.
         if ((any && stamp == lastStamp) || event > 15) continue;

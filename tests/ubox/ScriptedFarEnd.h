@@ -3,9 +3,9 @@
 // A far end that answers every INVITE at once with the SDP the test gives, on 127.0.0.1: for answers no real phone
 // gives (no codec in common yet 200 OK, no SDP, audio refused), and for audio from a stranger's socket beside it.
 #include <atomic>
-#include <netinet/in.h>
 #include <cstdint>
 #include <mutex>
+#include <netinet/in.h>
 #include <string>
 #include <thread>
 

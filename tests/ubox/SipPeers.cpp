@@ -226,6 +226,9 @@ bool Kamailio::start() {
     const QByteArray versionTable = "id(int,auto) table_name(string) table_version(int)\n"
                                     "1:subscriber:7\n2:location:9\n";
     const QByteArray port = QByteArray::number(sip);
+    const QByteArray expiry = maxExpires ? "modparam(\"registrar\", \"min_expires\", 1)\nmodparam(\"registrar\", "
+                                           "\"max_expires\", " + QByteArray::number(maxExpires) + ")\n"
+                                         : QByteArray();
     const QByteArray config = "#!KAMAILIO\n"
                               "debug=2\nlog_stderror=yes\nchildren=1\ntcp_children=1\n"
                               "listen=udp:127.0.0.1:" + port + "\nlisten=tcp:127.0.0.1:" + port + "\n"
@@ -235,7 +238,7 @@ bool Kamailio::start() {
                               "loadmodule \"pv.so\"\nloadmodule \"maxfwd.so\"\nloadmodule \"siputils.so\"\n"
                               "loadmodule \"textops.so\"\nloadmodule \"db_text.so\"\nloadmodule \"usrloc.so\"\n"
                               "loadmodule \"registrar.so\"\nloadmodule \"auth.so\"\nloadmodule \"auth_db.so\"\n"
-                              "modparam(\"usrloc\", \"db_mode\", 0)\n"
+                              "modparam(\"usrloc\", \"db_mode\", 0)\n" + expiry +
                               "modparam(\"auth_db\", \"db_url\", \"text://" + db.toUtf8() + "\")\n"
                               "modparam(\"auth_db\", \"calculate_ha1\", yes)\n"
                               "modparam(\"auth_db\", \"password_column\", \"password\")\n"

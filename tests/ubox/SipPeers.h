@@ -69,6 +69,9 @@ public:
     ~Kamailio();
     // Before start: it also takes TLS, at port() + 1, showing this certificate.
     void useTls(const QString& certificate, const QString& key);
+    // Before start: registrations last at most this long, so lines refresh them soon.
+    void setMaxExpires(int seconds) { maxExpires = seconds; }
+    void stop() { endProcess(process); }
     bool start();
     quint16 port() const { return sip; }
     quint16 tlsPort() const { return sip + 1; }
@@ -78,6 +81,7 @@ private:
     QList<QPair<QString, QString>> subscribers;
     QString certificate;
     QString key;
+    int maxExpires = 0;
     QTemporaryDir dir;
     QProcess process;
     quint16 sip = 0;

@@ -34,7 +34,7 @@ private slots:
         QTest::newRow("full SIP account") << QByteArray("line=sip\nhost=pbx.example:5080\nregister=1\nuser=+86-201\n"
                                                         "auth_user=201a\npassword= s3 cret \ntransport=tcp\n"
                                                         "dtmf=info\nlocal=127.0.0.1\nmedia_timeout=5\n")
-                                         << ok;
+                                          << ok;
         QTest::newRow("secure office line")
             << QByteArray("line=sip\nhost=pbx.office.example\ntransport=tls\nca_file=" + caFile +
                           "\nsrtp=required\nsip_port=5061\nrtp_ports=20000-20099\nsymmetric_rtp=1\n")
@@ -46,8 +46,8 @@ private slots:
         QTest::newRow("SIP without host") << QByteArray("line=sip\nuser=201") << QByteArray("host");
         QTest::newRow("port out of range") << QByteArray("line=sip\nhost=a:70000") << QByteArray("host");
         QTest::newRow("host with a path") << QByteArray("line=sip\nhost=a/b") << QByteArray("host");
-        QTest::newRow("host label too long") << QByteArray("host=" + QByteArray(64, 'a') + ".example")
-                                             << QByteArray("host");
+        QTest::newRow("host label too long")
+            << QByteArray("host=" + QByteArray(64, 'a') + ".example") << QByteArray("host");
         QTest::newRow("user bends the address") << QByteArray("line=sip\nhost=a\nuser=201@evil") << QByteArray("user");
         QTest::newRow("user with an escape") << QByteArray("user=20%31") << QByteArray("user");
         QTest::newRow("user not ASCII") << QByteArray("auth_user=张三") << QByteArray("auth_user");

@@ -21,6 +21,11 @@ QByteArray directLine(quint16 port, const char* keys) {
            "\n";
 }
 
+// An SDP answer from 127.0.0.1 (or the address given) with the media line; "$RTP" is the far end's audio port.
+QByteArray answerSdp(const QByteArray& media, const QByteArray& address = "127.0.0.1") {
+    return "v=0\r\no=far 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 " + address + "\r\nt=0 0\r\n" + media;
+}
+
 struct Status {
     int32_t code;
     QString text;
@@ -97,7 +102,8 @@ private slots:
             QCOMPARE(decodeKeys(far.receivedAudio()), QString(keys));
         } else {
             QString heard;
-            for (int i = 0; i < 6; ++i) heard += far.waitEvent("CALL_DTMF_START", 5000);
+            for (int i = 0; i < 6; ++i)
+                heard += far.waitEvent("CALL_DTMF_START", 5000);
             QCOMPARE(heard, QString(keys));
         }
     }
@@ -167,17 +173,13 @@ private slots:
     void answersThatCannotCarryTheCall_data() {
         QTest::addColumn<QByteArray>("sdp");
         QTest::addColumn<int>("status");
-        const QByteArray head = "v=0\r\no=far 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n";
-        QTest::newRow("no codec in common")
-            << head + "m=audio $RTP RTP/AVP 9\r\na=rtpmap:9 G722/8000\r\n" << 488;
+        QTest::newRow("no codec in common") << answerSdp("m=audio $RTP RTP/AVP 9\r\na=rtpmap:9 G722/8000\r\n") << 488;
         QTest::newRow("no SDP") << QByteArray() << int(UBOX_LINE_NO_SDP);
-        QTest::newRow("audio refused") << head + "m=audio 0 RTP/AVP 8\r\n" << int(UBOX_LINE_AUDIO_REFUSED);
+        QTest::newRow("audio refused") << answerSdp("m=audio 0 RTP/AVP 8\r\n") << int(UBOX_LINE_AUDIO_REFUSED);
         QTest::newRow("SRTP required, far end has none")
-            << head + "m=audio $RTP RTP/AVP 8\r\n" << int(UBOX_LINE_SRTP_REQUIRED);
-        QTest::newRow("no address")
-            << QByteArray("v=0\r\no=far 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\n"
-                          "m=audio $RTP RTP/AVP 8\r\n")
-            << int(UBOX_LINE_NO_MEDIA_ADDRESS);
+            << answerSdp("m=audio $RTP RTP/AVP 8\r\n") << int(UBOX_LINE_SRTP_REQUIRED);
+        QTest::newRow("no address") << answerSdp("m=audio $RTP RTP/AVP 8\r\n", "0.0.0.0")
+                                    << int(UBOX_LINE_NO_MEDIA_ADDRESS);
     }
     void answersThatCannotCarryTheCall() {
         QFETCH(QByteArray, sdp);
@@ -202,26 +204,34 @@ private slots:
     void secureLineHidesTheKeys_data() {
         QTest::addColumn<bool>("secure");
         QTest::addColumn<QByteArray>("mode");
-        QTest::newRow("plain, telephone events") << false << QByteArray("rfc4733");
-        QTest::newRow("plain, SIP INFO") << false << QByteArray("info");
-        QTest::newRow("TLS and SRTP, telephone events") << true << QByteArray("rfc4733");
-        QTest::newRow("TLS and SRTP, SIP INFO") << true << QByteArray("info");
+        QTest::addColumn<QByteArray>("srtp");            // our setting
+        QTest::addColumn<QString>("farEndEncryption"); // baresip's
+        QTest::newRow("plain, telephone events") << false << QByteArray("rfc4733") << QByteArray() << QString();
+        QTest::newRow("plain, SIP INFO") << false << QByteArray("info") << QByteArray() << QString();
+        QTest::newRow("TLS and SRTP, telephone events")
+            << true << QByteArray("rfc4733") << QByteArray("required") << QString("srtp-mand");
+        QTest::newRow("TLS and SRTP, SIP INFO")
+            << true << QByteArray("info") << QByteArray("required") << QString("srtp-mand");
+        QTest::newRow("TLS and optional SRTP taken up")
+            << true << QByteArray("rfc4733") << QByteArray("optional") << QString("srtp");
     }
     void secureLineHidesTheKeys() {
         QFETCH(bool, secure);
         QFETCH(QByteArray, mode);
+        QFETCH(QByteArray, srtp);
+        QFETCH(QString, farEndEncryption);
         TestCa ca;
         QVERIFY(ca.make());
         Baresip::Options options;
         options.certificate = ca.serverPem();
-        if (secure) options.mediaEncryption = "srtp-mand";
+        options.mediaEncryption = farEndEncryption;
         Baresip far(options);
         QVERIFY(far.start());
         const quint16 rtp = freePort() & 0xfffe;
         QVERIFY(rtp > 1024);
         QByteArray settings = directLine(secure ? far.tlsPort() : far.sipPort(), mode.constData()) +
                               "rtp_ports=" + QByteArray::number(rtp) + "-" + QByteArray::number(rtp + 1) + "\n";
-        if (secure) settings += "transport=tls\nca_file=" + ca.caFile().toLocal8Bit() + "\nsrtp=required\n";
+        if (secure) settings += "transport=tls\nca_file=" + ca.caFile().toLocal8Bit() + "\nsrtp=" + srtp + "\n";
         LoopbackCapture capture;
         QVERIFY(capture.start({far.sipPort(), far.tlsPort(), rtp}));
         const int32_t handle = dial(settings, "100");
@@ -230,14 +240,15 @@ private slots:
         const char* id = "110101199001011234";
         QVERIFY(sendAndWait(handle, id));
         QString heard;
-        for (int i = 0; i < 18; ++i) heard += far.waitEvent("CALL_DTMF_START", 5000);
+        for (int i = 0; i < 18; ++i)
+            heard += far.waitEvent("CALL_DTMF_START", 5000);
         QCOMPARE(heard, QString(id));
         QCOMPARE(ubox_soft_hook_on(handle), 0);
         QVERIFY(!far.waitEvent("CALL_CLOSED", 5000).isNull());
         QVERIFY(capture.stop());
-        const bool readable = mode == "rfc4733" ? capture.clearKeys(101).contains(id)
-                                                : capture.bytes().contains("Signal=9\r\n");
-        QCOMPARE(readable, !secure);
+        const bool readable =
+            mode == "rfc4733" ? capture.clearKeys(101).contains(id) : capture.bytes().contains("Signal=9\r\n");
+        QVERIFY2(readable == !secure, qPrintable(capture.clearKeys(101)));
         if (secure) {
             QVERIFY(!capture.bytes().contains("Signal="));
             QVERIFY(!capture.bytes().contains("INVITE sip:"));
@@ -253,14 +264,30 @@ private slots:
         options.certificate = ca.serverPem();
         Baresip far(options);
         QVERIFY(far.start());
-        const QByteArray settings = directLine(far.tlsPort(), "rfc4733") +
-                                    "transport=tls\nca_file=" + ca.otherCaFile().toLocal8Bit() + "\n";
+        const QByteArray settings =
+            directLine(far.tlsPort(), "rfc4733") + "transport=tls\nca_file=" + ca.otherCaFile().toLocal8Bit() + "\n";
         const int32_t handle = dial(settings, "100");
         QVERIFY(handle != 0);
         QVERIFY(log.waitFor(UBOX_EVENT_BUSY_TONE, 1, 40000));
         QCOMPARE(lineStatus().code, int32_t(UBOX_LINE_TLS_FAILED));
         QCOMPARE(ubox_get_line_state(handle), int32_t(UBOX_LINE_ON_HOOK));
         QVERIFY(far.eventsOf("CALL_INCOMING").isEmpty());
+    }
+
+    // An office firewall opens fixed ports: the call's SIP goes from the SIP port set, its audio to the port set.
+    void firewallPortsAreHonoured() {
+        ScriptedFarEnd far(answerSdp("m=audio $RTP RTP/AVP 8\r\n").toStdString());
+        QVERIFY(far.start());
+        const quint16 sip = freePort();
+        const quint16 rtp = freePort() & 0xfffe;
+        QVERIFY(sip != 0 && rtp > 1024);
+        const QByteArray settings = directLine(far.sipPort(), "rfc4733") + "sip_port=" + QByteArray::number(sip) +
+                                    "\nrtp_ports=" + QByteArray::number(rtp) + "-" + QByteArray::number(rtp + 1) + "\n";
+        QVERIFY(dial(settings, "100") != 0);
+        QVERIFY(log.waitFor(UBOX_EVENT_POLARITY_REVERSED, 1, 10000));
+        QCOMPARE(far.offeredAudioPort(), rtp);
+        const QByteArray via = "Via: SIP/2.0/UDP 127.0.0.1:" + QByteArray::number(sip) + ";";
+        QVERIFY2(QByteArray::fromStdString(far.lastInvite()).contains(via), far.lastInvite().c_str());
     }
 
     // Audio counts only from where the far end said it would send it: a stranger's packets reach neither the
@@ -272,8 +299,7 @@ private slots:
     }
     void audioOnlyFromTheFarEnd() {
         QFETCH(bool, fromTheFarEnd);
-        ScriptedFarEnd far("v=0\r\no=far 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                           "m=audio $RTP RTP/AVP 8\r\n");
+        ScriptedFarEnd far(answerSdp("m=audio $RTP RTP/AVP 8\r\n").toStdString());
         QVERIFY(far.start());
         const int32_t handle = dial(directLine(far.sipPort(), "rfc4733") + "media_timeout=2\n", "100");
         QVERIFY(handle != 0);
@@ -396,10 +422,10 @@ private slots:
         Kamailio registrar(QList<QPair<QString, QString>>{{"201", "s3cret"}});
         registrar.useTls(ca.serverCert(), ca.serverKey());
         QVERIFY(registrar.start());
-        const QByteArray settings = "line=sip\nhost=127.0.0.1:" + QByteArray::number(registrar.tlsPort()) +
-                                    "\ntransport=tls\nca_file=" +
-                                    (trusted ? ca.caFile() : ca.otherCaFile()).toLocal8Bit() +
-                                    "\nuser=201\npassword=s3cret\nlocal=127.0.0.1\n";
+        const QByteArray settings =
+            "line=sip\nhost=127.0.0.1:" + QByteArray::number(registrar.tlsPort()) +
+            "\ntransport=tls\nca_file=" + (trusted ? ca.caFile() : ca.otherCaFile()).toLocal8Bit() +
+            "\nuser=201\npassword=s3cret\nlocal=127.0.0.1\n";
         char text[256] = {};
         const int32_t code = ubox_line_test_registration(settings.constData(), 5000, text, sizeof text);
         QCOMPARE(code, trusted ? 200 : int32_t(UBOX_LINE_TLS_FAILED));
@@ -423,6 +449,25 @@ private slots:
         QCOMPARE(ubox_line_test_registration(settings.constData(), 700, text, sizeof text), 0);
         QVERIFY2(took.elapsed() < 1500, qPrintable(QString::number(took.elapsed())));
         QVERIFY2(QByteArray(text).startsWith("no answer from 127.0.0.1:"), text);
+    }
+
+    // The registrar goes away: the refresh that fails ends the line's registration with one event 13, and the status
+    // then says the line is registering again.
+    void lostRegistrationIsReportedOnce() {
+        Kamailio registrar(QList<QPair<QString, QString>>{{"201", "s3cret"}});
+        registrar.setMaxExpires(4);
+        QVERIFY(registrar.start());
+        const QByteArray settings = "line=sip\nhost=127.0.0.1:" + QByteArray::number(registrar.port()) +
+                                    "\ntransport=tcp\nuser=201\npassword=s3cret\nlocal=127.0.0.1\n";
+        QCOMPARE(ubox_line_configure(settings.constData()), 0);
+        QVERIFY(log.openBox() != 0);
+        QTRY_COMPARE_WITH_TIMEOUT(lineStatus().code, 200, 5000);
+        registrar.stop();
+        QVERIFY(log.waitFor(UBOX_EVENT_LINE_IDLE, 1, 15000));
+        QCOMPARE(lineStatus().code, int32_t(UBOX_LINE_REGISTRATION_LOST));
+        QTRY_COMPARE_WITH_TIMEOUT(lineStatus().code, int32_t(UBOX_LINE_REREGISTERING), 3000);
+        QTest::qWait(3000);
+        QCOMPARE(log.ofCode(UBOX_EVENT_LINE_IDLE).size(), size_t(1));
     }
 
     void callIsRoutedThroughTheRegistrar() {

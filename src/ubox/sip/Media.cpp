@@ -66,8 +66,7 @@ bool Media::offerSrtp() {
     if (!key) return false;
     localKey = *key;
     const std::string attribute = sdesAttribute(localKey);
-    return !attribute.empty() &&
-           sdp_media_set_lattr(audio, true, "crypto", "%s", attribute.c_str()) == 0 &&
+    return !attribute.empty() && sdp_media_set_lattr(audio, true, "crypto", "%s", attribute.c_str()) == 0 &&
            srtp_alloc(&tx, SRTP_AES_CM_128_HMAC_SHA1_80, localKey.data(), localKey.size(), 0) == 0 &&
            udp_register_helper(&helper, static_cast<struct udp_sock*>(rtp_sock(rtp)), 0, &Media::encrypt,
                                &Media::decrypt, this) == 0;

@@ -206,8 +206,8 @@ std::pair<int32_t, std::string> SipLine::failureOf(int err) const {
     auto unanswered = unansweredStatus(config, err);
     if (unanswered.first) return unanswered;
     // Before the answer, a far end that never took the connection is one that did not answer.
-    const bool unreached = err == 0 || err == ETIMEDOUT || err == ECONNREFUSED || err == EHOSTUNREACH ||
-                           err == ENETUNREACH;
+    const bool unreached =
+        err == 0 || err == ETIMEDOUT || err == ECONNREFUSED || err == EHOSTUNREACH || err == ENETUNREACH;
     if (stage != Stage::Talking && unreached) return unanswered;
     return {int32_t(UBOX_LINE_CONNECTION_LOST), "connection to " + farEnd() + " lost: " + std::strerror(err)};
 }
@@ -224,8 +224,8 @@ void SipLine::registered(int err, const struct sip_msg* msg, void* arg) {
         self->keepAlive(msg);
         return;
     }
-    auto [code, why] = msg ? std::pair<int32_t, std::string>(msg->scode, statusWords(msg))
-                           : unansweredStatus(self->config, err);
+    auto [code, why] =
+        msg ? std::pair<int32_t, std::string>(msg->scode, statusWords(msg)) : unansweredStatus(self->config, err);
     if (self->wasRegistered) {
         self->registrationLost(why);
         return;
@@ -235,8 +235,10 @@ void SipLine::registered(int err, const struct sip_msg* msg, void* arg) {
         self->lineGone(code, why, UBOX_EVENT_LINE_IDLE);
         return;
     }
-    // The stack tries again by itself, waiting longer after each failure.
-    if (self->reregistering) self->status(UBOX_LINE_REREGISTERING, "registering again; the last try: " + why);
+    // The stack tries again by itself, waiting longer after each failure. The loss keeps the status for a moment
+    // first, so that the program reads it with its event.
+    if (self->reregistering && !tmr_isrunning(&self->sip->notice))
+        self->status(UBOX_LINE_REREGISTERING, "registering again; the last try: " + why);
 }
 
 void SipLine::registrationLost(const std::string& why) {
