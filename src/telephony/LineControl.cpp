@@ -75,9 +75,9 @@ bool LineControl::configure() {
         // The library names what it refused; the operator reads it in the window's words.
         const LineStatus check = m_api.lineCheck(text);
         text.fill('\0');
-        const QString why = QStringLiteral("语音盒未接受线路设置:") +
-                            (check.code != 0 && !check.text.isEmpty() ? LineTexts::settingsRefusal(check.text)
-                                                                      : UboxTexts::ConvertToMsgText(rc));
+        const QString why = QStringLiteral("语音盒未接受线路设置:") + (check.code != 0 && !check.text.isEmpty()
+                                                                           ? LineTexts::settingsRefusal(check.text)
+                                                                           : UboxTexts::ConvertToMsgText(rc));
         if (opening) return refuse(why);
         m_memo.addLine(why);
         return false;

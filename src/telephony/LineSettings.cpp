@@ -182,7 +182,8 @@ QByteArray LineSettings::configText(const QString& password) const {
 
 QString LineSettings::summary() const {
     if (kind != Kind::Sip) return QStringLiteral("练习线路");
-    QString s = QStringLiteral("SIP线路 ") + host + QLatin1Char(' ') + QString::fromLatin1(transportWord(transport)).toUpper();
+    QString s =
+        QStringLiteral("SIP线路 ") + host + QLatin1Char(' ') + QString::fromLatin1(transportWord(transport)).toUpper();
     if (srtp != Srtp::Off) s += QStringLiteral(" SRTP");
     s += registerOn ? QStringLiteral(" 注册用户:") + user : QStringLiteral(" 不注册");
     return s;

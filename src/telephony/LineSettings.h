@@ -18,12 +18,12 @@ struct LineSettings {
     QString user;
     QString authUser;     // empty: the user name
     Transport transport = Transport::Udp;
-    QString caFile;       // CA certificates for TLS; empty: the system's store
+    QString caFile; // CA certificates for TLS; empty: the system's store
     Srtp srtp = Srtp::Off;
     Keys keys = Keys::Rfc4733;
     QString local;        // address to bind; empty: every address
-    int sipPort = 0;       // local SIP port; 0: any
-    QString rtpPorts;      // local audio ports "low-high"; empty: any
+    int sipPort = 0;      // local SIP port; 0: any
+    QString rtpPorts;     // local audio ports "low-high"; empty: any
     bool symmetricRtp = false; // audio from the first source that sends it (a far end behind NAT)
     int mediaTimeout = 0; // seconds of silent media before the call counts as ended; 0: the library's default
     QString sealedPassword;

@@ -127,13 +127,12 @@ QString settingsRefusal(const QString& libraryText) {
         const char* key;
         const char* caption;
     };
-    static const Field fields[] = {{"host", "服务器地址"},        {"user", "用户名"},
-                                   {"auth_user", "认证用户名"},   {"password", "密码"},
-                                   {"transport", "传输方式"},     {"ca_file", "CA证书文件"},
-                                   {"srtp", "语音加密(SRTP)"},    {"dtmf", "按键方式"},
-                                   {"local", "本机地址"},         {"sip_port", "本机SIP端口"},
-                                   {"rtp_ports", "RTP端口范围"},  {"symmetric_rtp", "对称RTP"},
-                                   {"media_timeout", "无声超时"}, {"line", "线路类型"}};
+    static const Field fields[] = {
+        {"host", "服务器地址"},        {"user", "用户名"},           {"auth_user", "认证用户名"},
+        {"password", "密码"},          {"transport", "传输方式"},    {"ca_file", "CA证书文件"},
+        {"srtp", "语音加密(SRTP)"},    {"dtmf", "按键方式"},         {"local", "本机地址"},
+        {"sip_port", "本机SIP端口"},   {"rtp_ports", "RTP端口范围"}, {"symmetric_rtp", "对称RTP"},
+        {"media_timeout", "无声超时"}, {"line", "线路类型"}};
     const QString key = libraryText.section(QLatin1Char(':'), 0, 0).trimmed();
     for (const Field& f : fields)
         if (key == QLatin1String(f.key))

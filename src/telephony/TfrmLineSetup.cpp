@@ -62,8 +62,9 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     SipTransport = choice(SipAccount, "_SipTransport",
                           {QStringLiteral("UDP"), QStringLiteral("TCP"), QStringLiteral("TLS(加密)")});
     SipCaFile = field(SipAccount, "_SipCaFile", QStringLiteral("TLS 用; 不填则使用系统的证书库"));
-    SipSrtp = choice(SipAccount, "_SipSrtp",
-                     {QStringLiteral("关闭"), QStringLiteral("可选(对方支持时加密)"), QStringLiteral("必须(对方不支持则不通话)")});
+    SipSrtp = choice(
+        SipAccount, "_SipSrtp",
+        {QStringLiteral("关闭"), QStringLiteral("可选(对方支持时加密)"), QStringLiteral("必须(对方不支持则不通话)")});
     SipLocal = field(SipAccount, "_SipLocal", QStringLiteral("不填则使用本机所有地址"));
     SipPort = new QSpinBox(SipAccount);
     SipPort->setObjectName(QStringLiteral("_SipPort"));
@@ -243,8 +244,9 @@ bool TfrmLineSetup::libraryTakes(const LineSettings& s, const QString& password)
     const LineStatus check = m_api.lineCheck(text);
     text.fill('\0');
     if (check.code == 0) return true;
-    Prompt::warning(this, check.text.isEmpty() ? QStringLiteral("线路设置有误:") + UboxTexts::ConvertToMsgText(check.code)
-                                               : LineTexts::settingsRefusal(check.text));
+    Prompt::warning(this, check.text.isEmpty()
+                              ? QStringLiteral("线路设置有误:") + UboxTexts::ConvertToMsgText(check.code)
+                              : LineTexts::settingsRefusal(check.text));
     return false;
 }
 

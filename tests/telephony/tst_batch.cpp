@@ -153,16 +153,21 @@ private slots:
         QTest::addColumn<QString>("reason");
         // 12 ticks key the first passenger; the second waits for its first "1".
         QTest::newRow("far end hangs up after the first passenger")
-            << 14 << 30 << 1000 << "far end hung up" << 2 << "通话已结束,未拨号" << "对方已挂机";
+            << 14 << 30 << 1000 << "far end hung up" << 2 << "通话已结束,未拨号"
+            << "对方已挂机";
         QTest::newRow("far end hangs up, old library, stale answer")
-            << 14 << 30 << 200 << "200 OK" << 2 << "通话已结束,未拨号" << "对方已挂机";
-        QTest::newRow("media stops inside an ID number") << 8 << 30 << 1001 << "no audio for 20 s" << 0
-                                                         << "通话已结束,未完成" << "对方20秒没有声音";
+            << 14 << 30 << 200 << "200 OK" << 2 << "通话已结束,未拨号"
+            << "对方已挂机";
+        QTest::newRow("media stops inside an ID number")
+            << 8 << 30 << 1001 << "no audio for 20 s" << 0 << "通话已结束,未完成"
+            << "对方20秒没有声音";
         QTest::newRow("no common codec") << 7 << 27 << 488 << "488 Not Acceptable Here" << 0 << "通话已结束,未完成"
                                          << "与对方没有共同的语音编码";
-        QTest::newRow("registration lost") << 10 << 13 << 1005 << "registration lost: 408 Request Timeout" << 0
-                                           << "通话已结束,未完成" << "注册已丢失";
-        QTest::newRow("busy tone, no status") << 3 << 27 << 0 << "" << 0 << "通话已结束,未拨号" << "对方忙或呼叫失败";
+        QTest::newRow("registration lost")
+            << 10 << 13 << 1005 << "registration lost: 408 Request Timeout" << 0 << "通话已结束,未完成"
+            << "注册已丢失";
+        QTest::newRow("busy tone, no status") << 3 << 27 << 0 << "" << 0 << "通话已结束,未拨号"
+                                              << "对方忙或呼叫失败";
     }
     void callEndsMidRun() {
         QFETCH(int, ticksBefore);

@@ -67,8 +67,7 @@ private slots:
         const QString ended = LineTexts::callEndedMessage(QStringLiteral("对方已挂机"));
         QTest::newRow("on hook") << int(UboxConnection::Call::OnHook)
                                  << QStringList{"hook_off 5", "product 5", "send 5 0305"} << QStringList{};
-        QTest::newRow("in a call") << int(UboxConnection::Call::Running) << QStringList{"send 5 0305"}
-                                   << QStringList{};
+        QTest::newRow("in a call") << int(UboxConnection::Call::Running) << QStringList{"send 5 0305"} << QStringList{};
         QTest::newRow("ended") << int(UboxConnection::Call::Ended) << QStringList{}
                                << QStringList{ended + "\n要拨打显示的号码,请先按\"挂机\"."};
     }

@@ -219,11 +219,13 @@ private slots:
         QTest::newRow("a name as local address")
             << "local: must be an IPv4 or IPv6 address, not a name"
             << "本机地址填写有误（local: must be an IPv4 or IPv6 address, not a name）,请检查.";
-        QTest::newRow("too long") << "user: longer than 1024 bytes" << "用户名填写有误（user: longer than 1024 bytes）,请检查.";
+        QTest::newRow("too long") << "user: longer than 1024 bytes"
+                                  << "用户名填写有误（user: longer than 1024 bytes）,请检查.";
         QTest::newRow("CA file") << "ca_file: must name a readable PEM file, or be empty for the system's CA store"
                                  << "CA证书文件填写有误（ca_file: must name a readable PEM file, or be empty for the "
                                     "system's CA store）,请检查.";
-        QTest::newRow("unnamed") << "line 3 is not key=value" << "线路设置有误（line 3 is not key=value）,请检查.";
+        QTest::newRow("unnamed") << "line 3 is not key=value"
+                                 << "线路设置有误（line 3 is not key=value）,请检查.";
     }
     void libraryCheckRefuses() {
         QFETCH(QString, why);
@@ -265,7 +267,8 @@ private slots:
         UboxEventCallback(5, 13, 0, 0, 0, 0);
         TelephonyRig::deliverEvents();
         QCOMPARE(rig->panel->LineInUse->text(),
-                 QStringLiteral("线路: SIP pbx.office.example:5080, 注册失败:服务器拒绝,请检查用户名和密码（403 Forbidden）"));
+                 QStringLiteral(
+                     "线路: SIP pbx.office.example:5080, 注册失败:服务器拒绝,请检查用户名和密码（403 Forbidden）"));
     }
 
     // The settings reach the library before it opens; the memo says which line, never the password.
@@ -291,8 +294,9 @@ private slots:
         TelephonyRig::deliverEvents();
         QVERIFY(!rig->ctl->connection.UboxOpened);
         QCOMPARE(ubox->callsOf(QStringLiteral("open")), QStringList{});
-        const QString why = QStringLiteral("语音盒未接受线路设置:本机地址填写有误（local: must be an IPv4 or IPv6 address, "
-                                           "not a name）,请检查.");
+        const QString why =
+            QStringLiteral("语音盒未接受线路设置:本机地址填写有误（local: must be an IPv4 or IPv6 address, "
+                           "not a name）,请检查.");
         QVERIFY(rig->memoLines().contains(why));
         QCOMPARE(rig->shown(), QStringList{why + QStringLiteral("\n语音盒通讯没有打开,请在 工具→线路设置 中改正.")});
         QVERIFY(!memoText().contains(Secret));
@@ -366,20 +370,29 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("ended");
-        QTest::newRow("far end hung up") << 30 << 1000 << "far end hung up" << "对方已挂机（far end hung up）"
+        QTest::newRow("far end hung up") << 30 << 1000 << "far end hung up"
+                                         << "对方已挂机（far end hung up）"
                                          << "对方已挂机";
-        QTest::newRow("no audio") << 30 << 1001 << "no audio for 15 s" << "对方15秒没有声音（no audio for 15 s）"
+        QTest::newRow("no audio") << 30 << 1001 << "no audio for 15 s"
+                                  << "对方15秒没有声音（no audio for 15 s）"
                                   << "对方15秒没有声音";
-        QTest::newRow("hung up here") << 30 << 1002 << "hung up" << "本机已挂机（hung up）" << "本机已挂机";
-        QTest::newRow("cancelled") << 27 << 1003 << "cancelled" << "呼叫已取消（cancelled）" << "呼叫已取消";
-        QTest::newRow("487") << 27 << 487 << "487 Request Terminated" << "呼叫已取消（487 Request Terminated）"
+        QTest::newRow("hung up here") << 30 << 1002 << "hung up"
+                                      << "本机已挂机（hung up）"
+                                      << "本机已挂机";
+        QTest::newRow("cancelled") << 27 << 1003 << "cancelled"
+                                   << "呼叫已取消（cancelled）"
+                                   << "呼叫已取消";
+        QTest::newRow("487") << 27 << 487 << "487 Request Terminated"
+                             << "呼叫已取消（487 Request Terminated）"
                              << "呼叫已取消";
         QTest::newRow("connection lost") << 30 << 1004 << "connection lost: Connection reset by peer"
                                          << "与对方或服务器的连接中断（connection lost: Connection reset by peer）"
                                          << "与对方或服务器的连接中断";
         QTest::newRow("registration lost") << 13 << 1005 << "registration lost: 408 Request Timeout"
-                                           << "注册已丢失（registration lost: 408 Request Timeout）" << "注册已丢失";
-        QTest::newRow("re-registering") << 13 << 1006 << "registering again" << "正在重新注册…（registering again）"
+                                           << "注册已丢失（registration lost: 408 Request Timeout）"
+                                           << "注册已丢失";
+        QTest::newRow("re-registering") << 13 << 1006 << "registering again"
+                                        << "正在重新注册…（registering again）"
                                         << "线路断开或注册已丢失";
         QTest::newRow("TLS") << 27 << 1007 << "certificate verify failed"
                              << "加密连接(TLS)失败,服务器证书未通过验证（certificate verify failed）"
@@ -388,19 +401,30 @@ private slots:
                                        << "对方不支持语音加密(SRTP),而本机要求加密（far end offers no SRTP）"
                                        << "对方不支持语音加密(SRTP),而本机要求加密";
         QTest::newRow("no codec") << 27 << 488 << "488 Not Acceptable Here"
-                                  << "与对方没有共同的语音编码（488 Not Acceptable Here）" << "与对方没有共同的语音编码";
-        QTest::newRow("ring time-out") << 27 << 1012 << "no answer in 60 s" << "无人接听（no answer in 60 s）"
+                                  << "与对方没有共同的语音编码（488 Not Acceptable Here）"
+                                  << "与对方没有共同的语音编码";
+        QTest::newRow("ring time-out") << 27 << 1012 << "no answer in 60 s"
+                                       << "无人接听（no answer in 60 s）"
                                        << "无人接听";
-        QTest::newRow("busy") << 27 << 486 << "486 Busy Here" << "对方忙（486 Busy Here）" << "对方忙";
+        QTest::newRow("busy") << 27 << 486 << "486 Busy Here"
+                              << "对方忙（486 Busy Here）"
+                              << "对方忙";
         QTest::newRow("nothing answered") << 27 << 0 << "no answer from 10.0.0.9:5060"
                                           << "无应答,请检查服务器地址和网络（no answer from 10.0.0.9:5060）"
                                           << "无应答,请检查服务器地址和网络";
         // A stale status is no reason: the event says how the call ended, never "success" or "check the network".
-        QTest::newRow("stale answer at hang-up") << 30 << 200 << "200 OK" << "成功（200 OK）" << "对方已挂机";
-        QTest::newRow("ringing at busy tone") << 27 << 180 << "180 Ringing" << "正在接通（180 Ringing）"
+        QTest::newRow("stale answer at hang-up") << 30 << 200 << "200 OK"
+                                                 << "成功（200 OK）"
+                                                 << "对方已挂机";
+        QTest::newRow("ringing at busy tone") << 27 << 180 << "180 Ringing"
+                                              << "正在接通（180 Ringing）"
                                               << "对方忙或呼叫失败";
-        QTest::newRow("no status at all") << 13 << 0 << "" << "无" << "线路断开或注册已丢失";
-        QTest::newRow("system error") << 27 << -4 << "" << "-4.不合法的输入参数" << "对方忙或呼叫失败";
+        QTest::newRow("no status at all") << 13 << 0 << ""
+                                          << "无"
+                                          << "线路断开或注册已丢失";
+        QTest::newRow("system error") << 27 << -4 << ""
+                                      << "-4.不合法的输入参数"
+                                      << "对方忙或呼叫失败";
     }
     void lineWords() {
         QFETCH(int, event);

@@ -74,12 +74,12 @@ private:
     uint64_t clockStart = 0;
     uint64_t frames = 0;
     bool talking = false;
-    std::unique_ptr<DtmfDecoder> inband; // hears the keys in the call's audio, for the step log only
-    std::string stepKeys;                // the keys of the step under way
+    std::unique_ptr<DtmfDecoder> inband;  // hears the keys in the call's audio, for the step log only
+    std::string stepKeys;                 // the keys of the step under way
     std::vector<std::string> closedSteps; // closed by "#", not told yet
     uint64_t lastKeyAt = 0;
-    int passengers = 0;                  // keyed so far in this call
-    bool idNumberTaken = false;          // an ID number was keyed; the next "1" completes the passenger
+    int passengers = 0;         // keyed so far in this call
+    bool idNumberTaken = false; // an ID number was keyed; the next "1" completes the passenger
 };
 
 } // namespace ubox
