@@ -5,6 +5,7 @@
 #include "passengers/PassengerModel.h"
 #include "telephony/CallRecording.h"
 #include "telephony/Dialer.h"
+#include "telephony/LineTexts.h"
 #include "telephony/PassengerList.h"
 #include "telephony/TelephonyPanel.h"
 #include "telephony/UboxApi.h"
@@ -57,6 +58,7 @@ void BatchDialer::RzToolButton4Click() {
         return;
     }
     m_keyed.clear();
+    m_broken.clear();
     m_recording.newCall();
     DialStep = 0;
     Timer.start();
@@ -95,7 +97,30 @@ void BatchDialer::Stop() {
     if (!Timer.isActive()) return;
     stopRun();
     setMonitor(DialRow(), QStringLiteral("已挂机,停止拨号"));
+    m_broken = QStringLiteral("已挂机");
     m_hasRow = false;
+}
+
+void BatchDialer::CallEnded(const QString& reason) {
+    // Between two keys the timer runs; a stopped timer means no sequence is under way (or it already stopped).
+    if (!Timer.isActive()) return;
+    stopRun();
+    // A passenger of whom no key went out is left as it was read: only the passenger half keyed is said to be.
+    setMonitor(DialRow(), DialStep == 0 ? QStringLiteral("通话已结束,未拨号") : QStringLiteral("通话已结束,未完成"));
+    m_broken = reason;
+    m_hasRow = false;
+    Prompt::warning(m_panel.window(), LineTexts::callEndedMessage(reason));
+}
+
+void BatchDialer::DialStepFailed(const QString& message) {
+    m_broken = message;
+    m_hasRow = false;
+}
+
+QString BatchDialer::confirmRefusal() const {
+    if (m_broken.isEmpty()) return {};
+    return QStringLiteral("上一次批量拨号在最后一个身份证号拨出前已中断(") + m_broken +
+           QStringLiteral("),订票电话没有收到全部乘客,不能确认订单号.请重新拨打订票电话并重新批量拨号.");
 }
 
 void BatchDialer::TimerTimer() {
@@ -112,7 +137,7 @@ void BatchDialer::TimerTimer() {
         if (Tag >= 6) {
             stopRun();
             setMonitor(row, QStringLiteral("正在拨 1 "));
-            m_dialer.CallNumber(QStringLiteral("1"), Dialer::FirstOne);
+            m_dialer.SendKeys(QStringLiteral("1"), Dialer::FirstOne);
         }
         break;
     case 1:
@@ -120,14 +145,14 @@ void BatchDialer::TimerTimer() {
         if (Tag >= 3) {
             stopRun();
             const QString keys = CardId::keys(m_list.model().subItem(row, PassengerRow::CardID)) + QStringLiteral("#");
-            m_dialer.CallNumber(keys, Dialer::CardNumber);
+            m_dialer.SendKeys(keys, Dialer::CardNumber);
         }
         break;
     case 2:
         setMonitor(row, QStringLiteral("等待拨1(1s)::") + QString::number(Tag));
         if (Tag >= 3) {
             stopRun();
-            m_dialer.CallNumber(QStringLiteral("1"), Dialer::SecondOne);
+            m_dialer.SendKeys(QStringLiteral("1"), Dialer::SecondOne);
         }
         break;
     default:

@@ -15,7 +15,9 @@ class UboxConnection;
 // Keys the ID numbers of the ticked passengers one after another ("1", ID number + "#", "1"), paced by a one-second
 // timer, with each passenger's progress in its monitor cell; then starts recording the rest of the call.
 // The passenger being dialed is followed by its Uniqid, so a reload of the list never sends a sequence to the wrong
-// row: when the passenger has left the list the sequence stops.
+// row: when the passenger has left the list the sequence stops. When the call ends before the last key went out
+// (the line's end, a refused send, the operator hanging up) the sequence stops at once and no order number is taken
+// for it: the railway has not booked what was not keyed.
 class BatchDialer : public DialSteps {
 public:
     BatchDialer(UboxApi& api, UboxConnection& connection, Dialer& dialer, TelephonyPanel& panel,
@@ -24,10 +26,15 @@ public:
     void RzToolButton4Click();
     // The operator hung up: a running sequence ends where it stands.
     void Stop();
+    // The line ended the call (event 27, 30 or 13); reason in the operator's words.
+    void CallEnded(const QString& reason);
+    // Why an order number cannot be confirmed for the last sequence; empty when it may.
+    QString confirmRefusal() const;
     QString GetCardID();
     void TimerTimer();
     void DialStepDone(int mode) override;
     int DialRow() const override;
+    void DialStepFailed(const QString& message) override;
 
     QTimer Timer;     // "_Timer": 1000 ms, off until a sequence runs
     int Tag = 0;      // ticks counted in the current pause
@@ -48,6 +55,7 @@ private:
     CallRecording& m_recording;
     PassengerList& m_list;
     QList<qint64> m_keyed; // passengers keyed in this run: the recording that follows is theirs
+    QString m_broken;      // why the last sequence stopped before its last key; empty when it did not
     bool m_hasRow = false; // GetCardID found a passenger
     qint64 m_uniqid = 0;   // and this is it
 };

@@ -5,6 +5,7 @@
 #include "common/Prompt.h"
 #include "passengers/PassengerModel.h"
 #include "telephony/DialSteps.h"
+#include "telephony/LineTexts.h"
 #include "telephony/PanelLook.h"
 #include "telephony/TelephonyPanel.h"
 #include "telephony/UboxApi.h"
@@ -18,16 +19,31 @@ QWidget* Dialer::owner() const {
     return m_panel.window();
 }
 
-void Dialer::CallNumber(const QString& number, int mode) {
+void Dialer::DialNumber(const QString& number) {
     const int32_t handle = m_connection.UboxHandle;
     m_api.softHookOff(handle);
     const int32_t product = m_api.productId(handle);
     if (product == 1 || product == 4) {
-        // These models need the line taken again and time to settle before they accept keys.
+        // These models need the line taken again and time to settle before they accept the number.
         m_api.softHookOff(handle);
         Pause::wait(2000);
     }
     const int32_t rc = m_api.sendDtmf(handle, number);
+    if (rc == 0) m_connection.callStarted();
+    sent(rc, Single);
+}
+
+void Dialer::SendKeys(const QString& keys, int mode) {
+    if (m_connection.CallState == UboxConnection::Call::Ended) {
+        // The line is on hook: keys handed to it now would be taken as a number to call.
+        const QString message = LineTexts::callEndedMessage(m_connection.CallEnd);
+        sendFailed(mode, QStringLiteral("通话已结束,未完成"), message);
+        return;
+    }
+    sent(m_api.sendDtmf(m_connection.UboxHandle, keys), mode);
+}
+
+void Dialer::sent(int32_t rc, int mode) {
     switch (rc) {
     case 0:
         m_memo.addLine(QStringLiteral("0.成功拨号"));
@@ -42,6 +58,17 @@ void Dialer::CallNumber(const QString& number, int mode) {
     case -2:
         sendFailed(mode, QStringLiteral("设备尚未打开通讯"), QStringLiteral("找不到设备，可能设备已经被拔出,请重试."));
         break;
+    case -6: {
+        // The line refuses keys on hook: the call ended (its event may still be on the way), or none was dialed.
+        if (m_connection.CallState == UboxConnection::Call::OnHook) {
+            sendFailed(mode, QStringLiteral("线路未接通,未拨号"),
+                       QStringLiteral("线路处于挂机状态,按键没有发出.请先拨打订票电话."));
+            break;
+        }
+        m_connection.callEnded(QStringLiteral("线路已挂机"));
+        sendFailed(mode, QStringLiteral("通话已结束,未完成"), LineTexts::callEndedMessage(m_connection.CallEnd));
+        break;
+    }
     default: {
         // Whatever the library refused, the operator hears of it: a batch left waiting without a word strands the
         // caller on a live line.
@@ -57,6 +84,7 @@ void Dialer::sendFailed(int mode, const QString& monitorText, const QString& mes
     if (mode != Single && m_steps) {
         const int row = m_steps->DialRow();
         if (row >= 0 && row < m_rows.count()) m_rows.setSubItem(row, PassengerRow::Monitor, monitorText);
+        m_steps->DialStepFailed(message);
     }
     Prompt::error(owner(), message);
 }
@@ -71,7 +99,7 @@ void Dialer::Dial_Single(int key) {
     const QString text = key == 10 ? QStringLiteral("*") : key == 11 ? QStringLiteral("#") : QString::number(key);
     m_panel.VShowDigit->setText(m_panel.VShowDigit->text() + text);
     m_panel.VShowDigit->setCursorPosition(int(m_panel.VShowDigit->text().size()));
-    CallNumber(text, Single);
+    SendKeys(text, Single);
 }
 
 void Dialer::Num1Click(QObject* sender) {
@@ -103,10 +131,17 @@ void Dialer::RzToolButton31Click() {
     const QString number = m_panel.ShowDigit->text();
     if (number.isEmpty())
         Prompt::warning(owner(), QStringLiteral("没有可拨号的号码."));
-    else if (m_connection.UboxOpened)
-        CallNumber(number, Single);
-    else
+    else if (!m_connection.UboxOpened)
         m_connection.AskOpenUbox();
+    else if (m_connection.CallState == UboxConnection::Call::Running)
+        SendKeys(number, Single);
+    else if (m_connection.CallState == UboxConnection::Call::OnHook)
+        DialNumber(number);
+    else
+        // After an ended call the digits shown are most likely keys meant for it (a date, a train): they are not
+        // dialed as a number unless the operator hangs up first.
+        Prompt::warning(owner(), LineTexts::callEndedMessage(m_connection.CallEnd) +
+                                     QStringLiteral("\n要拨打显示的号码,请先按\"挂机\"."));
 }
 
 void Dialer::CALLNUMBERClick() {
@@ -114,7 +149,7 @@ void Dialer::CALLNUMBERClick() {
     QString number = m_panel.dialCaption();
     number.remove(QStringLiteral("直拨")).remove(QLatin1Char('-'));
     if (m_connection.UboxOpened)
-        CallNumber(number, Single);
+        DialNumber(number);
     else
         m_connection.AskOpenUbox();
 }

@@ -12,11 +12,13 @@ class TelephonyPanel;
 class UboxApi;
 class UboxConnection;
 
-// The one road down the telephone line (CallNumber) and the operator's dialing controls: the virtual keypad, the
-// digit window's manual entry, clear and "拨出" buttons, and the booking-line button.
+// The two roads down the telephone line and the operator's dialing controls: the virtual keypad, the digit window's
+// manual entry, clear and "拨出" buttons, and the booking-line button. A number is dialed (hook off, then the number)
+// only where the operator dials one: the booking-line button and "拨出" while the line is on hook. Everything else
+// goes into the running call as keys, and never into a call that has ended.
 class Dialer {
 public:
-    // Modes of CallNumber: a single command of the operator, or a step of the batch sequence.
+    // Modes of SendKeys: a single command of the operator, or a step of the batch sequence.
     enum Mode { Single = -1, FirstOne = 1, CardNumber = 2, SecondOne = -2 };
 
     Dialer(UboxApi& api, UboxConnection& connection, TelephonyPanel& panel, DebugMemo& memo, PassengerModel& rows);
@@ -24,7 +26,10 @@ public:
     // Asked before the booking line is dialed; false dials nothing (the area code could not be settled).
     void setBeforeBookingLine(std::function<bool()> check) { m_beforeBookingLine = std::move(check); }
 
-    void CallNumber(const QString& number, int mode);
+    // Takes the line off hook and dials the number: a new call.
+    void DialNumber(const QString& number);
+    // Keys into the running call; refused, with the reason, when the call has ended.
+    void SendKeys(const QString& keys, int mode);
     // key: keypad index, 0..9 digits, 10 "*", 11 "#".
     void Dial_Single(int key);
     void Num1Click(QObject* sender);
@@ -38,6 +43,7 @@ public:
     static int keyIndex(const QString& tag);
 
 private:
+    void sent(int32_t rc, int mode);
     void sendFailed(int mode, const QString& monitorText, const QString& message);
     QWidget* owner() const;
 

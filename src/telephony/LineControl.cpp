@@ -1,47 +1,100 @@
 #include "telephony/LineControl.h"
 
 #include "common/DebugMemo.h"
+#include "common/Prompt.h"
 #include "telephony/BatchDialer.h"
 #include "telephony/LineSettings.h"
+#include "telephony/LineTexts.h"
 #include "telephony/TelephonyPanel.h"
 #include "telephony/TfrmLineSetup.h"
 #include "telephony/UboxConnection.h"
 #include "telephony/UboxTexts.h"
+#include "ubox/phonic_ubox_line.h"
 
 LineControl::LineControl(UboxApi& api, UboxConnection& connection, BatchDialer& batch, TelephonyPanel& panel,
                          DebugMemo& memo, QObject* parent)
     : QObject(parent), m_api(api), m_connection(connection), m_batch(batch), m_panel(panel), m_memo(memo) {
     m_panel.HangUp->setEnabled(m_api.offersHookOn());
     if (!m_api.offersHookOn()) m_panel.HangUp->setToolTip(QStringLiteral("当前安装的语音盒动态库不支持挂机"));
-    m_connection.beforeOpen = [this] { configure(); };
+    m_connection.beforeOpen = [this] { return configure(); };
     connect(&m_connection, &UboxConnection::lineEvent, this, &LineControl::lineEvent);
+    connect(&m_connection, &UboxConnection::openedChanged, this, &LineControl::showLine);
+    RegistrationTimer.setObjectName(QStringLiteral("_RegistrationTimer"));
+    RegistrationTimer.setInterval(1000);
+    connect(&RegistrationTimer, &QTimer::timeout, this, &LineControl::RegistrationTimerTimer);
+    const LineSettings settings = LineSettings::load();
+    m_line = m_api.offersLineSettings() ? settings.display() : QStringLiteral("语音盒自带线路");
+    showLine();
 }
 
-void LineControl::configure() {
-    // Called before every open too: a fresh connection starts on hook.
-    if (!m_connection.UboxOpened) m_callRunning = false;
+bool LineControl::callRunning() const {
+    return m_connection.CallState == UboxConnection::Call::Running;
+}
+
+void LineControl::showLine() {
+    QString text = QStringLiteral("线路: ") + m_line;
+    if (!m_connection.UboxOpened)
+        text += QStringLiteral(" (语音盒通讯未打开)");
+    else if (!m_registration.isEmpty())
+        text += QStringLiteral(", ") + m_registration;
+    m_panel.LineInUse->setText(text);
+}
+
+bool LineControl::refuse(const QString& why) {
+    m_memo.addLine(why);
+    Prompt::warning(m_panel.window(), why + QStringLiteral("\n语音盒通讯没有打开,请在 工具→线路设置 中改正."));
+    return false;
+}
+
+bool LineControl::configure() {
     const LineSettings settings = LineSettings::load();
     if (!m_api.offersLineSettings()) {
+        m_line = QStringLiteral("语音盒自带线路");
+        m_registration.clear();
+        showLine();
         if (settings.kind == LineSettings::Kind::Sip)
             m_memo.addLine(QStringLiteral("当前安装的语音盒动态库不支持SIP线路,使用语音盒自带的线路"));
-        return;
+        return true;
     }
+    const bool opening = !m_connection.UboxOpened;
     if (const QString field = settings.problem(); !field.isEmpty()) {
-        m_memo.addLine(QStringLiteral("线路设置有误(") + field + QStringLiteral("),请在线路设置中改正"));
-        return;
+        const QString why = QStringLiteral("线路设置有误(") + field + QStringLiteral("),请在线路设置中改正");
+        if (opening) return refuse(why);
+        m_memo.addLine(why);
+        return false;
     }
     std::optional<QString> password = settings.password();
     if (!password) {
         m_memo.addLine(QStringLiteral("保存的线路密码无法解开(数据库密码已更改),请在线路设置中重新输入密码"));
         password = QString();
     }
-    const int32_t rc = m_api.lineConfigure(settings.configText(*password));
+    QByteArray text = settings.configText(*password);
     password->fill(QLatin1Char(' '));
+    const int32_t rc = m_api.lineConfigure(text);
+    if (rc != 0) {
+        // The library names what it refused; the operator reads it in the window's words.
+        const LineStatus check = m_api.lineCheck(text);
+        text.fill('\0');
+        const QString why = QStringLiteral("语音盒未接受线路设置:") + (check.code != 0 && !check.text.isEmpty()
+                                                                           ? LineTexts::settingsRefusal(check.text)
+                                                                           : UboxTexts::ConvertToMsgText(rc));
+        if (opening) return refuse(why);
+        m_memo.addLine(why);
+        return false;
+    }
+    text.fill('\0');
+    m_line = settings.display();
+    m_registration = settings.kind == LineSettings::Kind::Sip
+                         ? (settings.registerOn ? QStringLiteral("正在注册…") : QStringLiteral("不注册"))
+                         : QString();
+    showLine();
+    if (settings.kind == LineSettings::Kind::Sip && settings.registerOn)
+        RegistrationTimer.start();
+    else
+        RegistrationTimer.stop();
     // The practice line is the library's own default: only a SIP line is worth a line in the memo.
-    if (rc == 0) {
-        if (settings.kind == LineSettings::Kind::Sip) m_memo.addLine(QStringLiteral("线路设置:") + settings.summary());
-    } else
-        m_memo.addLine(QStringLiteral("语音盒未接受线路设置:") + UboxTexts::ConvertToMsgText(rc));
+    if (settings.kind == LineSettings::Kind::Sip) m_memo.addLine(QStringLiteral("线路设置:") + settings.summary());
+    return true;
 }
 
 void LineControl::HangUpClick() {
@@ -49,7 +102,8 @@ void LineControl::HangUpClick() {
     if (!m_connection.UboxOpened || !m_api.offersHookOn()) return;
     const int32_t rc = m_api.softHookOn(m_connection.UboxHandle);
     if (rc == 0)
-        m_callRunning = false;
+        // Hung up by the operator: the line is free for the next number.
+        m_connection.CallState = UboxConnection::Call::OnHook;
     else
         m_memo.addLine(QStringLiteral("挂机失败:") + UboxTexts::ConvertToMsgText(rc));
 }
@@ -59,19 +113,41 @@ void LineControl::LineSetupClick() {
     form.showStatus(m_api.offersLineSettings() ? m_api.lineStatus() : m_status);
     connect(this, &LineControl::statusChanged, &form, &TfrmLineSetup::showStatus);
     if (form.exec() != QDialog::Accepted) return;
-    if (m_callRunning)
+    if (callRunning())
         m_memo.addLine(QStringLiteral("线路设置已保存,将在下次打开语音盒通讯时生效"));
     else if (m_connection.UboxOpened)
         configure();
+    else {
+        m_line = m_api.offersLineSettings() ? LineSettings::load().display() : m_line;
+        showLine();
+    }
+}
+
+void LineControl::RegistrationTimerTimer() {
+    if (!m_connection.UboxOpened) {
+        RegistrationTimer.stop();
+        showLine();
+        return;
+    }
+    const LineStatus status = m_api.lineStatus();
+    // During a call the status is the call's; a success outside one is the registrar's.
+    if (status.code >= 200 && status.code < 300 && !callRunning())
+        m_registration = QStringLiteral("已注册");
+    else if (status.code == UBOX_LINE_REREGISTERING || status.code == UBOX_LINE_REGISTRATION_LOST)
+        m_registration = QStringLiteral("正在重新注册…");
+    showLine();
 }
 
 void LineControl::lineEvent(uint32_t code, const LineStatus& status) {
-    if (code == 12)
-        m_callRunning = true;
-    else if (code == 13 || code == 27 || code == 30)
-        m_callRunning = false;
+    if (code == 13 || code == 27 || code == 30) m_batch.CallEnded(m_connection.CallEnd);
     if (status.code != 0 || !status.text.isEmpty()) {
         m_status = status;
         emit statusChanged(m_status);
     }
+    if (m_registration.isEmpty() || m_registration == QStringLiteral("不注册")) return;
+    if (code == 13)
+        m_registration = status.code == UBOX_LINE_REGISTRATION_LOST || status.code == UBOX_LINE_REREGISTERING
+                             ? QStringLiteral("正在重新注册…")
+                             : QStringLiteral("注册失败:") + LineTexts::statusWords(status);
+    showLine();
 }

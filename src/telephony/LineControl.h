@@ -2,6 +2,7 @@
 #include "telephony/UboxApi.h"
 
 #include <QObject>
+#include <QTimer>
 
 class BatchDialer;
 class DebugMemo;
@@ -9,20 +10,25 @@ class TelephonyPanel;
 class UboxConnection;
 
 // The telephone line beyond the box's own operations: hands the line settings to the library before every open
-// (and after a change while no call runs), keeps the last line status, ends a call with "挂机" and opens the
-// settings window.
+// (and after a change while no call runs), keeps the last line status, shows the line in use, ends a call with
+// "挂机", stops a batch when its call ends, and opens the settings window.
 class LineControl : public QObject {
     Q_OBJECT
 public:
     LineControl(UboxApi& api, UboxConnection& connection, BatchDialer& batch, TelephonyPanel& panel, DebugMemo& memo,
                 QObject* parent = nullptr);
 
-    // Hands the saved settings to the library; says in the memo what it did (never the password).
-    void configure();
+    // Hands the saved settings to the library; says in the memo what it did (never the password). False when the
+    // settings cannot run (the operator has been told why): the box is then not opened on another line instead.
+    bool configure();
     void HangUpClick();
     void LineSetupClick();
 
-    bool callRunning() const { return m_callRunning; }
+    bool callRunning() const;
+    // Reads the registration from the line's status while the box is open (the line tells a success by its status
+    // only); the handler of RegistrationTimer.
+    void RegistrationTimerTimer();
+    QTimer RegistrationTimer;
     const LineStatus& lastStatus() const { return m_status; }
 
 signals:
@@ -30,12 +36,16 @@ signals:
 
 private:
     void lineEvent(uint32_t code, const LineStatus& status);
+    // The line in use and its registration, always in view: "练习线路", "SIP 主机:端口, 已注册".
+    void showLine();
+    bool refuse(const QString& why);
 
     UboxApi& m_api;
     UboxConnection& m_connection;
     BatchDialer& m_batch;
     TelephonyPanel& m_panel;
     DebugMemo& m_memo;
-    bool m_callRunning = false; // off hook since the last hang-up, busy or lost line
     LineStatus m_status;
+    QString m_line;         // the line configured, as shown
+    QString m_registration; // its registration as last heard; empty for a line that does not register
 };

@@ -22,6 +22,40 @@ const char* keysWord(LineSettings::Keys k) {
     }
 }
 
+const char* transportWord(LineSettings::Transport t) {
+    switch (t) {
+    case LineSettings::Transport::Tcp:
+        return "tcp";
+    case LineSettings::Transport::Tls:
+        return "tls";
+    default:
+        return "udp";
+    }
+}
+
+LineSettings::Transport transportFrom(const QString& word) {
+    if (word.compare(QLatin1String("tcp"), Qt::CaseInsensitive) == 0) return LineSettings::Transport::Tcp;
+    if (word.compare(QLatin1String("tls"), Qt::CaseInsensitive) == 0) return LineSettings::Transport::Tls;
+    return LineSettings::Transport::Udp;
+}
+
+const char* srtpWord(LineSettings::Srtp s) {
+    switch (s) {
+    case LineSettings::Srtp::Optional:
+        return "optional";
+    case LineSettings::Srtp::Required:
+        return "required";
+    default:
+        return "off";
+    }
+}
+
+LineSettings::Srtp srtpFrom(const QString& word) {
+    if (word == QLatin1String("optional")) return LineSettings::Srtp::Optional;
+    if (word == QLatin1String("required")) return LineSettings::Srtp::Required;
+    return LineSettings::Srtp::Off;
+}
+
 LineSettings::Keys keysFrom(const QString& word) {
     if (word == QLatin1String("info")) return LineSettings::Keys::Info;
     if (word == QLatin1String("inband")) return LineSettings::Keys::Inband;
@@ -68,7 +102,12 @@ LineSettings LineSettings::load() {
     l.registerOn = s.value(QStringLiteral("Line/Register"), QStringLiteral("1")) != QLatin1String("0");
     l.user = s.value(QStringLiteral("Line/User")).trimmed();
     l.authUser = s.value(QStringLiteral("Line/AuthUser")).trimmed();
-    l.tcp = s.value(QStringLiteral("Line/Transport")).compare(QLatin1String("tcp"), Qt::CaseInsensitive) == 0;
+    l.transport = transportFrom(s.value(QStringLiteral("Line/Transport")));
+    l.caFile = s.value(QStringLiteral("Line/CaFile")).trimmed();
+    l.srtp = srtpFrom(s.value(QStringLiteral("Line/Srtp")));
+    l.sipPort = qBound(0, s.intValue(QStringLiteral("Line/SipPort"), 0), 65535);
+    l.rtpPorts = s.value(QStringLiteral("Line/RtpPorts")).trimmed();
+    l.symmetricRtp = s.value(QStringLiteral("Line/SymmetricRtp")) == QLatin1String("1");
     l.keys = keysFrom(s.value(QStringLiteral("Line/Dtmf")));
     l.local = s.value(QStringLiteral("Line/Local")).trimmed();
     l.mediaTimeout = qMax(0, s.intValue(QStringLiteral("Line/MediaTimeout"), 0));
@@ -83,7 +122,12 @@ void LineSettings::save() const {
     s.setValue(QStringLiteral("Line/Register"), registerOn ? QStringLiteral("1") : QStringLiteral("0"));
     s.setValue(QStringLiteral("Line/User"), user);
     s.setValue(QStringLiteral("Line/AuthUser"), authUser);
-    s.setValue(QStringLiteral("Line/Transport"), tcp ? QStringLiteral("tcp") : QStringLiteral("udp"));
+    s.setValue(QStringLiteral("Line/Transport"), QString::fromLatin1(transportWord(transport)));
+    s.setValue(QStringLiteral("Line/CaFile"), caFile);
+    s.setValue(QStringLiteral("Line/Srtp"), QString::fromLatin1(srtpWord(srtp)));
+    s.setValue(QStringLiteral("Line/SipPort"), QString::number(sipPort));
+    s.setValue(QStringLiteral("Line/RtpPorts"), rtpPorts);
+    s.setValue(QStringLiteral("Line/SymmetricRtp"), symmetricRtp ? QStringLiteral("1") : QStringLiteral("0"));
     s.setValue(QStringLiteral("Line/Dtmf"), QString::fromLatin1(keysWord(keys)));
     s.setValue(QStringLiteral("Line/Local"), local);
     s.setValue(QStringLiteral("Line/Password"), sealedPassword);
@@ -99,10 +143,14 @@ std::optional<QString> LineSettings::password() const {
 }
 
 QString LineSettings::problem() const {
-    for (const auto& [caption, text] : {std::pair{"用户名", user}, std::pair{"认证用户名", authUser},
-                                        std::pair{"本机地址", local}, std::pair{"服务器地址", host}})
-        if (!oneLine(text) || text.contains(QLatin1Char(' '))) return QString::fromUtf8(caption);
+    // The practice line is handed none of the SIP fields: what they hold cannot keep it from running.
     if (kind != Kind::Sip) return {};
+    for (const auto& [caption, text] :
+         {std::pair{"用户名", user}, std::pair{"认证用户名", authUser}, std::pair{"本机地址", local},
+          std::pair{"服务器地址", host}, std::pair{"RTP端口范围", rtpPorts}})
+        if (!oneLine(text) || text.contains(QLatin1Char(' '))) return QString::fromUtf8(caption);
+    // A file name may hold blanks, never a line break that would start a setting of its own.
+    if (!oneLine(caFile)) return QStringLiteral("CA证书文件");
     if (!validHost(host)) return QStringLiteral("服务器地址");
     if (registerOn && user.isEmpty()) return QStringLiteral("用户名");
     if (!local.isEmpty() && !validHost(local)) return QStringLiteral("本机地址");
@@ -110,24 +158,40 @@ QString LineSettings::problem() const {
 }
 
 QByteArray LineSettings::configText(const QString& password) const {
+    // The practice line takes nothing else: SIP fields left over from an earlier account cannot keep it from opening.
+    if (kind != Kind::Sip) return QByteArrayLiteral("line=sim\n");
     QStringList lines;
-    lines << QStringLiteral("line=") + (kind == Kind::Sip ? QStringLiteral("sip") : QStringLiteral("sim"));
+    lines << QStringLiteral("line=sip");
     lines << QStringLiteral("host=") + host;
     lines << QStringLiteral("register=") + (registerOn ? QStringLiteral("1") : QStringLiteral("0"));
     lines << QStringLiteral("user=") + user;
     lines << QStringLiteral("auth_user=") + (authUser.isEmpty() ? user : authUser);
     // A password with a line break would smuggle settings of its own into the text: it is not sent.
     lines << QStringLiteral("password=") + (oneLine(password) ? password : QString());
-    lines << QStringLiteral("transport=") + (tcp ? QStringLiteral("tcp") : QStringLiteral("udp"));
+    lines << QStringLiteral("transport=") + QString::fromLatin1(transportWord(transport));
+    if (transport == Transport::Tls && !caFile.isEmpty()) lines << QStringLiteral("ca_file=") + caFile;
+    if (srtp != Srtp::Off) lines << QStringLiteral("srtp=") + QString::fromLatin1(srtpWord(srtp));
     lines << QStringLiteral("dtmf=") + QString::fromLatin1(keysWord(keys));
     if (!local.isEmpty()) lines << QStringLiteral("local=") + local;
+    if (sipPort > 0) lines << QStringLiteral("sip_port=") + QString::number(sipPort);
+    if (!rtpPorts.isEmpty()) lines << QStringLiteral("rtp_ports=") + rtpPorts;
+    if (symmetricRtp) lines << QStringLiteral("symmetric_rtp=1");
     if (mediaTimeout > 0) lines << QStringLiteral("media_timeout=") + QString::number(mediaTimeout);
     return lines.join(QLatin1Char('\n')).toUtf8() + '\n';
 }
 
 QString LineSettings::summary() const {
     if (kind != Kind::Sip) return QStringLiteral("练习线路");
-    QString s = QStringLiteral("SIP线路 ") + host + (tcp ? QStringLiteral(" TCP") : QStringLiteral(" UDP"));
+    QString s =
+        QStringLiteral("SIP线路 ") + host + QLatin1Char(' ') + QString::fromLatin1(transportWord(transport)).toUpper();
+    if (srtp != Srtp::Off) s += QStringLiteral(" SRTP");
     s += registerOn ? QStringLiteral(" 注册用户:") + user : QStringLiteral(" 不注册");
     return s;
+}
+
+QString LineSettings::display() const {
+    if (kind != Kind::Sip) return QStringLiteral("练习线路");
+    QString text = QStringLiteral("SIP ") + host;
+    if (transport == Transport::Tls) text += QStringLiteral(" (TLS)");
+    return text;
 }

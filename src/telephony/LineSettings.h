@@ -9,15 +9,22 @@
 struct LineSettings {
     enum class Kind { Practice, Sip };
     enum class Keys { Rfc4733, Info, Inband };
+    enum class Transport { Udp, Tcp, Tls };
+    enum class Srtp { Off, Optional, Required };
 
     Kind kind = Kind::Practice;
     QString host;         // registrar / proxy, or the far end itself without registration: host[:port]
     bool registerOn = true;
     QString user;
     QString authUser;     // empty: the user name
-    bool tcp = false;
+    Transport transport = Transport::Udp;
+    QString caFile; // CA certificates for TLS; empty: the system's store
+    Srtp srtp = Srtp::Off;
     Keys keys = Keys::Rfc4733;
     QString local;        // address to bind; empty: every address
+    int sipPort = 0;      // local SIP port; 0: any
+    QString rtpPorts;     // local audio ports "low-high"; empty: any
+    bool symmetricRtp = false; // audio from the first source that sends it (a far end behind NAT)
     int mediaTimeout = 0; // seconds of silent media before the call counts as ended; 0: the library's default
     QString sealedPassword;
 
@@ -37,4 +44,6 @@ struct LineSettings {
     QByteArray configText(const QString& password) const;
     // The same without any password, for the diagnostic memo.
     QString summary() const;
+    // The line as the main window names it: "练习线路" or "SIP 主机:端口".
+    QString display() const;
 };

@@ -1,12 +1,21 @@
 #include "telephony/LineTexts.h"
 
 #include "telephony/UboxTexts.h"
+#include "ubox/phonic_ubox_line.h"
+
+#include <QRegularExpression>
 
 namespace LineTexts {
 
 namespace {
 
-QString words(int32_t code) {
+// "no audio for 20 s": the seconds the library waited.
+QString quietSeconds(const QString& text) {
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(\\d+)")).match(text);
+    return m.hasMatch() ? QStringLiteral("对方%1秒没有声音").arg(m.captured(1)) : QStringLiteral("对方长时间没有声音");
+}
+
+QString words(int32_t code, const QString& text) {
     switch (code) {
     case 401:
     case 407:
@@ -23,13 +32,39 @@ QString words(int32_t code) {
     case 600:
         return QStringLiteral("对方忙");
     case 487:
+    case UBOX_LINE_CANCELLED:
         return QStringLiteral("呼叫已取消");
     case 488:
-        return QStringLiteral("对方不支持本机的语音编码");
+    case 606:
+        return QStringLiteral("与对方没有共同的语音编码");
     case 503:
         return QStringLiteral("服务器暂时不可用");
     case 603:
         return QStringLiteral("对方拒绝");
+    case UBOX_LINE_FAR_END_HUNG_UP:
+        return QStringLiteral("对方已挂机");
+    case UBOX_LINE_MEDIA_TIMEOUT:
+        return quietSeconds(text);
+    case UBOX_LINE_HUNG_UP_HERE:
+        return QStringLiteral("本机已挂机");
+    case UBOX_LINE_CONNECTION_LOST:
+        return QStringLiteral("与对方或服务器的连接中断");
+    case UBOX_LINE_REGISTRATION_LOST:
+        return QStringLiteral("注册已丢失");
+    case UBOX_LINE_REREGISTERING:
+        return QStringLiteral("正在重新注册…");
+    case UBOX_LINE_TLS_FAILED:
+        return QStringLiteral("加密连接(TLS)失败,服务器证书未通过验证");
+    case UBOX_LINE_SRTP_REQUIRED:
+        return QStringLiteral("对方不支持语音加密(SRTP),而本机要求加密");
+    case UBOX_LINE_NO_SDP:
+        return QStringLiteral("对方应答中没有语音描述");
+    case UBOX_LINE_AUDIO_REFUSED:
+        return QStringLiteral("对方拒绝了语音");
+    case UBOX_LINE_NO_MEDIA_ADDRESS:
+        return QStringLiteral("对方没有给出语音地址");
+    case UBOX_LINE_RING_TIMEOUT:
+        return QStringLiteral("无人接听");
     default:
         break;
     }
@@ -38,7 +73,9 @@ QString words(int32_t code) {
     if (code >= 300 && code < 400) return QStringLiteral("呼叫被转移");
     if (code >= 400 && code < 500) return QStringLiteral("请求被拒绝");
     if (code >= 500 && code < 600) return QStringLiteral("服务器故障");
-    if (code >= 600) return QStringLiteral("呼叫失败");
+    if (code >= 600 && code < 700) return QStringLiteral("呼叫失败");
+    if (code >= 1000) return QStringLiteral("线路状态");
+    // Code 0 with a text: nothing answered, and the text says whom.
     return QStringLiteral("无应答,请检查服务器地址和网络");
 }
 
@@ -46,12 +83,17 @@ QString bracketed(const QString& text) {
     return text.isEmpty() ? QString() : QStringLiteral("（") + text + QStringLiteral("）");
 }
 
+// Statuses that say how a call ended; anything else (progress, an answer, nothing) is not a reason.
+bool endsACall(int32_t code) {
+    return code >= 300 && code != UBOX_LINE_REREGISTERING;
+}
+
 } // namespace
 
 QString statusWords(const LineStatus& status) {
     if (status.code == 0 && status.text.isEmpty()) return QStringLiteral("无");
     if (status.code < 0) return UboxTexts::ConvertToMsgText(status.code) + bracketed(status.text);
-    return words(status.code) + bracketed(status.text);
+    return words(status.code, status.text) + bracketed(status.text);
 }
 
 QString registrationResult(const LineStatus& status) {
@@ -59,6 +101,44 @@ QString registrationResult(const LineStatus& status) {
     if (status.code < 0) return QStringLiteral("线路设置有误:") + statusWords(status);
     if (status.code == 0 && status.text.isEmpty()) return QStringLiteral("注册失败:服务器无应答");
     return QStringLiteral("注册失败:") + statusWords(status);
+}
+
+QString endReason(uint32_t event, const LineStatus& status) {
+    if (endsACall(status.code)) return words(status.code, status.text);
+    // A call that never got an answer ends with code 0 and the text naming whom nothing answered.
+    if (status.code == 0 && !status.text.isEmpty() && event == 27) return words(0, status.text);
+    switch (event) {
+    case 27:
+        return QStringLiteral("对方忙或呼叫失败");
+    case 13:
+        return QStringLiteral("线路断开或注册已丢失");
+    default:
+        return QStringLiteral("对方已挂机");
+    }
+}
+
+QString callEndedMessage(const QString& reason) {
+    return QStringLiteral("通话已结束(") + reason +
+           QStringLiteral("),按键没有发出,没有拨完的乘客不能确认订单号.请重新拨打订票电话.");
+}
+
+QString settingsRefusal(const QString& libraryText) {
+    struct Field {
+        const char* key;
+        const char* caption;
+    };
+    static const Field fields[] = {
+        {"host", "服务器地址"},        {"user", "用户名"},           {"auth_user", "认证用户名"},
+        {"password", "密码"},          {"transport", "传输方式"},    {"ca_file", "CA证书文件"},
+        {"srtp", "语音加密(SRTP)"},    {"dtmf", "按键方式"},         {"local", "本机地址"},
+        {"sip_port", "本机SIP端口"},   {"rtp_ports", "RTP端口范围"}, {"symmetric_rtp", "对称RTP"},
+        {"media_timeout", "无声超时"}, {"line", "线路类型"}};
+    const QString key = libraryText.section(QLatin1Char(':'), 0, 0).trimmed();
+    for (const Field& f : fields)
+        if (key == QLatin1String(f.key))
+            return QString::fromUtf8(f.caption) + QStringLiteral("填写有误") + bracketed(libraryText) +
+                   QStringLiteral(",请检查.");
+    return QStringLiteral("线路设置有误") + bracketed(libraryText) + QStringLiteral(",请检查.");
 }
 
 } // namespace LineTexts

@@ -35,6 +35,10 @@ bool OrderConfirmation::InputOrderIDKeyPress(int key) {
 void OrderConfirmation::ComfirmOrderIDClick() {
     QWidget* owner = m_panel.window();
     const QString order = m_panel.InputOrderID->text().trimmed();
+    if (const QString refused = m_refusal ? m_refusal() : QString(); !refused.isEmpty()) {
+        Prompt::warning(owner, refused);
+        return;
+    }
     if (order.isEmpty()) {
         Prompt::warning(owner, QStringLiteral("请输入订单号."));
         m_panel.InputOrderID->setFocus();

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class CallRecording;
@@ -18,6 +19,10 @@ class OrderConfirmation {
 public:
     OrderConfirmation(UboxApi& api, UboxConnection& connection, TelephonyPanel& panel, SelectedGroup& group,
                       CallRecording& recording, PassengerList& list);
+
+    // Asked before anything is booked: a non-empty answer is shown and nothing is booked (a batch whose call ended
+    // before its last key).
+    void setRefusal(std::function<QString()> refusal) { m_refusal = std::move(refusal); }
 
     void ComfirmOrderIDClick();
     // Enter in the order-number box confirms; true when the key was taken.
@@ -46,4 +51,5 @@ private:
     SelectedGroup& m_group;
     CallRecording& m_recording;
     PassengerList& m_list;
+    std::function<QString()> m_refusal;
 };

@@ -34,6 +34,7 @@ PhonicUbox::PhonicUbox() {
     m_configure = find<Configure>(library, "ubox_line_configure");
     m_hookOn = find<HookOn>(library, "ubox_soft_hook_on");
     m_status = find<Status>(library, "ubox_line_status");
+    m_check = find<Check>(library, "ubox_line_check");
     m_testRegistration = find<TestRegistration>(library, "ubox_line_test_registration");
     if (library) dlclose(library);
 }
@@ -91,6 +92,13 @@ LineStatus PhonicUbox::lineStatus() {
     if (!m_status) return {};
     char text[512] = {};
     const int32_t code = m_status(text, int32_t(sizeof text));
+    return statusFrom(code, text);
+}
+
+LineStatus PhonicUbox::lineCheck(const QByteArray& settings) {
+    if (!m_check) return {};
+    char text[512] = {};
+    const int32_t code = m_check(settings.constData(), text, int32_t(sizeof text));
     return statusFrom(code, text);
 }
 

@@ -22,6 +22,7 @@ public:
     int32_t lineConfigure(const QByteArray& settings) override;
     int32_t softHookOn(int32_t handle) override;
     LineStatus lineStatus() override;
+    LineStatus lineCheck(const QByteArray& settings) override;
     LineStatus testRegistration(const QByteArray& settings, int32_t timeoutMs) override;
 
 private:
@@ -29,10 +30,12 @@ private:
     using Configure = decltype(&ubox_line_configure);
     using HookOn = decltype(&ubox_soft_hook_on);
     using Status = decltype(&ubox_line_status);
+    using Check = decltype(&ubox_line_check);
     using TestRegistration = decltype(&ubox_line_test_registration);
 
     Configure m_configure = nullptr;
     HookOn m_hookOn = nullptr;
     Status m_status = nullptr;
+    Check m_check = nullptr;
     TestRegistration m_testRegistration = nullptr;
 };

@@ -16,6 +16,7 @@ TelephonyController::TelephonyController(std::unique_ptr<UboxApi> api, Telephony
       line(*m_api, connection, batch, panel, memo) {
     setObjectName(QStringLiteral("telephonyController"));
     dialer.setSteps(&batch);
+    confirmation.setRefusal([this] { return batch.confirmRefusal(); });
     wire();
 }
 

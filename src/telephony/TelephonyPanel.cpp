@@ -171,6 +171,12 @@ TelephonyPanel::TelephonyPanel(QWidget* parent) : QWidget(parent) {
     }
     pad->addLayout(grid);
     column->addWidget(PanleVDiag);
+    // Below everything else, so that no control of the panel moves for it.
+    LineInUse = new QLabel(this);
+    LineInUse->setObjectName(QStringLiteral("_LineInUse"));
+    LineInUse->setWordWrap(true);
+    LineInUse->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(LineInUse);
     column->addStretch(1);
 }
 

@@ -33,6 +33,7 @@ public:
     QToolButton* HangUp; // "挂机": ends the call where the library offers hook-on
     QToolButton* RecordVoice;
     QToolButton* CALLNUMBER;
+    QLabel* LineInUse; // the line the box works on and its registration, always in view
     // block 2
     QGroupBox* PanelDiag;
     QLabel* Title;

@@ -3,6 +3,7 @@
 #include "common/DialogButtons.h"
 #include "common/Prompt.h"
 #include "telephony/LineTexts.h"
+#include "telephony/UboxTexts.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -58,8 +59,20 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     ClearPassword = new QToolButton(SipAccount);
     ClearPassword->setObjectName(QStringLiteral("_ClearPassword"));
     ClearPassword->setText(QStringLiteral("清除"));
-    SipTransport = choice(SipAccount, "_SipTransport", {QStringLiteral("UDP"), QStringLiteral("TCP")});
+    SipTransport = choice(SipAccount, "_SipTransport",
+                          {QStringLiteral("UDP"), QStringLiteral("TCP"), QStringLiteral("TLS(加密)")});
+    SipCaFile = field(SipAccount, "_SipCaFile", QStringLiteral("TLS 用; 不填则使用系统的证书库"));
+    SipSrtp = choice(
+        SipAccount, "_SipSrtp",
+        {QStringLiteral("关闭"), QStringLiteral("可选(对方支持时加密)"), QStringLiteral("必须(对方不支持则不通话)")});
     SipLocal = field(SipAccount, "_SipLocal", QStringLiteral("不填则使用本机所有地址"));
+    SipPort = new QSpinBox(SipAccount);
+    SipPort->setObjectName(QStringLiteral("_SipPort"));
+    SipPort->setRange(0, 65535);
+    SipPort->setSpecialValueText(QStringLiteral("自动"));
+    RtpPorts = field(SipAccount, "_RtpPorts", QStringLiteral("例如 40000-40099; 不填则自动"));
+    SymmetricRtp = new QCheckBox(QStringLiteral("对称RTP(对方在NAT之后时使用)"), SipAccount);
+    SymmetricRtp->setObjectName(QStringLiteral("_SymmetricRtp"));
     auto* passwordRow = new QHBoxLayout;
     passwordRow->addWidget(SipPassword, 1);
     passwordRow->addWidget(ClearPassword);
@@ -70,7 +83,12 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     account->addRow(QStringLiteral("认证用户名:"), SipAuthUser);
     account->addRow(QStringLiteral("密码:"), passwordRow);
     account->addRow(QStringLiteral("传输方式:"), SipTransport);
+    account->addRow(QStringLiteral("CA证书文件:"), SipCaFile);
+    account->addRow(QStringLiteral("语音加密(SRTP):"), SipSrtp);
     account->addRow(QStringLiteral("本机地址:"), SipLocal);
+    account->addRow(QStringLiteral("本机SIP端口:"), SipPort);
+    account->addRow(QStringLiteral("RTP端口范围:"), RtpPorts);
+    account->addRow(QString(), SymmetricRtp);
 
     DtmfMode = choice(this, "_DtmfMode",
                       {QStringLiteral("RFC 4733 电话事件"), QStringLiteral("SIP INFO 消息"),
@@ -109,8 +127,13 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     SipRegister->setChecked(m_saved.registerOn);
     SipUser->setText(m_saved.user);
     SipAuthUser->setText(m_saved.authUser);
-    SipTransport->setCurrentIndex(m_saved.tcp ? 1 : 0);
+    SipTransport->setCurrentIndex(int(m_saved.transport));
+    SipCaFile->setText(m_saved.caFile);
+    SipSrtp->setCurrentIndex(int(m_saved.srtp));
     SipLocal->setText(m_saved.local);
+    SipPort->setValue(m_saved.sipPort);
+    RtpPorts->setText(m_saved.rtpPorts);
+    SymmetricRtp->setChecked(m_saved.symmetricRtp);
     DtmfMode->setCurrentIndex(int(m_saved.keys));
     SipPassword->setPlaceholderText(m_saved.hasPassword() ? QStringLiteral("已保存,不修改请留空") : QString());
     LineStatusText->setText(QStringLiteral("无"));
@@ -126,6 +149,7 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     LineHint->setVisible(!hints.isEmpty());
 
     connect(LineKind, &QComboBox::currentIndexChanged, this, [this] { kindChanged(); });
+    connect(SipTransport, &QComboBox::currentIndexChanged, this, [this] { kindChanged(); });
     connect(ClearPassword, &QToolButton::clicked, this, &TfrmLineSetup::ClearPasswordClick);
     connect(TestRegister, &QPushButton::clicked, this, &TfrmLineSetup::TestRegisterClick);
     connect(OK, &QPushButton::clicked, this, &TfrmLineSetup::OKClick);
@@ -142,6 +166,7 @@ void TfrmLineSetup::kindChanged() {
     const bool sip = LineKind->currentIndex() == 1;
     SipAccount->setEnabled(sip);
     DtmfMode->setEnabled(sip);
+    SipCaFile->setEnabled(SipTransport->currentIndex() == int(LineSettings::Transport::Tls));
 }
 
 void TfrmLineSetup::ClearPasswordClick() {
@@ -157,8 +182,13 @@ LineSettings TfrmLineSetup::fromFields() const {
     s.registerOn = SipRegister->isChecked();
     s.user = SipUser->text().trimmed();
     s.authUser = SipAuthUser->text().trimmed();
-    s.tcp = SipTransport->currentIndex() == 1;
+    s.transport = LineSettings::Transport(SipTransport->currentIndex());
+    s.caFile = SipCaFile->text().trimmed();
+    s.srtp = LineSettings::Srtp(SipSrtp->currentIndex());
     s.local = SipLocal->text().trimmed();
+    s.sipPort = SipPort->value();
+    s.rtpPorts = RtpPorts->text().trimmed();
+    s.symmetricRtp = SymmetricRtp->isChecked();
     s.keys = LineSettings::Keys(DtmfMode->currentIndex());
     return s;
 }
@@ -184,6 +214,7 @@ void TfrmLineSetup::TestRegisterClick() {
         SipPassword->setFocus();
         return;
     }
+    if (!libraryTakes(s, *password)) return;
     TestRegister->setEnabled(false);
     TestResult->setText(QStringLiteral("正在测试注册..."));
     QPointer<TfrmLineSetup> self(this);
@@ -207,12 +238,26 @@ void TfrmLineSetup::showStatus(const LineStatus& status) {
     LineStatusText->setText(LineTexts::statusWords(status));
 }
 
+bool TfrmLineSetup::libraryTakes(const LineSettings& s, const QString& password) {
+    if (!m_api.offersLineSettings()) return true;
+    QByteArray text = s.configText(password);
+    const LineStatus check = m_api.lineCheck(text);
+    text.fill('\0');
+    if (check.code == 0) return true;
+    Prompt::warning(this, check.text.isEmpty()
+                              ? QStringLiteral("线路设置有误:") + UboxTexts::ConvertToMsgText(check.code)
+                              : LineTexts::settingsRefusal(check.text));
+    return false;
+}
+
 void TfrmLineSetup::OKClick() {
     LineSettings s = fromFields();
     if (const QString wrong = s.problem(); !wrong.isEmpty()) {
         Prompt::warning(this, wrong + QStringLiteral("填写有误,请检查."));
         return;
     }
+    // What the operator saves is what the line will run: the library judges it now, not at the next open.
+    if (!libraryTakes(s, passwordInUse().value_or(QString()))) return;
     if (!SipPassword->text().isEmpty())
         s.setPassword(SipPassword->text());
     else if (m_passwordCleared)

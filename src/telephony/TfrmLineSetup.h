@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QToolButton>
 
 #include <thread>
@@ -35,7 +36,12 @@ public:
     QLineEdit* SipPassword;
     QToolButton* ClearPassword;
     QComboBox* SipTransport;
+    QLineEdit* SipCaFile;
+    QComboBox* SipSrtp;
     QLineEdit* SipLocal;
+    QSpinBox* SipPort;
+    QLineEdit* RtpPorts;
+    QCheckBox* SymmetricRtp;
     QComboBox* DtmfMode;
     QPushButton* TestRegister;
     QLabel* TestResult;
@@ -50,6 +56,8 @@ private:
     // The password the fields stand for: the typed one, else the stored one; nullopt when that cannot be opened.
     std::optional<QString> passwordInUse() const;
     void kindChanged();
+    // The library's own check of what the fields hold; false (the operator told why) when it would refuse them.
+    bool libraryTakes(const LineSettings& s, const QString& password);
     void showTestResult(const LineStatus& status);
 
     UboxApi& m_api;

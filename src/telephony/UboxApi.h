@@ -36,6 +36,9 @@ public:
     virtual int32_t lineConfigure(const QByteArray&) { return -4; }
     virtual int32_t softHookOn(int32_t) { return -4; }
     virtual LineStatus lineStatus() { return {}; }
+    // The library's own check of line settings: code 0 when it would take them, else the error and its reason.
+    // A library without the check takes every setting here (and judges them when configured).
+    virtual LineStatus lineCheck(const QByteArray&) { return {}; }
     // Registers once and unregisters; blocks up to timeoutMs, so callers keep it off the GUI thread.
     virtual LineStatus testRegistration(const QByteArray&, int32_t) { return {}; }
 };

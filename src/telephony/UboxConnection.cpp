@@ -28,7 +28,7 @@ QWidget* UboxConnection::owner() const {
 
 void UboxConnection::OpenUbox() {
     m_memo.addLine(QStringLiteral("打开硬件"));
-    if (beforeOpen) beforeOpen();
+    if (beforeOpen && !beforeOpen()) return;
     const int32_t rc = m_api.open();
     const QString text = UboxTexts::ConvertToMsgText(rc);
     m_memo.addLine(text);
@@ -38,7 +38,9 @@ void UboxConnection::OpenUbox() {
     }
     UboxOpened = true;
     DtmfCount = 0;
+    CallState = Call::OnHook;
     PanelLook::showConnection(m_panel, true);
+    emit openedChanged();
     Prompt::information(owner(), QStringLiteral("成功打开语音盒通讯."));
 }
 
@@ -53,8 +55,21 @@ void UboxConnection::ConnectClick() {
     }
     m_api.close();
     UboxOpened = false;
+    CallState = Call::OnHook;
     PanelLook::showConnection(m_panel, false);
+    emit openedChanged();
     Prompt::information(owner(), QStringLiteral("成功关闭语音盒通讯."));
+}
+
+void UboxConnection::callStarted() {
+    CallState = Call::Running;
+    CallEnd.clear();
+}
+
+void UboxConnection::callEnded(const QString& reason) {
+    if (CallState == Call::Ended) return; // the first reason stands: later events only echo it
+    CallState = Call::Ended;
+    CallEnd = reason;
 }
 
 void UboxConnection::N30Click() {
@@ -84,6 +99,10 @@ void UboxConnection::handleEvent(const UboxEvent& e) {
             if (status.code != 0 || !status.text.isEmpty()) *line += QLatin1Char(' ') + LineTexts::statusWords(status);
             m_memo.addLine(*line);
         }
+        if (e.code == 12 && CallState != Call::Ended)
+            CallState = Call::Running;
+        else if (e.code == 13 || e.code == 27 || e.code == 30)
+            callEnded(LineTexts::endReason(e.code, status));
         if (lineChange) emit lineEvent(e.code, status);
         // The line went on hook: the recording ends with the call, so the button no longer offers to stop it.
         if (e.code == 30) PanelLook::showRecordIdle(m_panel);

@@ -31,15 +31,27 @@ public:
     // The GUI-thread half of UboxEventCallback.
     void handleEvent(const UboxEvent& e);
 
+    // The call as the program knows it. A call that ended stays ended until the operator dials a number again, so
+    // that nothing typed afterwards can reach the line as a number.
+    enum class Call { OnHook, Running, Ended };
+    Call CallState = Call::OnHook;
+    QString CallEnd; // why the last call ended, in the operator's words
+    // The program dialed a number (hook off and the number sent).
+    void callStarted();
+    // The call ended here (hang-up, or a send the line refused because it is on hook).
+    void callEnded(const QString& reason);
+
     bool UboxOpened = false;
     int32_t UboxHandle = 0; // kept across closes: only a new "device found" replaces it
     int32_t DtmfCount = 0;  // key events since the box was last opened
-    // Runs just before the library is opened (the line settings are handed over there).
-    std::function<void()> beforeOpen;
+    // Runs just before the library is opened (the line settings are handed over there); false opens nothing.
+    std::function<bool()> beforeOpen;
 
 signals:
     // A line event (12, 13, 27, 29, 30) with the line status the library gave for it.
     void lineEvent(uint32_t code, const LineStatus& status);
+    // The connection was opened or closed.
+    void openedChanged();
 
 private:
     QWidget* owner() const;

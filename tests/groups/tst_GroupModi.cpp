@@ -1,5 +1,6 @@
 #include "common/Prompt.h"
 #include "common/RecordingPaths.h"
+#include "datastore/Connection.h"
 #include "groups/TfrmGroupModi.h"
 #include "support/TestFolder.h"
 
@@ -153,17 +154,21 @@ private slots:
     }
 
     // Renaming a group moves its recording folder with it; a folder of the new name already there refuses the
-    // rename; a failing statement leaves both the database and the folder as they were.
+    // rename; a failing statement leaves both the database and the folder as they were, and so does a commit that
+    // fails after the folder has moved (another reader holds the file): the folder is moved back.
     void renameMovesRecordings_data() {
         QTest::addColumn<bool>("newFolderExists");
         QTest::addColumn<bool>("statementFails");
-        QTest::newRow("moved") << false << false;
-        QTest::newRow("refused on a clash") << true << false;
-        QTest::newRow("failing statement") << false << true;
+        QTest::addColumn<bool>("commitFails");
+        QTest::newRow("moved") << false << false << false;
+        QTest::newRow("refused on a clash") << true << false << false;
+        QTest::newRow("failing statement") << false << true << false;
+        QTest::newRow("failing commit") << false << false << true;
     }
     void renameMovesRecordings() {
         QFETCH(bool, newFolderExists);
         QFETCH(bool, statementFails);
+        QFETCH(bool, commitFails);
         folder->exec(QStringLiteral("insert into _Group(GroupName,TrainNumber,nDate,nFromStation,nToStation) "
                                     "values('春运一组','K1',101,1,2)"));
         const qint64 id = folder->scalar(QStringLiteral("select Uniqid from _Group"));
@@ -177,10 +182,17 @@ private slots:
         if (statementFails)
             folder->exec(QStringLiteral("create trigger refuse before update on _Group begin select raise(abort, "
                                         "'disk is full'); end"));
+        // A reader in the middle of a transaction: the rename's statement runs, its commit cannot.
+        std::unique_ptr<Connection> reader;
+        if (commitFails) {
+            reader = Connection::open(folder->databasePath(), folder->password());
+            reader->exec(QStringLiteral("begin; select count(*) from _Group;"));
+        }
         dlg->Tag = id;
         fill(QStringLiteral(" 春运二组 "), QStringLiteral("K1"), QStringLiteral("0101"));
         dlg->OK->click();
-        const bool renamed = !newFolderExists && !statementFails;
+        if (reader) reader->exec(QStringLiteral("rollback"));
+        const bool renamed = !newFolderExists && !statementFails && !commitFails;
         QCOMPARE(folder->text(QStringLiteral("select GroupName from _Group")),
                  renamed ? QStringLiteral("春运二组") : QStringLiteral("春运一组"));
         QCOMPARE(QFile::exists(oldFolder + "E1.wav"), !renamed);
@@ -193,6 +205,9 @@ private slots:
                                  "\"已存在,分组不能改名为\"春运二组\",以免混入其他分组的录音."});
         else if (statementFails)
             QCOMPARE(Prompt::Test::texts(), QStringList{QStringLiteral("disk is full")});
+        else if (commitFails)
+            // The engine's own words: only the commit waits for the reader (the statement itself runs beside it).
+            QCOMPARE(Prompt::Test::texts(), QStringList{QStringLiteral("database is locked")});
         else
             QCOMPARE(Prompt::Test::texts(), QStringList{});
     }

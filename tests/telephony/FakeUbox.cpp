@@ -90,3 +90,8 @@ LineStatus FakeUbox::testRegistration(const QByteArray& settings, int32_t) {
     calls.append(QStringLiteral("test_registration ") + QString::fromUtf8(settings));
     return registration;
 }
+
+LineStatus FakeUbox::lineCheck(const QByteArray& settings) {
+    calls.append(QStringLiteral("check ") + QString::fromUtf8(settings));
+    return check;
+}

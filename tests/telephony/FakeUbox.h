@@ -28,6 +28,7 @@ public:
     int32_t lineConfigure(const QByteArray& settings) override;
     int32_t softHookOn(int32_t handle) override;
     LineStatus lineStatus() override { return status; }
+    LineStatus lineCheck(const QByteArray& settings) override;
     LineStatus testRegistration(const QByteArray& settings, int32_t timeoutMs) override;
 
     // Queues the next result of an operation, by the name it has in the call log ("open", "send", "record", ...).
@@ -49,6 +50,7 @@ public:
     bool lineExtension = false;
     LineStatus status;       // what ubox_line_status answers
     LineStatus registration; // what a registration test answers
+    LineStatus check;        // what the settings check answers ("check <text>" in the log)
 
 private:
     int32_t take(const QString& op, int32_t fallback);

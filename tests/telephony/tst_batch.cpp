@@ -3,6 +3,8 @@
 
 #include "common/Pause.h"
 #include "passengers/RecordingFlag.h"
+#include "telephony/LineTexts.h"
+#include "telephony/UboxEventCallback.h"
 
 #include <QApplication>
 #include <QDir>
@@ -126,14 +128,121 @@ private slots:
         QCOMPARE(rig->shown().size(), 1);
     }
 
-    void productOneWaitsInsideEverySend() {
+    // The batch keys into the call the operator dialed: no step takes the line off hook (which on an ended call
+    // would dial the keys as a number), on any model.
+    void keysOnlyNeverHookOff() {
         QStringList waits;
         Pause::setHandler([&](int ms) { waits.append(QString::number(ms)); });
         rig->ubox->product = 4;
         rig->panel->RzToolButton4->click();
         dialOnePassenger(0, "完成拨号");
-        QCOMPARE(waits, (QStringList{"2000", "2000", "2000"}));
+        QCOMPARE(waits, QStringList{});
+        QCOMPARE(rig->ubox->callsOf("hook_off"), QStringList{});
         Pause::setHandler([](int) {});
+    }
+
+    // The line ends the call part-way: the batch stops at once, the row being keyed says so, later rows stay as they
+    // were, no recording starts, one message gives the line's reason, and no order number is taken for the batch.
+    void callEndsMidRun_data() {
+        QTest::addColumn<int>("ticksBefore"); // ticks of the run before the event
+        QTest::addColumn<int>("event");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("row");         // the row being keyed when the call ended
+        QTest::addColumn<QString>("monitor"); // its cell afterwards
+        QTest::addColumn<QString>("reason");
+        // 12 ticks key the first passenger; the second waits for its first "1".
+        QTest::newRow("far end hangs up after the first passenger")
+            << 14 << 30 << 1000 << "far end hung up" << 2 << "通话已结束,未拨号"
+            << "对方已挂机";
+        QTest::newRow("far end hangs up, old library, stale answer")
+            << 14 << 30 << 200 << "200 OK" << 2 << "通话已结束,未拨号"
+            << "对方已挂机";
+        QTest::newRow("media stops inside an ID number")
+            << 8 << 30 << 1001 << "no audio for 20 s" << 0 << "通话已结束,未完成"
+            << "对方20秒没有声音";
+        QTest::newRow("no common codec") << 7 << 27 << 488 << "488 Not Acceptable Here" << 0 << "通话已结束,未完成"
+                                         << "与对方没有共同的语音编码";
+        QTest::newRow("registration lost")
+            << 10 << 13 << 1005 << "registration lost: 408 Request Timeout" << 0 << "通话已结束,未完成"
+            << "注册已丢失";
+        QTest::newRow("busy tone, no status") << 3 << 27 << 0 << "" << 0 << "通话已结束,未拨号"
+                                              << "对方忙或呼叫失败";
+    }
+    void callEndsMidRun() {
+        QFETCH(int, ticksBefore);
+        QFETCH(int, event);
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QFETCH(int, row);
+        QFETCH(QString, monitor);
+        QFETCH(QString, reason);
+        rig->storePassengers({{7, 0, "甲", "110101199001011237", {}, true},
+                              {8, 0, "丙", "999", {}, false},
+                              {9, 0, "乙", "44030419851203001X", {}, true}});
+        rig->ctl->connection.CallState = UboxConnection::Call::Running;
+        rig->panel->RzToolButton4->click();
+        ticks(ticksBefore, 0);
+        const int sends = int(rig->ubox->callsOf("send").size());
+        rig->ubox->status = {code, text};
+        UboxEventCallback(5, event, 0, 0, 0, 0);
+        TelephonyRig::deliverEvents();
+
+        QVERIFY(!batch().Timer.isActive());
+        QCOMPARE(rig->monitor(row), monitor);
+        if (row == 2) QCOMPARE(rig->monitor(0), QStringLiteral("完成拨号"));
+        if (row == 0) QCOMPARE(rig->monitor(2), QString());
+        QCOMPARE(rig->monitor(1), QString());
+        const QString ended = LineTexts::callEndedMessage(reason);
+        QCOMPARE(rig->shown(), QStringList{ended});
+        QCOMPARE(rig->ubox->callsOf("record"), QStringList{});
+        QVERIFY(!QFile::exists(rig->group.tempRecordFile()));
+        // A stray tick (already queued) sends nothing more.
+        batch().TimerTimer();
+        QCOMPARE(rig->ubox->callsOf("send").size(), sends);
+
+        // The operator keys by hand: refused with the same words, nothing reaches the line.
+        rig->panel->keypad[0]->click();
+        QCOMPARE(rig->shown().last(), ended);
+        QCOMPARE(rig->ubox->callsOf("send").size(), sends);
+
+        // An order number is not taken for this batch, and says why; nobody is booked.
+        rig->panel->InputOrderID->setText("E123456789");
+        rig->panel->ComfirmOrderID->click();
+        QCOMPARE(rig->shown().last(), batch().confirmRefusal());
+        QVERIFY(batch().confirmRefusal().contains(reason));
+        QCOMPARE(rig->folder.scalar("select count(*) from _Customer where Status=2 or OrderID<>''"), 0);
+        QVERIFY(rig->model().isTicked(0));
+        QCOMPARE(rig->panel->InputOrderID->text(), QStringLiteral("E123456789"));
+    }
+
+    // A refused send (the line is on hook) stops the batch the same way, and a new batch that completes takes its
+    // order number again.
+    void refusedSendStopsTheBatchUntilANewOne() {
+        rig->storePassengers({{7, 0, "甲", "110101199001011237", {}, true}});
+        rig->ctl->connection.CallState = UboxConnection::Call::Running;
+        rig->panel->RzToolButton4->click();
+        ticks(6, 0);
+        rig->ubox->next("send", -6);
+        ticks(3, 0);
+        QVERIFY(!batch().Timer.isActive());
+        QCOMPARE(rig->monitor(0), QStringLiteral("通话已结束,未完成"));
+        QCOMPARE(rig->shown(), QStringList{LineTexts::callEndedMessage(QStringLiteral("线路已挂机"))});
+        rig->panel->InputOrderID->setText("E1");
+        rig->panel->ComfirmOrderID->click();
+        QCOMPARE(rig->shown().size(), 2);
+        QCOMPARE(rig->folder.scalar("select count(*) from _Customer where Status=2"), 0);
+
+        rig->ctl->dialer.DialNumber("95105105");
+        rig->panel->RzToolButton4->click();
+        dialOnePassenger(0, "完成拨号,并开始录音中...");
+        // The booking line hangs up after the last key, as it does once it has announced the number.
+        rig->ubox->status = {1000, "far end hung up"};
+        UboxEventCallback(5, 30, 0, 0, 0, 0);
+        TelephonyRig::deliverEvents();
+        QCOMPARE(rig->shown().size(), 2);
+        rig->panel->ComfirmOrderID->click();
+        QCOMPARE(rig->folder.scalar("select count(*) from _Customer where Status=2 and OrderID='E1'"), 1);
     }
 
     void idNumberEndsInLowerX() {

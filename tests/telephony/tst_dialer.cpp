@@ -1,6 +1,7 @@
-// CallNumber and the operator's dialing controls: keypad, digit window, booking-line button.
+// Dialing a number, keys into a call, and the operator's dialing controls: keypad, digit window, booking-line button.
 #include "TelephonyRig.h"
 #include "common/Pause.h"
+#include "telephony/LineTexts.h"
 
 #include <QTest>
 
@@ -37,8 +38,80 @@ private slots:
         QFETCH(QStringList, calls);
         rig->markOpen(5);
         rig->ubox->product = product;
-        dialer().CallNumber("123", Dialer::Single);
+        dialer().DialNumber("123");
         QCOMPARE(rig->ubox->calls, calls);
+        QCOMPARE(rig->ctl->connection.CallState, UboxConnection::Call::Running);
+    }
+
+    // Keys go into the call as they are: the line is never taken off hook for them, whatever the model, so a call
+    // that ended cannot turn them into a number.
+    void keysNeverHookOff_data() {
+        QTest::addColumn<int>("product");
+        QTest::newRow("1") << 1;
+        QTest::newRow("2") << 2;
+    }
+    void keysNeverHookOff() {
+        QFETCH(int, product);
+        rig->markOpen(5);
+        rig->ubox->product = product;
+        dialer().SendKeys("110101199001011237#", Dialer::Single);
+        QCOMPARE(rig->ubox->calls, QStringList{"send 5 110101199001011237#"});
+    }
+
+    // "拨出" dials the number only on hook; in a call it keys it; after a call ended it sends nothing and says why,
+    // as every send on that call does.
+    void sendDisplayByCallState_data() {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QStringList>("shown");
+        const QString ended = LineTexts::callEndedMessage(QStringLiteral("对方已挂机"));
+        QTest::newRow("on hook") << int(UboxConnection::Call::OnHook)
+                                 << QStringList{"hook_off 5", "product 5", "send 5 0305"} << QStringList{};
+        QTest::newRow("in a call") << int(UboxConnection::Call::Running) << QStringList{"send 5 0305"} << QStringList{};
+        QTest::newRow("ended") << int(UboxConnection::Call::Ended) << QStringList{}
+                               << QStringList{ended + "\n要拨打显示的号码,请先按\"挂机\"."};
+    }
+    void sendDisplayByCallState() {
+        QFETCH(int, state);
+        QFETCH(QStringList, calls);
+        QFETCH(QStringList, shown);
+        rig->markOpen(5);
+        rig->ctl->connection.CallState = UboxConnection::Call(state);
+        rig->ctl->connection.CallEnd = QStringLiteral("对方已挂机");
+        rig->panel->ShowDigit->setText("0305");
+        rig->panel->RzToolButton31->click();
+        QCOMPARE(rig->ubox->calls, calls);
+        QCOMPARE(rig->shown(), shown);
+        // The keypad on an ended call: the same words, nothing sent.
+        if (state != int(UboxConnection::Call::Ended)) return;
+        rig->panel->keypad[0]->click();
+        QCOMPARE(rig->shown().last(), LineTexts::callEndedMessage(QStringLiteral("对方已挂机")));
+        QCOMPARE(rig->ubox->calls, QStringList{});
+    }
+
+    // The line refuses keys on hook: before any call the operator is told to dial first; in a call, the call has
+    // ended (its event is still on the way) and later keys are not even handed to the line.
+    void keysRefusedOnHook_data() {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("after");
+        QTest::newRow("never dialed") << int(UboxConnection::Call::OnHook)
+                                      << "线路处于挂机状态,按键没有发出.请先拨打订票电话."
+                                      << int(UboxConnection::Call::OnHook);
+        QTest::newRow("call ended") << int(UboxConnection::Call::Running)
+                                    << LineTexts::callEndedMessage(QStringLiteral("线路已挂机"))
+                                    << int(UboxConnection::Call::Ended);
+    }
+    void keysRefusedOnHook() {
+        QFETCH(int, state);
+        QFETCH(QString, shown);
+        QFETCH(int, after);
+        rig->markOpen(5);
+        rig->ctl->connection.CallState = UboxConnection::Call(state);
+        rig->ubox->next("send", -6);
+        rig->panel->keypad[0]->click();
+        QCOMPARE(rig->shown(), QStringList{shown});
+        QCOMPARE(int(rig->ctl->connection.CallState), after);
     }
 
     // Every result of a send, for a single command and for each batch step.
@@ -83,7 +156,7 @@ private slots:
         QCOMPARE(rig->ctl->batch.GetCardID(), QStringLiteral("110101199001011234")); // row 0 is being dialed
         rig->markOpen();
         rig->ubox->next("send", rc);
-        dialer().CallNumber("1", mode);
+        dialer().SendKeys("1", mode);
         QCOMPARE(rig->memoLines(), memo);
         QCOMPARE(rig->shown(), box.isEmpty() ? QStringList() : QStringList{box});
         if (!box.isEmpty()) QCOMPARE(Prompt::Test::shown()[0].icon, Prompt::Icon::Critical);
@@ -97,7 +170,7 @@ private slots:
         rig->setPassengers({{7, 0, "甲", "1", {}, false}});
         rig->markOpen();
         rig->ubox->next("send", -7);
-        dialer().CallNumber("1", Dialer::FirstOne);
+        dialer().SendKeys("1", Dialer::FirstOne);
         QCOMPARE(rig->monitor(0), QString());
         QCOMPARE(rig->shown(), QStringList{"设备尚未打开通讯"});
     }

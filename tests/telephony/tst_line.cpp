@@ -5,6 +5,7 @@
 #include "common/SecretSeal.h"
 #include "common/Settings.h"
 #include "telephony/LineSettings.h"
+#include "telephony/LineTexts.h"
 #include "telephony/TfrmLineSetup.h"
 #include "telephony/UboxEventCallback.h"
 
@@ -60,6 +61,9 @@ class TestLine : public QObject {
         fillSipAccount(form);
         form.OKClick();
         QCOMPARE(form.result(), int(QDialog::Accepted));
+        // The window's own check of what it saved is not what the tests after it look at.
+        QCOMPARE(ubox->callsOf(QStringLiteral("check ")).size(), ubox->lineExtension ? 1 : 0);
+        ubox->calls.clear();
     }
     void openBox() {
         rig->panel->Connect->click();
@@ -173,8 +177,98 @@ private slots:
         TfrmLineSetup form(*ubox);
         form.OKClick();
         QCOMPARE(form.result(), int(QDialog::Accepted));
-        QCOMPARE(LineSettings::load().configText(QString()),
-                 QByteArray("line=sim\nhost=\nregister=1\nuser=\nauth_user=\npassword=\ntransport=udp\ndtmf=rfc4733\n"));
+        QCOMPARE(LineSettings::load().configText(QString()), QByteArray("line=sim\n"));
+    }
+
+    // The new keys as the window offers them, saved and handed over as the library names them.
+    void secureAndFirewallSettings() {
+        TfrmLineSetup form(*ubox);
+        fillSipAccount(form);
+        form.SipTransport->setCurrentIndex(2);
+        QVERIFY(form.SipCaFile->isEnabled());
+        form.SipCaFile->setText(QStringLiteral("/etc/office ca.pem"));
+        form.SipSrtp->setCurrentIndex(2);
+        form.SipPort->setValue(5070);
+        form.RtpPorts->setText(QStringLiteral("40000-40099"));
+        form.SymmetricRtp->setChecked(true);
+        QCOMPARE(form.SipSrtp->currentText(), QStringLiteral("必须(对方不支持则不通话)"));
+        form.OKClick();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        const LineSettings saved = LineSettings::load();
+        QCOMPARE(saved.configText(*saved.password()),
+                 QStringLiteral("line=sip\nhost=pbx.office.example:5080\nregister=1\nuser=8001\nauth_user=ops8001\n"
+                                "password=%1\ntransport=tls\nca_file=/etc/office ca.pem\nsrtp=required\ndtmf=inband\n"
+                                "local=127.0.0.1\nsip_port=5070\nrtp_ports=40000-40099\nsymmetric_rtp=1\n")
+                     .arg(Secret)
+                     .toUtf8());
+        // The window checks with the library what it is about to save, password and all.
+        QCOMPARE(ubox->callsOf(QStringLiteral("check ")).size(), 1);
+        TfrmLineSetup again(*ubox);
+        QCOMPARE(again.SipTransport->currentIndex(), 2);
+        QCOMPARE(again.SipCaFile->text(), QStringLiteral("/etc/office ca.pem"));
+        QCOMPARE(again.SipSrtp->currentIndex(), 2);
+        QCOMPARE(again.SipPort->value(), 5070);
+        QCOMPARE(again.RtpPorts->text(), QStringLiteral("40000-40099"));
+        QVERIFY(again.SymmetricRtp->isChecked());
+    }
+
+    // What the library's check refuses, the window refuses in its own words, and saves nothing.
+    void libraryCheckRefuses_data() {
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a name as local address")
+            << "local: must be an IPv4 or IPv6 address, not a name"
+            << "本机地址填写有误（local: must be an IPv4 or IPv6 address, not a name）,请检查.";
+        QTest::newRow("too long") << "user: longer than 1024 bytes"
+                                  << "用户名填写有误（user: longer than 1024 bytes）,请检查.";
+        QTest::newRow("CA file") << "ca_file: must name a readable PEM file, or be empty for the system's CA store"
+                                 << "CA证书文件填写有误（ca_file: must name a readable PEM file, or be empty for the "
+                                    "system's CA store）,请检查.";
+        QTest::newRow("unnamed") << "line 3 is not key=value"
+                                 << "线路设置有误（line 3 is not key=value）,请检查.";
+    }
+    void libraryCheckRefuses() {
+        QFETCH(QString, why);
+        QFETCH(QString, shown);
+        ubox->check = {-4, why};
+        TfrmLineSetup form(*ubox);
+        fillSipAccount(form);
+        form.OKClick();
+        QCOMPARE(rig->shown(), QStringList{shown});
+        QVERIFY(form.result() != QDialog::Accepted);
+        QVERIFY(!iniBytes().contains("[Line]"));
+        form.TestRegister->click();
+        QCOMPARE(rig->shown().size(), 2);
+        QCOMPARE(ubox->callsOf(QStringLiteral("test_registration")), QStringList{});
+    }
+
+    // The line in use is always in view: before opening, practice or SIP, and the registration as it goes.
+    void lineInUseShown() {
+        QCOMPARE(rig->panel->LineInUse->text(), QStringLiteral("线路: 练习线路 (语音盒通讯未打开)"));
+        openBox();
+        QCOMPARE(rig->panel->LineInUse->text(), QStringLiteral("线路: 练习线路"));
+        rig->panel->Connect->click();
+        saveAccount();
+        openBox();
+        LineControl& line = rig->ctl->line;
+        QCOMPARE(rig->panel->LineInUse->text(), QStringLiteral("线路: SIP pbx.office.example:5080, 正在注册…"));
+        QVERIFY(line.RegistrationTimer.isActive());
+        ubox->status = {200, "200 OK"};
+        line.RegistrationTimerTimer();
+        QCOMPARE(rig->panel->LineInUse->text(), QStringLiteral("线路: SIP pbx.office.example:5080, 已注册"));
+        ubox->status = {1005, "registration lost: 408 Request Timeout"};
+        UboxEventCallback(5, 13, 0, 0, 0, 0);
+        TelephonyRig::deliverEvents();
+        QCOMPARE(rig->panel->LineInUse->text(), QStringLiteral("线路: SIP pbx.office.example:5080, 正在重新注册…"));
+        ubox->status = {200, "200 OK"};
+        line.RegistrationTimerTimer();
+        QCOMPARE(rig->panel->LineInUse->text(), QStringLiteral("线路: SIP pbx.office.example:5080, 已注册"));
+        ubox->status = {403, "403 Forbidden"};
+        UboxEventCallback(5, 13, 0, 0, 0, 0);
+        TelephonyRig::deliverEvents();
+        QCOMPARE(rig->panel->LineInUse->text(),
+                 QStringLiteral(
+                     "线路: SIP pbx.office.example:5080, 注册失败:服务器拒绝,请检查用户名和密码（403 Forbidden）"));
     }
 
     // The settings reach the library before it opens; the memo says which line, never the password.
@@ -190,11 +284,22 @@ private slots:
         QVERIFY(!memoText().contains(Secret));
     }
 
-    void refusedSettingsAreSaid() {
+    // Settings the library refuses at open: the operator is told why and the box stays closed, rather than
+    // running the practice line in place of the SIP line that was set.
+    void refusedSettingsOpenNothing() {
         saveAccount();
         ubox->next("configure", -4);
-        openBox();
-        QVERIFY(rig->memoLines().contains(QStringLiteral("语音盒未接受线路设置:-4.不合法的输入参数")));
+        ubox->check = {-4, QStringLiteral("local: must be an IPv4 or IPv6 address, not a name")};
+        rig->panel->Connect->click();
+        TelephonyRig::deliverEvents();
+        QVERIFY(!rig->ctl->connection.UboxOpened);
+        QCOMPARE(ubox->callsOf(QStringLiteral("open")), QStringList{});
+        const QString why =
+            QStringLiteral("语音盒未接受线路设置:本机地址填写有误（local: must be an IPv4 or IPv6 address, "
+                           "not a name）,请检查.");
+        QVERIFY(rig->memoLines().contains(why));
+        QCOMPARE(rig->shown(), QStringList{why + QStringLiteral("\n语音盒通讯没有打开,请在 工具→线路设置 中改正.")});
+        QVERIFY(!memoText().contains(Secret));
     }
 
     // A changed database key: the stored password cannot be opened. The window says so, the line is configured
@@ -257,6 +362,81 @@ private slots:
                                            << "线路悬空 请求超时,服务器无应答（registration lost: 408 Request Timeout）";
         QTest::newRow("no status") << 30 << 0 << "" << "挂机";
     }
+    // The one table of the line's words, with the statuses the library gives: SIP codes, its own codes, code 0
+    // with the text of whom nothing answered, and system errors. How a call ended reads from the same table.
+    void lineWords_data() {
+        QTest::addColumn<int>("event");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("ended");
+        QTest::newRow("far end hung up") << 30 << 1000 << "far end hung up"
+                                         << "对方已挂机（far end hung up）"
+                                         << "对方已挂机";
+        QTest::newRow("no audio") << 30 << 1001 << "no audio for 15 s"
+                                  << "对方15秒没有声音（no audio for 15 s）"
+                                  << "对方15秒没有声音";
+        QTest::newRow("hung up here") << 30 << 1002 << "hung up"
+                                      << "本机已挂机（hung up）"
+                                      << "本机已挂机";
+        QTest::newRow("cancelled") << 27 << 1003 << "cancelled"
+                                   << "呼叫已取消（cancelled）"
+                                   << "呼叫已取消";
+        QTest::newRow("487") << 27 << 487 << "487 Request Terminated"
+                             << "呼叫已取消（487 Request Terminated）"
+                             << "呼叫已取消";
+        QTest::newRow("connection lost") << 30 << 1004 << "connection lost: Connection reset by peer"
+                                         << "与对方或服务器的连接中断（connection lost: Connection reset by peer）"
+                                         << "与对方或服务器的连接中断";
+        QTest::newRow("registration lost") << 13 << 1005 << "registration lost: 408 Request Timeout"
+                                           << "注册已丢失（registration lost: 408 Request Timeout）"
+                                           << "注册已丢失";
+        QTest::newRow("re-registering") << 13 << 1006 << "registering again"
+                                        << "正在重新注册…（registering again）"
+                                        << "线路断开或注册已丢失";
+        QTest::newRow("TLS") << 27 << 1007 << "certificate verify failed"
+                             << "加密连接(TLS)失败,服务器证书未通过验证（certificate verify failed）"
+                             << "加密连接(TLS)失败,服务器证书未通过验证";
+        QTest::newRow("SRTP required") << 27 << 1008 << "far end offers no SRTP"
+                                       << "对方不支持语音加密(SRTP),而本机要求加密（far end offers no SRTP）"
+                                       << "对方不支持语音加密(SRTP),而本机要求加密";
+        QTest::newRow("no codec") << 27 << 488 << "488 Not Acceptable Here"
+                                  << "与对方没有共同的语音编码（488 Not Acceptable Here）"
+                                  << "与对方没有共同的语音编码";
+        QTest::newRow("ring time-out") << 27 << 1012 << "no answer in 60 s"
+                                       << "无人接听（no answer in 60 s）"
+                                       << "无人接听";
+        QTest::newRow("busy") << 27 << 486 << "486 Busy Here"
+                              << "对方忙（486 Busy Here）"
+                              << "对方忙";
+        QTest::newRow("nothing answered") << 27 << 0 << "no answer from 10.0.0.9:5060"
+                                          << "无应答,请检查服务器地址和网络（no answer from 10.0.0.9:5060）"
+                                          << "无应答,请检查服务器地址和网络";
+        // A stale status is no reason: the event says how the call ended, never "success" or "check the network".
+        QTest::newRow("stale answer at hang-up") << 30 << 200 << "200 OK"
+                                                 << "成功（200 OK）"
+                                                 << "对方已挂机";
+        QTest::newRow("ringing at busy tone") << 27 << 180 << "180 Ringing"
+                                              << "正在接通（180 Ringing）"
+                                              << "对方忙或呼叫失败";
+        QTest::newRow("no status at all") << 13 << 0 << ""
+                                          << "无"
+                                          << "线路断开或注册已丢失";
+        QTest::newRow("system error") << 27 << -4 << ""
+                                      << "-4.不合法的输入参数"
+                                      << "对方忙或呼叫失败";
+    }
+    void lineWords() {
+        QFETCH(int, event);
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QFETCH(QString, status);
+        QFETCH(QString, ended);
+        QCOMPARE(LineTexts::statusWords({code, text}), status);
+        QCOMPARE(LineTexts::endReason(uint32_t(event), {code, text}), ended);
+        QVERIFY(!LineTexts::endReason(30, {code, text}).contains(QStringLiteral("网络")));
+    }
+
     void statusBesideEvent() {
         QFETCH(int, event);
         QFETCH(int, code);

@@ -104,7 +104,7 @@ private slots:
 
     void sendingWhileClosedIsRefusedByTheLibrary() {
         rig->ctl->connection.UboxOpened = true; // the flag says open, the library knows better
-        rig->ctl->dialer.CallNumber("1", Dialer::Single);
+        rig->ctl->dialer.SendKeys("1", Dialer::Single);
         QCOMPARE(rig->shown(), QStringList{"设备尚未打开通讯"});
     }
 

@@ -77,11 +77,20 @@ constexpr bool AddressSanitizer = false;
 constexpr bool AddressSanitizer = false;
 #endif
 
-// Peak resident memory of this process so far, in KiB.
+// Peak resident memory since the last resetPeak(), in KiB (VmHWM); -1 when it cannot be read.
 long peakKiB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Brings the peak down to what is resident now, so that each case is measured on its own: the process's high-water
+// mark would hide a case that grows less than an earlier one did.
+bool resetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 } // namespace
@@ -531,7 +540,9 @@ void TestTfrmUpdate::hostileServer() {
     server->setMode(GetProgram, mode);
 
     TfrmUpdate w;
+    QVERIFY(resetPeak());
     const long peakBefore = peakKiB();
+    QVERIFY(peakBefore > 0);
     QElapsedTimer clock;
     clock.start();
     run(w);

@@ -13,6 +13,12 @@ constexpr uint32_t kRingMs = 1000;
 constexpr uint32_t kFrameMs = 20;
 constexpr uint64_t kMostFramesBehind = 25;
 constexpr uint64_t kSilentCallMs = 60000; // a caller gone without a word
+constexpr uint64_t kStepGapMs = 600;      // keys of one step follow each other within a tone and a gap (200 ms)
+
+// An ID number and its closing "#": 15 or 18 keys.
+bool isIdNumberStep(const std::string& keys) {
+    return (keys.size() == 16 || keys.size() == 19) && keys.back() == '#';
+}
 } // namespace
 
 PracticeLine::PracticeLine(Options options) : options(std::move(options)) {}
@@ -60,6 +66,9 @@ void PracticeLine::stop() {
 
 void PracticeLine::incoming(const struct sip_msg* msg, void* arg) {
     auto* self = static_cast<PracticeLine*>(arg);
+    char uri[300];
+    re_snprintf(uri, sizeof uri, "%r", &msg->ruri);
+    self->tell(std::string("INVITE ") + uri);
     if (self->call) {
         sip_treply(nullptr, self->stack.sip, msg, 486, "Busy Here");
         return;
@@ -112,6 +121,11 @@ void PracticeLine::established(const struct sip_msg*, void* arg) {
     if (!self->options.capture.empty()) self->capture = WavWriter::create(self->options.capture, nullptr);
     if (self->media) self->media->restartQuiet();
     self->talking = true;
+    self->inband = std::make_unique<DtmfDecoder>();
+    self->stepKeys.clear();
+    self->closedSteps.clear();
+    self->passengers = 0;
+    self->idNumberTaken = false;
     TrainingLine::Output out;
     self->menu->pickUp(out);
     self->tell("answered");
@@ -127,6 +141,7 @@ void PracticeLine::info(struct sip* sip, const struct sip_msg* msg, void* arg) {
     if (key && self->menu) {
         TrainingLine::Output out;
         self->menu->key(key, out);
+        self->took(std::string(1, key));
     }
 }
 
@@ -138,13 +153,62 @@ void PracticeLine::tell(const std::string& what) {
     if (options.notice) options.notice(what);
 }
 
+void PracticeLine::took(const std::string& keys) {
+    for (char k : keys) {
+        stepKeys.push_back(k);
+        lastKeyAt = tmr_jiffies();
+        // The booking menu ends an entry on "#" even when the next keys follow at once.
+        if (k == '#') {
+            closedSteps.push_back(stepKeys);
+            stepKeys.clear();
+        }
+    }
+}
+
+bool PracticeLine::tellSteps() {
+    std::vector<std::string> over;
+    over.swap(closedSteps);
+    if (!stepKeys.empty() && tmr_jiffies() - lastKeyAt > kStepGapMs) {
+        over.push_back(stepKeys);
+        stepKeys.clear();
+    }
+    for (const std::string& keys : over) {
+        endStep(keys);
+        if (!call) return false;
+    }
+    return true;
+}
+
+void PracticeLine::endStep(const std::string& keys) {
+    tell("keys " + keys);
+    if (isIdNumberStep(keys))
+        idNumberTaken = true;
+    else if (keys == "1" && idNumberTaken) {
+        idNumberTaken = false;
+        ++passengers;
+    }
+    if (options.hangUpAfter > 0 && passengers >= options.hangUpAfter && call) {
+        tell("hanging up after " + std::to_string(passengers) + " passengers");
+        hangUp();
+    }
+}
+
 void PracticeLine::hangUp() {
-    if (call) tell("hung up");
+    if (call) {
+        // What the caller keyed last is told before the end, whatever ended the call.
+        for (const std::string& keys : closedSteps)
+            tell("keys " + keys);
+        if (!stepKeys.empty()) tell("keys " + stepKeys);
+        tell("hung up");
+    }
+    closedSteps.clear();
+    stepKeys.clear();
     tmr_cancel(&ring);
     call = static_cast<struct sipsess*>(mem_deref(call));
     media.reset();
     menu.reset();
     capture.reset();
+    inband.reset();
     talking = false;
 }
 
@@ -164,8 +228,11 @@ void PracticeLine::tick() {
         if (!talking || !media || !menu) continue;
         media->receive(heard);
         TrainingLine::Output out;
-        for (char key : media->takeKeys())
+        const std::string events = media->takeKeys();
+        for (char key : events)
             menu->key(key, out);
+        took(events);
+        if (inband) took(inband->feed(heard, n));
         menu->process(heard, said, n, out);
         media->send(said, 0);
         if (capture) {
@@ -178,6 +245,7 @@ void PracticeLine::tick() {
             hangUp();
             break;
         }
+        if (!tellSteps()) break;
     }
     const uint64_t next = clockStart + (frames + 1) * kFrameMs;
     const uint64_t now = tmr_jiffies();

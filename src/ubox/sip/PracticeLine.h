@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DtmfDecoder.h"
 #include "ReLoop.h"
 #include "SipStack.h"
 #include "TrainingLine.h"
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ubox {
 
@@ -23,7 +25,11 @@ public:
         uint16_t port = 5060;
         std::string orderNumber; // empty: a fresh one for every call
         std::string capture;     // WAV file of every call, both directions; empty: none
-        // Told of each call's course ("call", "answered", "order number E123456789", "hung up"); on the loop thread.
+        // Hangs up once this many passengers were keyed (their ID number and the second "1"); 0: never.
+        int hangUpAfter = 0;
+        // Told of each call's course ("INVITE sip:95105105@…", "call", "answered", "keys 0305", "order number
+        // E123456789", "hung up"); on the loop thread. The keys come one line per step: a "#" closes a step, and so
+        // does a pause of over half a second.
         std::function<void(const std::string&)> notice;
     };
 
@@ -41,6 +47,12 @@ private:
     void tick();
     void hangUp();
     void tell(const std::string& what);
+    // Every key the call took, by whichever road it came (telephone event, SIP INFO, in-band tone).
+    void took(const std::string& keys);
+    // Tells the steps that are over: those a "#" closed, and the one under way once its keys have paused. False when
+    // that hung up the call.
+    bool tellSteps();
+    void endStep(const std::string& keys);
     static void incoming(const struct sip_msg* msg, void* arg);
     static int offered(struct mbuf** desc, const struct sip_msg* msg, void* arg);
     static int answered(const struct sip_msg* msg, void* arg);
@@ -62,6 +74,12 @@ private:
     uint64_t clockStart = 0;
     uint64_t frames = 0;
     bool talking = false;
+    std::unique_ptr<DtmfDecoder> inband;  // hears the keys in the call's audio, for the step log only
+    std::string stepKeys;                 // the keys of the step under way
+    std::vector<std::string> closedSteps; // closed by "#", not told yet
+    uint64_t lastKeyAt = 0;
+    int passengers = 0;         // keyed so far in this call
+    bool idNumberTaken = false; // an ID number was keyed; the next "1" completes the passenger
 };
 
 } // namespace ubox

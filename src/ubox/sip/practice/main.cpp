@@ -1,5 +1,6 @@
 // practice-line: the practice booking line over SIP, for rehearsing a booking on a real network.
-//   practice-line --listen <address>:<port> [--order-number <text>] [--capture <file.wav>]
+//   practice-line --listen <address>:<port> [--order-number <text>] [--capture <file.wav>] [--log <file>]
+//                 [--hang-up-after <passengers>]
 #include "PracticeLine.h"
 
 #include <cctype>
@@ -7,13 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: practice-line --listen <address>:<port> [--order-number <text>] [--capture <file.wav>]\n");
+                 "usage: practice-line --listen <address>:<port> [--order-number <text>] [--capture <file.wav>]\n"
+                 "                     [--log <file>] [--hang-up-after <passengers>]\n");
     return 2;
 }
 
@@ -42,6 +45,7 @@ bool plainOrderNumber(const std::string& s) {
 int main(int argc, char** argv) {
     ubox::PracticeLine::Options options;
     bool listen = false;
+    std::string logPath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return usage();
@@ -57,14 +61,37 @@ int main(int argc, char** argv) {
             options.orderNumber = value;
         } else if (arg == "--capture") {
             options.capture = value;
+        } else if (arg == "--log") {
+            logPath = value;
+        } else if (arg == "--hang-up-after") {
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (*end != '\0' || n < 1 || n > 5) {
+                std::fprintf(stderr, "practice-line: --hang-up-after takes 1 to 5 passengers\n");
+                return 2;
+            }
+            options.hangUpAfter = static_cast<int>(n);
         } else {
             return usage();
         }
     }
     if (!listen) return usage();
-    options.notice = [](const std::string& what) {
+    // The log is the far end's own account of each call, for whoever judges a booking from this side.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> log(nullptr, &std::fclose);
+    if (!logPath.empty()) {
+        log.reset(std::fopen(logPath.c_str(), "a"));
+        if (!log) {
+            std::fprintf(stderr, "practice-line: cannot write the log %s\n", logPath.c_str());
+            return 1;
+        }
+    }
+    options.notice = [file = log.get()](const std::string& what) {
         std::printf("%s\n", what.c_str());
         std::fflush(stdout);
+        if (file) {
+            std::fprintf(file, "%s\n", what.c_str());
+            std::fflush(file);
+        }
     };
 
     // The signals are taken here, by sigwait, and never by the line's threads.
