@@ -2,7 +2,11 @@
 #include <QString>
 #include <QStringList>
 
-// Area codes from a comma-separated file: a header line, then "code,name" per line, stored exactly as they stand.
+namespace ImportFile {
+struct Rows;
+}
+
+// Area codes from a comma-separated file or a spreadsheet: a header line, then "code,name" per line, stored exactly as they stand.
 // Each row is inserted by a statement of its own; the first bad line ends the import and the rows before it stay.
 namespace AreaCodeImport {
 
@@ -15,5 +19,6 @@ struct Result {
 Result importFile(const QString& path);
 // The file's lines, header included.
 Result importLines(const QStringList& lines);
+Result importRows(const ImportFile::Rows& rows);
 
 } // namespace AreaCodeImport
