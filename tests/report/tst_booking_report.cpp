@@ -101,7 +101,7 @@ void TestBookingReport::pdfHasEveryOrderAndPassenger() {
     const QString fonts = run(QStringLiteral("pdffonts"), {path});
     QVERIFY2(fonts.contains(QStringLiteral("WenQuanYi")) && fonts.contains(QStringLiteral(" yes ")), qPrintable(fonts));
     const QString info = run(QStringLiteral("pdfinfo"), {path});
-    QVERIFY2(info.contains(QStringLiteral("595.")) && info.contains(QStringLiteral("(A4)")), qPrintable(info));
+    QVERIFY2(info.contains(QStringLiteral("595 x 842 pts (A4)")), qPrintable(info));
 }
 
 void TestBookingReport::printsThroughTheDialog() {
