@@ -6,12 +6,13 @@
 #include "common/ImportFile.h"
 
 #include <QCoreApplication>
+#include <QIODevice>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
+#include "common/ZipPart.h"
+
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -56,17 +57,13 @@ double ours(const QString& path, int count) {
 double floorRead(const QString& path, int count) {
     QElapsedTimer t;
     t.start();
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdUnzip))
-        fail("cannot open the workbook");
+    ZipPart zip(path);
     qint64 tokens = 0;
     for (const char* part : {"xl/sharedStrings.xml", "xl/worksheets/sheet1.xml"}) {
-        if (!zip.setCurrentFile(QString::fromLatin1(part)))
+        QIODevice* file = zip.open(QString::fromLatin1(part));
+        if (!file)
             fail("a part is missing");
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::ReadOnly))
-            fail("cannot open a part");
-        QXmlStreamReader xml(&file);
+        QXmlStreamReader xml(file);
         while (!xml.atEnd()) {
             xml.readNext();
             ++tokens;
