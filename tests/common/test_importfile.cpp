@@ -1,5 +1,8 @@
 #include "common/ImportFile.h"
 #include "common/SheetNumberFormat.h"
+#include "common/XlsxTable.h"
+
+#include <QTemporaryDir>
 
 #include <QTest>
 
@@ -13,6 +16,7 @@ private slots:
     void refuses();
     void numberShownAs_data();
     void numberShownAs();
+    void writtenWorkbookReadsBack();
 
 private:
     static QString sheet(const QString& name) { return QStringLiteral(TRELWICK_TEST_DATA "/sheets/") + name; }
@@ -113,6 +117,21 @@ void TestImportFile::numberShownAs() {
     QFETCH(QString, format);
     QFETCH(QString, shown);
     QCOMPARE(SheetNumberFormat::shown(value, format), shown);
+}
+
+// The writer and the reader in one process, as in the program: the writer's zip functions must stay its own.
+void TestImportFile::writtenWorkbookReadsBack() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.xlsx"));
+    const QList<QStringList> rows{{"007", "欧阳娜娜", "110105199001010021"}, {"2", "O'Neil, Jr", "11010519900303004X"}};
+    QString error;
+    QVERIFY2(XlsxTable::write(path, {"序号", "姓名", "身份证号"}, rows, &error), qPrintable(error));
+    ImportFile::Rows read;
+    QVERIFY2(ImportFile::read(path, read, &error, 2), qPrintable(error));
+    QCOMPARE(read.rows.size(), 2);
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(read.rows.at(i).fields, rows.at(i));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.xlsx"});
 }
 
 QTEST_GUILESS_MAIN(TestImportFile)
