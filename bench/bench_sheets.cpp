@@ -6,8 +6,8 @@
 #include "common/ImportFile.h"
 
 #include <QCoreApplication>
-#include <QIODevice>
 #include <QElapsedTimer>
+#include <QIODevice>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -36,12 +36,12 @@ void makeWorkbook(const QString& path, int count) {
     for (int i = 1; i <= count; ++i) {
         worksheet_write_number(sheet, lxw_row_t(i), 0, i, nullptr);
         worksheet_write_string(sheet, lxw_row_t(i), 1, QStringLiteral("乘客%1").arg(i).toUtf8().constData(), nullptr);
-        worksheet_write_string(sheet, lxw_row_t(i), 2,
-                               QStringLiteral("110105%1").arg(19000101000000LL + i, 12, 10, QLatin1Char('0'))
-                                   .toUtf8().constData(), nullptr);
+        worksheet_write_string(
+            sheet, lxw_row_t(i), 2,
+            QStringLiteral("110105%1").arg(19000101000000LL + i, 12, 10, QLatin1Char('0')).toUtf8().constData(),
+            nullptr);
     }
-    if (workbook_close(book) != LXW_NO_ERROR)
-        fail("cannot write the workbook");
+    if (workbook_close(book) != LXW_NO_ERROR) fail("cannot write the workbook");
 }
 
 double ours(const QString& path, int count) {
@@ -61,18 +61,15 @@ double floorRead(const QString& path, int count) {
     qint64 tokens = 0;
     for (const char* part : {"xl/sharedStrings.xml", "xl/worksheets/sheet1.xml"}) {
         QIODevice* file = zip.open(QString::fromLatin1(part));
-        if (!file)
-            fail("a part is missing");
+        if (!file) fail("a part is missing");
         QXmlStreamReader xml(file);
         while (!xml.atEnd()) {
             xml.readNext();
             ++tokens;
         }
-        if (xml.hasError())
-            fail("the XML does not read");
+        if (xml.hasError()) fail("the XML does not read");
     }
-    if (tokens < count)
-        fail("too few tokens");
+    if (tokens < count) fail("too few tokens");
     return double(t.nsecsElapsed()) / 1e9;
 }
 

@@ -6,8 +6,9 @@ namespace ImportFile {
 struct Rows;
 }
 
-// Area codes from a comma-separated file or a spreadsheet: a header line, then "code,name" per line, stored exactly as they stand.
-// Each row is inserted by a statement of its own; the first bad line ends the import and the rows before it stay.
+// Area codes from a comma-separated file or a spreadsheet: a header line, then "code,name" per line, stored exactly as
+// they stand. Each row is inserted by a statement of its own; the first bad line ends the import and the rows before it
+// stay.
 namespace AreaCodeImport {
 
 struct Result {

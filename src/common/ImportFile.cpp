@@ -24,19 +24,15 @@ Kind kindOf(const QString& path, bool& namedSheet) {
     namedSheet = ext == QLatin1String("xlsx") || ext == QLatin1String("xlsm") || ext == QLatin1String("ods") ||
                  ext == QLatin1String("xls");
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return Kind::Csv;
+    if (!f.open(QIODevice::ReadOnly)) return Kind::Csv;
     const QByteArray head = f.read(8);
-    if (head.startsWith("PK\x03\x04"))
-        return Kind::Zip;
-    if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
-        return Kind::Compound;
+    if (head.startsWith("PK\x03\x04")) return Kind::Zip;
+    if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) return Kind::Compound;
     return Kind::Csv;
 }
 
 bool readSheet(const QString& path, Kind kind, QList<SheetRow>& sheet, QString& error) {
-    if (kind == Kind::Compound)
-        return XlsSheet::read(path, sheet, error);
+    if (kind == Kind::Compound) return XlsSheet::read(path, sheet, error);
     // An OpenDocument file names its kind in its first member; everything else zipped is taken as a workbook.
     QFile f(path);
     const bool ods = f.open(QIODevice::ReadOnly) && f.read(100).contains("application/vnd.oasis.opendocument");
@@ -45,8 +41,7 @@ bool readSheet(const QString& path, Kind kind, QList<SheetRow>& sheet, QString& 
 
 bool isBlank(const SheetRow& row) {
     for (const SheetCell& c : row.cells) {
-        if (!CsvFile::isBlankLine(c.text))
-            return false;
+        if (!CsvFile::isBlankLine(c.text)) return false;
     }
     return true;
 }
@@ -56,19 +51,21 @@ QString rowList(const QList<int>& rows) {
     for (qsizetype i = 0; i < rows.size() && i < 10; ++i)
         parts.append(QString::number(rows.at(i)));
     QString text = parts.join(QStringLiteral("、"));
-    if (rows.size() > 10)
-        text += QStringLiteral(" 等 %1 行").arg(rows.size());
+    if (rows.size() > 10) text += QStringLiteral(" 等 %1 行").arg(rows.size());
     return text;
 }
 
 QString damagedIdText(const QList<int>& fileRows) {
-    return QStringLiteral("第 %1 行的身份证号在表格中是数字,末几位已经或可能丢失,文件未导入.请在表格程序中把身份证号一列"
-                          "设为文本格式,重新输入这些身份证号后再导入.")
+    return QStringLiteral(
+               "第 %1 行的身份证号在表格中是数字,末几位已经或可能丢失,文件未导入.请在表格程序中把身份证号一列"
+               "设为文本格式,重新输入这些身份证号后再导入.")
         .arg(rowList(fileRows));
 }
 
 // A 15-digit number is the old ID number kept whole; a double holds every such integer exactly.
-bool wholeOldId(double v) { return v == std::floor(v) && v >= 1e14 && v < 1e15; }
+bool wholeOldId(double v) {
+    return v == std::floor(v) && v >= 1e14 && v < 1e15;
+}
 
 // A CSV saved from a sheet carries the number as the sheet showed it: 1.10105E+17.
 bool scientific(const QString& field) {
@@ -78,8 +75,7 @@ bool scientific(const QString& field) {
 
 bool readCsv(const QString& path, Rows& out, QString* error, int idColumn) {
     QStringList lines;
-    if (!CsvFile::readLines(path, lines, error))
-        return false;
+    if (!CsvFile::readLines(path, lines, error)) return false;
     const CsvFile::DataLines data = CsvFile::dataLines(lines);
     out.total = data.total;
     QList<int> damaged;
@@ -91,8 +87,7 @@ bool readCsv(const QString& path, Rows& out, QString* error, int idColumn) {
     }
     if (!damaged.isEmpty()) {
         out = Rows{};
-        if (error)
-            *error = damagedIdText(damaged);
+        if (error) *error = damagedIdText(damaged);
         return false;
     }
     return true;
@@ -104,8 +99,7 @@ bool read(const QString& path, Rows& out, QString* error, int idColumn) {
     out = Rows{};
     bool namedSheet = false;
     const Kind kind = kindOf(path, namedSheet);
-    if (kind == Kind::Csv && !namedSheet)
-        return readCsv(path, out, error, idColumn);
+    if (kind == Kind::Csv && !namedSheet) return readCsv(path, out, error, idColumn);
     QList<SheetRow> sheet;
     QString why;
     if (kind == Kind::Csv) {
@@ -113,15 +107,13 @@ bool read(const QString& path, Rows& out, QString* error, int idColumn) {
         why = f.open(QIODevice::ReadOnly) ? SheetTexts::damaged() : f.errorString();
     }
     if (!why.isEmpty() || !readSheet(path, kind, sheet, why)) {
-        if (error)
-            *error = why;
+        if (error) *error = why;
         return false;
     }
     int width = 0;
     int last = 1;
     for (const SheetRow& r : sheet) {
-        if (r.number <= 1)
-            continue;
+        if (r.number <= 1) continue;
         last = std::max(last, r.number);
         for (int c = int(r.cells.size()) - 1; c >= width; --c) {
             if (!r.cells.at(c).text.isEmpty()) {
@@ -133,8 +125,7 @@ bool read(const QString& path, Rows& out, QString* error, int idColumn) {
     out.total = last - 1;
     QList<int> damaged;
     for (SheetRow& r : sheet) {
-        if (r.number <= 1 || isBlank(r))
-            continue;
+        if (r.number <= 1 || isBlank(r)) continue;
         if (idColumn >= 0 && idColumn < r.cells.size() && r.cells.at(idColumn).number) {
             SheetCell& id = r.cells[idColumn];
             if (wholeOldId(id.value))
@@ -150,13 +141,14 @@ bool read(const QString& path, Rows& out, QString* error, int idColumn) {
     }
     if (!damaged.isEmpty()) {
         out = Rows{};
-        if (error)
-            *error = damagedIdText(damaged);
+        if (error) *error = damagedIdText(damaged);
         return false;
     }
     return true;
 }
 
-QString sheetFilter() { return QStringLiteral("表格文件 (*.xlsx *.xls *.ods)"); }
+QString sheetFilter() {
+    return QStringLiteral("表格文件 (*.xlsx *.xls *.ods)");
+}
 
 } // namespace ImportFile

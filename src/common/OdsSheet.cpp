@@ -46,15 +46,13 @@ SheetCell cellValue(QXmlStreamReader& xml) {
         cell.value = a.value(QLatin1String("office:value")).toDouble(&ok);
         cell.number = ok;
     }
-    if (xml.isEndElement())
-        return cell;
+    if (xml.isEndElement()) return cell;
     bool firstParagraph = true;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
             if (xml.name() == QLatin1String("p") || xml.name() == QLatin1String("h")) {
-                if (!firstParagraph)
-                    cell.text += QLatin1Char('\n');
+                if (!firstParagraph) cell.text += QLatin1Char('\n');
                 firstParagraph = false;
                 paragraph(xml, cell.text);
             } else {
@@ -69,8 +67,7 @@ SheetCell cellValue(QXmlStreamReader& xml) {
 
 bool isEmpty(const SheetRow& row) {
     for (const SheetCell& c : row.cells) {
-        if (!c.text.isEmpty() || c.number)
-            return false;
+        if (!c.text.isEmpty() || c.number) return false;
     }
     return true;
 }
@@ -93,14 +90,16 @@ bool read(const QString& path, QList<SheetRow>& rows, QString& error) {
             if (xml.name() == QLatin1String("table") && !tableSeen) {
                 inTable = tableSeen = true;
             } else if (inTable && xml.name() == QLatin1String("table-row")) {
-                const int repeat = std::max(1, xml.attributes().value(QLatin1String("table:number-rows-repeated")).toInt());
+                const int repeat =
+                    std::max(1, xml.attributes().value(QLatin1String("table:number-rows-repeated")).toInt());
                 SheetRow row{rowNumber + 1, {}};
                 int col = 0;
                 while (!xml.atEnd()) {
                     xml.readNext();
                     if (xml.isStartElement() && (xml.name() == QLatin1String("table-cell") ||
                                                  xml.name() == QLatin1String("covered-table-cell"))) {
-                        const int cols = std::max(1, xml.attributes().value(QLatin1String("table:number-columns-repeated")).toInt());
+                        const int cols =
+                            std::max(1, xml.attributes().value(QLatin1String("table:number-columns-repeated")).toInt());
                         const SheetCell cell = cellValue(xml);
                         if (!cell.text.isEmpty() || cell.number) {
                             for (int i = 0; i < cols && col + i < MaxColumns; ++i)

@@ -34,5 +34,7 @@ inline QString damaged() {
 inline QString locked() {
     return QStringLiteral("表格文件有密码保护,文件未导入.请在表格程序中取消密码后另存一份,再导入那一份.");
 }
-inline QString noSheet() { return QStringLiteral("表格文件中没有工作表,文件未导入."); }
+inline QString noSheet() {
+    return QStringLiteral("表格文件中没有工作表,文件未导入.");
+}
 } // namespace SheetTexts

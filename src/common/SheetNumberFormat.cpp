@@ -71,12 +71,10 @@ QList<Piece> pieces(const QString& section) {
             // Colours, conditions and locale tags change how a sheet looks, not the characters it shows.
             const qsizetype end = section.indexOf(QLatin1Char(']'), i);
             const QString tag = section.mid(i + 1, end - i - 1);
-            if (tag.startsWith(QLatin1Char('$')))
-                addLiteral(tag.mid(1).section(QLatin1Char('-'), 0, 0));
+            if (tag.startsWith(QLatin1Char('$'))) addLiteral(tag.mid(1).section(QLatin1Char('-'), 0, 0));
             i = end < 0 ? section.size() : end;
         } else if (c == QLatin1Char('_') || c == QLatin1Char('*')) {
-            if (c == QLatin1Char('_'))
-                addLiteral(QStringLiteral(" "));
+            if (c == QLatin1Char('_')) addLiteral(QStringLiteral(" "));
             ++i;
         } else if (QStringLiteral("0#?.,%Ee+-yYmMdDhHsSaApP/:@").contains(c)) {
             addCode(c);
@@ -89,11 +87,9 @@ QList<Piece> pieces(const QString& section) {
 
 bool isDateCode(const QList<Piece>& ps) {
     for (const Piece& p : ps) {
-        if (p.literal)
-            continue;
+        if (p.literal) continue;
         for (const QChar c : p.text) {
-            if (QStringLiteral("yYdDhHsS").contains(c) || c == QLatin1Char('m') || c == QLatin1Char('M'))
-                return true;
+            if (QStringLiteral("yYdDhHsS").contains(c) || c == QLatin1Char('m') || c == QLatin1Char('M')) return true;
         }
     }
     return false;
@@ -128,9 +124,11 @@ QString dateText(double serial, const QList<Piece>& ps, bool date1904) {
                 if (minutes)
                     out += n == 1 ? QString::number(at.time().minute()) : at.toString(QStringLiteral("mm"));
                 else
-                    out += n == 1 ? QString::number(at.date().month()) : at.toString(QString(int(std::min<qsizetype>(n, 4)), QLatin1Char('M')));
+                    out += n == 1 ? QString::number(at.date().month())
+                                  : at.toString(QString(int(std::min<qsizetype>(n, 4)), QLatin1Char('M')));
             } else if (c == QLatin1Char('d')) {
-                out += n == 1 ? QString::number(at.date().day()) : at.toString(QString(int(std::min<qsizetype>(n, 4)), QLatin1Char('d')));
+                out += n == 1 ? QString::number(at.date().day())
+                              : at.toString(QString(int(std::min<qsizetype>(n, 4)), QLatin1Char('d')));
             } else if (c == QLatin1Char('h')) {
                 hourSeen = true;
                 out += n == 1 ? QString::number(at.time().hour()) : at.toString(QStringLiteral("HH"));
@@ -149,21 +147,18 @@ QString numberText(double value, const QList<Piece>& ps) {
     // The number's own run of format characters; literal text before and after stays as it is.
     QString code;
     for (const Piece& p : ps) {
-        if (!p.literal)
-            code += p.text;
+        if (!p.literal) code += p.text;
     }
-    if (code.contains(QLatin1Char('@')) || code.trimmed().isEmpty())
-        return general(value);
+    if (code.contains(QLatin1Char('@')) || code.trimmed().isEmpty()) return general(value);
     const bool percent = code.contains(QLatin1Char('%'));
-    if (percent)
-        value *= 100;
+    if (percent) value *= 100;
     const qsizetype e = code.indexOf(QLatin1Char('E'), 0, Qt::CaseInsensitive);
     const QString mantissa = e < 0 ? code : code.left(e);
     const qsizetype dot = mantissa.indexOf(QLatin1Char('.'));
     const QString intPart = dot < 0 ? mantissa : mantissa.left(dot);
     const QString fracPart = dot < 0 ? QString() : mantissa.mid(dot + 1);
-    const int decimals = int(fracPart.count(QLatin1Char('0')) + fracPart.count(QLatin1Char('#')) +
-                             fracPart.count(QLatin1Char('?')));
+    const int decimals =
+        int(fracPart.count(QLatin1Char('0')) + fracPart.count(QLatin1Char('#')) + fracPart.count(QLatin1Char('?')));
     const int minInt = int(intPart.count(QLatin1Char('0')));
     QString num;
     if (e >= 0) {
@@ -174,8 +169,7 @@ QString numberText(double value, const QList<Piece>& ps) {
         qsizetype d = num.indexOf(QLatin1Char('.'));
         QString whole = d < 0 ? num : num.left(d);
         const QString frac = d < 0 ? QString() : num.mid(d);
-        if (whole == QLatin1String("0") && minInt == 0)
-            whole.clear();
+        if (whole == QLatin1String("0") && minInt == 0) whole.clear();
         while (whole.size() < minInt)
             whole.prepend(QLatin1Char('0'));
         if (intPart.contains(QLatin1Char(','))) {
@@ -184,8 +178,7 @@ QString numberText(double value, const QList<Piece>& ps) {
         }
         num = whole + frac;
     }
-    if (value < 0 && num.contains(QRegularExpression(QStringLiteral("[1-9]"))))
-        num.prepend(QLatin1Char('-'));
+    if (value < 0 && num.contains(QRegularExpression(QStringLiteral("[1-9]")))) num.prepend(QLatin1Char('-'));
     QString out;
     bool placed = false;
     for (const Piece& p : ps) {
@@ -202,10 +195,8 @@ QString numberText(double value, const QList<Piece>& ps) {
 } // namespace
 
 QString general(double value) {
-    if (!std::isfinite(value))
-        return QString::number(value);
-    if (value == std::floor(value) && std::fabs(value) < 1e11)
-        return QString::number(qint64(value));
+    if (!std::isfinite(value)) return QString::number(value);
+    if (value == std::floor(value) && std::fabs(value) < 1e11) return QString::number(qint64(value));
     if (std::fabs(value) >= 1e11 || (value != 0 && std::fabs(value) < 1e-9)) {
         // 1.10105E+17: five decimals at most, trailing zeros dropped, as the spreadsheets show a large number.
         QString s = QString::number(value, 'E', 5);
@@ -213,8 +204,7 @@ QString general(double value) {
         QString m = s.left(ePos);
         while (m.endsWith(QLatin1Char('0')))
             m.chop(1);
-        if (m.endsWith(QLatin1Char('.')))
-            m.chop(1);
+        if (m.endsWith(QLatin1Char('.'))) m.chop(1);
         return m + s.mid(ePos);
     }
     return QString::number(value, 'g', 10);
@@ -232,14 +222,11 @@ QString shown(double value, const QString& formatCode, bool date1904) {
     } else if (value == 0 && secs.size() > 2) {
         section = secs.at(2);
     }
-    if (section.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
-        return general(v);
+    if (section.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0) return general(v);
     const QList<Piece> ps = pieces(section);
-    if (isDateCode(ps))
-        return dateText(v, ps, date1904);
+    if (isDateCode(ps)) return dateText(v, ps, date1904);
     QString text = numberText(v, ps);
-    if (value < 0 && secs.size() > 1 && text.startsWith(QLatin1Char('-')))
-        text.remove(0, 1);
+    if (value < 0 && secs.size() > 1 && text.startsWith(QLatin1Char('-'))) text.remove(0, 1);
     return text;
 }
 

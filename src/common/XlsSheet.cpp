@@ -23,19 +23,16 @@ using Workbook = std::unique_ptr<const void, CloseWorkbook>;
 // sheets.
 bool passwordProtected(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
+    if (!f.open(QIODevice::ReadOnly)) return false;
     const QByteArray head = f.read(1 << 20);
     static const QByteArray name = QByteArray::fromRawData("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32);
-    if (head.contains(name))
-        return true;
+    if (head.contains(name)) return true;
     // BIFF8 and BIFF5 beginning-of-file records, and the length of their data.
     const std::pair<QByteArray, int> bofs[] = {{QByteArray("\x09\x08\x10\x00", 4), 16},
                                                {QByteArray("\x09\x08\x08\x00", 4), 8}};
     for (const auto& [bof, size] : bofs) {
         const qsizetype at = head.indexOf(bof);
-        if (at >= 0 && head.mid(at + 4 + size, 2) == QByteArray("\x2F\x00", 2))
-            return true;
+        if (at >= 0 && head.mid(at + 4 + size, 2) == QByteArray("\x2F\x00", 2)) return true;
     }
     return false;
 }
@@ -98,12 +95,10 @@ bool read(const QString& path, QList<SheetRow>& rows, QString& error) {
             default:
                 continue;
             }
-            if (cell.number)
-                cell.text = SheetNumberFormat::general(cell.value);
+            if (cell.number) cell.text = SheetNumberFormat::general(cell.value);
             placeCell(row, c, std::move(cell));
         }
-        if (!row.cells.isEmpty())
-            rows.append(std::move(row));
+        if (!row.cells.isEmpty()) rows.append(std::move(row));
     }
     return true;
 }

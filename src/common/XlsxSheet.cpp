@@ -15,8 +15,7 @@ int columnOf(QStringView ref) {
     int col = 0, letters = 0;
     for (const QChar c : ref) {
         const char16_t u = c.toUpper().unicode();
-        if (u < 'A' || u > 'Z')
-            break;
+        if (u < 'A' || u > 'Z') break;
         col = col * 26 + (u - 'A' + 1);
         ++letters;
     }
@@ -46,11 +45,9 @@ QString stringItem(QXmlStreamReader& xml) {
 }
 
 bool sharedStrings(ZipPart& zip, QStringList& strings) {
-    if (!zip.has(QStringLiteral("xl/sharedStrings.xml")))
-        return true;
+    if (!zip.has(QStringLiteral("xl/sharedStrings.xml"))) return true;
     QIODevice* dev = zip.open(QStringLiteral("xl/sharedStrings.xml"));
-    if (!dev)
-        return false;
+    if (!dev) return false;
     QXmlStreamReader xml(dev);
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
@@ -65,11 +62,9 @@ struct Styles {
 };
 
 bool styles(ZipPart& zip, Styles& out) {
-    if (!zip.has(QStringLiteral("xl/styles.xml")))
-        return true;
+    if (!zip.has(QStringLiteral("xl/styles.xml"))) return true;
     QIODevice* dev = zip.open(QStringLiteral("xl/styles.xml"));
-    if (!dev)
-        return false;
+    if (!dev) return false;
     QHash<int, QString> custom;
     bool inCellXfs = false;
     QXmlStreamReader xml(dev);
@@ -78,7 +73,8 @@ bool styles(ZipPart& zip, Styles& out) {
         if (xml.isStartElement()) {
             const auto a = xml.attributes();
             if (xml.name() == QLatin1String("numFmt"))
-                custom.insert(a.value(QLatin1String("numFmtId")).toInt(), a.value(QLatin1String("formatCode")).toString());
+                custom.insert(a.value(QLatin1String("numFmtId")).toInt(),
+                              a.value(QLatin1String("formatCode")).toString());
             else if (xml.name() == QLatin1String("cellXfs"))
                 inCellXfs = true;
             else if (inCellXfs && xml.name() == QLatin1String("xf")) {
@@ -97,35 +93,28 @@ bool firstSheet(ZipPart& zip, QString& part, bool& date1904) {
     QString relId;
     {
         QIODevice* dev = zip.open(QStringLiteral("xl/workbook.xml"));
-        if (!dev)
-            return false;
+        if (!dev) return false;
         QXmlStreamReader xml(dev);
         while (!xml.atEnd() && relId.isEmpty()) {
-            if (xml.readNext() != QXmlStreamReader::StartElement)
-                continue;
+            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
             if (xml.name() == QLatin1String("workbookPr")) {
                 const auto v = xml.attributes().value(QLatin1String("date1904"));
                 date1904 = v == QLatin1String("1") || v == QLatin1String("true");
             } else if (xml.name() == QLatin1String("sheet")) {
                 for (const QXmlStreamAttribute& a : xml.attributes()) {
-                    if (a.name() == QLatin1String("id"))
-                        relId = a.value().toString();
+                    if (a.name() == QLatin1String("id")) relId = a.value().toString();
                 }
             }
         }
-        if (xml.hasError())
-            return false;
+        if (xml.hasError()) return false;
     }
     QIODevice* dev = zip.open(QStringLiteral("xl/_rels/workbook.xml.rels"));
-    if (!dev || relId.isEmpty())
-        return false;
+    if (!dev || relId.isEmpty()) return false;
     QXmlStreamReader xml(dev);
     while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship"))
-            continue;
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship")) continue;
         const auto a = xml.attributes();
-        if (a.value(QLatin1String("Id")) != relId)
-            continue;
+        if (a.value(QLatin1String("Id")) != relId) continue;
         const QString target = a.value(QLatin1String("Target")).toString();
         part = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
         return true;
@@ -153,8 +142,7 @@ SheetCell cellValue(QXmlStreamReader& xml, const QStringList& strings, const Sty
     if (type == QLatin1String("s")) {
         bool ok = false;
         const int i = v.toInt(&ok);
-        if (ok && i >= 0 && i < strings.size())
-            cell.text = strings.at(i);
+        if (ok && i >= 0 && i < strings.size()) cell.text = strings.at(i);
     } else if (type == QLatin1String("inlineStr")) {
         // The text came from <is>.
     } else if (type == QLatin1String("b")) {
@@ -166,7 +154,8 @@ SheetCell cellValue(QXmlStreamReader& xml, const QStringList& strings, const Sty
         cell.value = v.toDouble(&ok);
         if (ok) {
             cell.number = true;
-            cell.text = SheetNumberFormat::shown(cell.value, style >= 0 && style < st.formats.size() ? st.formats.at(style) : QString(), date1904);
+            cell.text = SheetNumberFormat::shown(
+                cell.value, style >= 0 && style < st.formats.size() ? st.formats.at(style) : QString(), date1904);
         } else {
             cell.text = v;
         }

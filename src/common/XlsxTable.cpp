@@ -23,8 +23,7 @@ int textWidth(const QString& text) {
 }
 
 bool fail(QString* error, const QString& path, const QString& why) {
-    if (error)
-        *error = QStringLiteral("无法写入文件 %1: %2").arg(path, why);
+    if (error) *error = QStringLiteral("无法写入文件 %1: %2").arg(path, why);
     return false;
 }
 
@@ -37,8 +36,7 @@ bool write(const QString& path, const QStringList& header, const QList<QStringLi
     {
         QTemporaryFile reserve(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                                QStringLiteral(".XXXXXX"));
-        if (!reserve.open())
-            return fail(error, path, reserve.errorString());
+        if (!reserve.open()) return fail(error, path, reserve.errorString());
         reserve.setAutoRemove(false);
         temp = reserve.fileName();
     }
@@ -60,8 +58,7 @@ bool write(const QString& path, const QStringList& header, const QList<QStringLi
     QList<int> widths;
     auto measure = [&widths](const QStringList& cells) {
         for (qsizetype c = 0; c < cells.size(); ++c) {
-            if (widths.size() <= c)
-                widths.append(0);
+            if (widths.size() <= c) widths.append(0);
             widths[c] = std::max(widths[c], textWidth(cells.at(c)));
         }
     };
@@ -75,8 +72,7 @@ bool write(const QString& path, const QStringList& header, const QList<QStringLi
     lxw_error status = LXW_NO_ERROR;
     auto put = [&](lxw_row_t r, const QStringList& cells, lxw_format* format) {
         for (qsizetype c = 0; c < cells.size() && status == LXW_NO_ERROR; ++c) {
-            if (cells.at(c).isEmpty())
-                continue;
+            if (cells.at(c).isEmpty()) continue;
             status = worksheet_write_string(sheet, r, lxw_col_t(c), cells.at(c).toUtf8().constData(), format);
         }
     };
@@ -84,16 +80,15 @@ bool write(const QString& path, const QStringList& header, const QList<QStringLi
     for (qsizetype r = 0; r < rows.size() && status == LXW_NO_ERROR; ++r)
         put(lxw_row_t(r + 1), rows.at(r), nullptr);
     const lxw_error closed = workbook_close(book);
-    if (status == LXW_NO_ERROR)
-        status = closed;
+    if (status == LXW_NO_ERROR) status = closed;
     if (status != LXW_NO_ERROR) {
         QFile::remove(temp);
         return fail(error, path, QString::fromUtf8(lxw_strerror(status)));
     }
     // The temporary name was made private; the workbook gets what a file saved there normally gets.
-    QFile::setPermissions(temp, target.exists() ? target.permissions()
-                                                : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                      QFile::ReadOther);
+    QFile::setPermissions(temp, target.exists()
+                                    ? target.permissions()
+                                    : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     if (std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         QFile::remove(temp);
         return fail(error, path, QString::fromLocal8Bit(std::strerror(errno)));

@@ -28,16 +28,22 @@ private:
 
 } // namespace
 
-void ZipPart::CloseArchive::operator()(zip* archive) const { zip_discard(archive); }
+void ZipPart::CloseArchive::operator()(zip* archive) const {
+    zip_discard(archive);
+}
 
 ZipPart::ZipPart(const QString& zipPath) {
     int error = 0;
     m_zip.reset(zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &error));
 }
 
-ZipPart::~ZipPart() { m_file.reset(); }
+ZipPart::~ZipPart() {
+    m_file.reset();
+}
 
-bool ZipPart::archiveOpen() const { return m_zip != nullptr; }
+bool ZipPart::archiveOpen() const {
+    return m_zip != nullptr;
+}
 
 bool ZipPart::has(const QString& name) const {
     return m_zip && zip_name_locate(m_zip.get(), name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
@@ -45,11 +51,9 @@ bool ZipPart::has(const QString& name) const {
 
 QIODevice* ZipPart::open(const QString& name) {
     m_file.reset();
-    if (!m_zip)
-        return nullptr;
+    if (!m_zip) return nullptr;
     zip_file_t* file = zip_fopen(m_zip.get(), name.toUtf8().constData(), ZIP_FL_NOCASE);
-    if (!file)
-        return nullptr;
+    if (!file) return nullptr;
     m_file = std::make_unique<MemberDevice>(file);
     return m_file.get();
 }

@@ -1,7 +1,7 @@
 #include "groups/GroupImport.h"
 
-#include "common/ImportFile.h"
 #include "common/Guard.h"
+#include "common/ImportFile.h"
 #include "common/RecordingPaths.h"
 #include "groups/GroupStore.h"
 

@@ -34,7 +34,8 @@ void GroupProgress::refresh() {
         // A bar is a glance, not a command: a store that cannot answer leaves it blank rather than interrupting.
         try {
             Query q;
-            q.add(QStringLiteral("select count(*),coalesce(sum(case when Status=2 then 1 else 0 end),0) from _Customer where uGroup=") +
+            q.add(QStringLiteral("select count(*),coalesce(sum(case when Status=2 then 1 else 0 end),0) from _Customer "
+                                 "where uGroup=") +
                   QString::number(*id));
             q.open();
             m_total = int(q.fieldAsInteger(0));
@@ -48,7 +49,6 @@ void GroupProgress::refresh() {
     setValue(m_booked);
     setFormat(m_total == 0 ? QStringLiteral("本组暂无乘客")
                            : QStringLiteral("已订票 %1 / 共 %2 人").arg(m_booked).arg(m_total));
-    if (m_panel.group().index() < 0 || !id)
-        setFormat(QStringLiteral("未选择分组"));
+    if (m_panel.group().index() < 0 || !id) setFormat(QStringLiteral("未选择分组"));
     setToolTip(QStringLiteral("本组订票进度"));
 }

@@ -48,11 +48,9 @@ void PassengerExport::N20Click() {
         Prompt::warning(&m_panel, QStringLiteral("请选择要另存为的项"));
         return;
     }
-    const QString path =
-        Prompt::saveFile(&m_panel, QString(), QStringLiteral("csv 文件(*.csv);;表格文件 (*.xlsx)"),
-                         proposedName(QDateTime::currentDateTime()), QStringLiteral("csv"));
-    if (path.isEmpty())
-        return;
+    const QString path = Prompt::saveFile(&m_panel, QString(), QStringLiteral("csv 文件(*.csv);;表格文件 (*.xlsx)"),
+                                          proposedName(QDateTime::currentDateTime()), QStringLiteral("csv"));
+    if (path.isEmpty()) return;
     const bool written = guarded(&m_panel, [&] {
         if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
             QString error;
@@ -63,9 +61,7 @@ void PassengerExport::N20Click() {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(fileBytes(lines(m_panel.model(), rows))) < 0 ||
             !file.commit())
-            throw std::runtime_error(
-                QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString()).toStdString());
+            throw std::runtime_error(QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString()).toStdString());
     });
-    if (written)
-        Prompt::information(&m_panel, QStringLiteral("完成选中项另存为,请确认."));
+    if (written) Prompt::information(&m_panel, QStringLiteral("完成选中项另存为,请确认."));
 }

@@ -1,7 +1,7 @@
 #include "passengers/PassengerImport.h"
 
-#include "common/ImportFile.h"
 #include "common/Guard.h"
+#include "common/ImportFile.h"
 #include "common/Prompt.h"
 #include "datastore/BoundStatement.h"
 #include "datastore/Query.h"

@@ -23,8 +23,12 @@ Report load(qint64 groupId, const QString& groupName, const QString& trainNumber
             orders[q.fieldAsString(QStringLiteral("OrderID")).trimmed()].append(p);
             ++report.booked;
             break;
-        case 1: report.suspended.append(p); break;
-        default: report.notBooked.append(p); break;
+        case 1:
+            report.suspended.append(p);
+            break;
+        default:
+            report.notBooked.append(p);
+            break;
         }
     }
     q.close();
@@ -35,10 +39,8 @@ Report load(qint64 groupId, const QString& groupName, const QString& trainNumber
 
 QString maskId(const QString& cardId) {
     const qsizetype n = cardId.size();
-    if (n > 10)
-        return cardId.left(6) + QString(n - 10, QLatin1Char('*')) + cardId.right(4);
-    if (n > 1)
-        return QString(n - 1, QLatin1Char('*')) + cardId.right(1);
+    if (n > 10) return cardId.left(6) + QString(n - 10, QLatin1Char('*')) + cardId.right(4);
+    if (n > 1) return QString(n - 1, QLatin1Char('*')) + cardId.right(1);
     return cardId;
 }
 
@@ -51,18 +53,21 @@ QList<Line> lines(const Report& r, bool fullIds) {
     };
     QList<Line> out;
     out.append({Line::Title, {QStringLiteral("订票报告:") + r.groupName}});
-    out.append({Line::Trip, {QStringLiteral("车次 %1    日期 %2    乘车站 %3    到达站 %4")
-                                 .arg(r.trainNumber, r.date, r.fromStation, r.toStation)}});
+    out.append({Line::Trip,
+                {QStringLiteral("车次 %1    日期 %2    乘车站 %3    到达站 %4")
+                     .arg(r.trainNumber, r.date, r.fromStation, r.toStation)}});
     const int total = r.booked + int(r.notBooked.size()) + int(r.suspended.size());
-    out.append({Line::Counts, {QStringLiteral("共 %1 人:已订票 %2 人,未处理 %3 人,挂起 %4 人")
-                                   .arg(total)
-                                   .arg(r.booked)
-                                   .arg(r.notBooked.size())
-                                   .arg(r.suspended.size())}});
+    out.append({Line::Counts,
+                {QStringLiteral("共 %1 人:已订票 %2 人,未处理 %3 人,挂起 %4 人")
+                     .arg(total)
+                     .arg(r.booked)
+                     .arg(r.notBooked.size())
+                     .arg(r.suspended.size())}});
     for (const Order& o : r.orders) {
-        out.append({Line::Heading, {QStringLiteral("订单号 %1(%2 人)")
-                                        .arg(o.orderId.isEmpty() ? QStringLiteral("(无)") : o.orderId)
-                                        .arg(o.passengers.size())}});
+        out.append({Line::Heading,
+                    {QStringLiteral("订单号 %1(%2 人)")
+                         .arg(o.orderId.isEmpty() ? QStringLiteral("(无)") : o.orderId)
+                         .arg(o.passengers.size())}});
         rows(out, o.passengers);
     }
     out.append({Line::Heading, {QStringLiteral("未订票(%1 人)").arg(r.notBooked.size())}});

@@ -17,9 +17,9 @@ struct Order {
 };
 struct Report {
     QString groupName, trainNumber, date, fromStation, toStation;
-    QList<Order> orders;         // in order-number order
-    QList<Passenger> notBooked;  // status 0
-    QList<Passenger> suspended;  // status 1
+    QList<Order> orders;        // in order-number order
+    QList<Passenger> notBooked; // status 0
+    QList<Passenger> suspended; // status 1
     int booked = 0;
 };
 

@@ -50,13 +50,11 @@ PrinterChooser& printerChooser() {
 
 void saveClick(QWidget* owner, const SelectedGroup& group) {
     const auto lines = askReport(owner, group);
-    if (!lines)
-        return;
+    if (!lines) return;
     const QString name = RecordingPaths::isSafeName(group.name()) ? group.name() : QString();
     const QString path = Prompt::saveFile(owner, QStringLiteral("订票报告"), QStringLiteral("PDF 文件 (*.pdf)"),
                                           name + QStringLiteral("订票报告.pdf"), QStringLiteral("pdf"));
-    if (path.isEmpty())
-        return;
+    if (path.isEmpty()) return;
     const bool written = guarded(owner, [&] {
         // Written whole or not at all: the file appears under its name only once the last page is out.
         QSaveFile file(path);
@@ -72,18 +70,15 @@ void saveClick(QWidget* owner, const SelectedGroup& group) {
         if (!file.commit())
             throw std::runtime_error(QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString()).toStdString());
     });
-    if (written)
-        Prompt::information(owner, QStringLiteral("订票报告已保存."));
+    if (written) Prompt::information(owner, QStringLiteral("订票报告已保存."));
 }
 
 void printClick(QWidget* owner, const SelectedGroup& group) {
     const auto lines = askReport(owner, group);
-    if (!lines)
-        return;
+    if (!lines) return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("订票报告"));
-    if (!printerChooser()(printer, owner))
-        return;
+    if (!printerChooser()(printer, owner)) return;
     guarded(owner, [&] { ReportPages::paint(printer, *lines); });
 }
 

@@ -54,19 +54,18 @@ int paint(QPagedPaintDevice& device, const QList<Line>& lines) {
     const int width = area.width();
     const int columns[3] = {0, width / 8, width * 3 / 8};
     for (qsizetype page = 0; page < pages.size(); ++page) {
-        if (page > 0)
-            device.newPage();
+        if (page > 0) device.newPage();
         y = 0;
         for (qsizetype i : pages[page]) {
             const Line& line = lines[i];
             p.setFont(fontFor(line.kind));
             const int h = heightOf(line, device);
-            const int base = y + h - QFontMetrics(p.font(), &device).descent() - (h - QFontMetrics(p.font(), &device).height()) / 4;
+            const int base =
+                y + h - QFontMetrics(p.font(), &device).descent() - (h - QFontMetrics(p.font(), &device).height()) / 4;
             if (line.kind == Line::Row || line.kind == Line::Columns) {
                 for (int c = 0; c < 3 && c < line.cells.size(); ++c)
                     p.drawText(columns[c], base, line.cells.at(c));
-                if (line.kind == Line::Columns)
-                    p.drawLine(0, y + h, width, y + h);
+                if (line.kind == Line::Columns) p.drawLine(0, y + h, width, y + h);
             } else {
                 p.drawText(line.kind == Line::Note ? columns[0] : 0, base, line.cells.value(0));
             }

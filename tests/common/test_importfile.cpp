@@ -35,7 +35,8 @@ void TestImportFile::readsRows_data() {
             << QStringLiteral("old15_number.") + ext << 2
             << QStringList{"1|1|赵六|110105900101002", "2|2|钱七|11010519900303004X"};
         QTest::addRow("office, trip columns, %s", ext)
-            << QStringLiteral("groups_text.") + ext << -1 << QStringList{"1|春游一团|G101|0305|1|2", "2|秋游二团|K7|1130|3|4"};
+            << QStringLiteral("groups_text.") + ext << -1
+            << QStringList{"1|春游一团|G101|0305|1|2", "2|秋游二团|K7|1130|3|4"};
     }
     QTest::newRow("office, area codes with leading zeros")
         << "areacodes_text.xlsx" << -1 << QStringList{"1|0571|杭州", "2|010|北京"};
@@ -81,7 +82,8 @@ void TestImportFile::refuses_data() {
     QTest::newRow("cut short") << "corrupt.xlsx"
                                << QStringLiteral("表格文件无法读取(文件已损坏或不是它的扩展名所说的格式),文件未导入.");
     QTest::newRow("password") << "password.xls"
-                              << QStringLiteral("表格文件有密码保护,文件未导入.请在表格程序中取消密码后另存一份,再导入那一份.");
+                              << QStringLiteral(
+                                     "表格文件有密码保护,文件未导入.请在表格程序中取消密码后另存一份,再导入那一份.");
 }
 
 void TestImportFile::refuses() {
@@ -98,18 +100,30 @@ void TestImportFile::numberShownAs_data() {
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("general integer") << 305.0 << "General" << "305";
-    QTest::newRow("general 18 digits") << 110105199001010021.0 << "" << "1.10105E+17";
-    QTest::newRow("general fraction") << 0.1 << "General" << "0.1";
-    QTest::newRow("zero padded") << 305.0 << "0000" << "0305";
-    QTest::newRow("thousands, decimals") << 1234.5 << "#,##0.00" << "1,234.50";
-    QTest::newRow("percent") << 0.25 << "0%" << "25%";
-    QTest::newRow("negative section") << -5.0 << "0;(0)" << "(5)";
-    QTest::newRow("month and day") << 46086.0 << "mmdd" << "0305";
-    QTest::newRow("Chinese date") << 46086.0 << "m\"月\"d\"日\"" << "3月5日";
-    QTest::newRow("date with year") << 46086.0 << "yyyy/m/d" << "2026/3/5";
-    QTest::newRow("minutes, not months") << 46086.5 << "h:mm" << "12:00";
-    QTest::newRow("text format") << 42.0 << "@" << "42";
+    QTest::newRow("general integer") << 305.0 << "General"
+                                     << "305";
+    QTest::newRow("general 18 digits") << 110105199001010021.0 << ""
+                                       << "1.10105E+17";
+    QTest::newRow("general fraction") << 0.1 << "General"
+                                      << "0.1";
+    QTest::newRow("zero padded") << 305.0 << "0000"
+                                 << "0305";
+    QTest::newRow("thousands, decimals") << 1234.5 << "#,##0.00"
+                                         << "1,234.50";
+    QTest::newRow("percent") << 0.25 << "0%"
+                             << "25%";
+    QTest::newRow("negative section") << -5.0 << "0;(0)"
+                                      << "(5)";
+    QTest::newRow("month and day") << 46086.0 << "mmdd"
+                                   << "0305";
+    QTest::newRow("Chinese date") << 46086.0 << "m\"月\"d\"日\""
+                                  << "3月5日";
+    QTest::newRow("date with year") << 46086.0 << "yyyy/m/d"
+                                    << "2026/3/5";
+    QTest::newRow("minutes, not months") << 46086.5 << "h:mm"
+                                         << "12:00";
+    QTest::newRow("text format") << 42.0 << "@"
+                                 << "42";
 }
 
 void TestImportFile::numberShownAs() {

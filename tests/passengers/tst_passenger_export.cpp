@@ -149,7 +149,8 @@ for row in ws.iter_rows():
     print("|".join(("" if c.value is None else str(c.value)) + ":" + c.data_type for c in row))
 print("freeze", ws.freeze_panes)
 print("widths", ws.column_dimensions["C"].width >= 10, ws.column_dimensions["D"].width >= 18)
-)"), path});
+)"),
+                                                  path});
     QVERIFY(py.waitForFinished(60000));
     QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
     const QStringList got = QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

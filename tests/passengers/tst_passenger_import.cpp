@@ -210,7 +210,8 @@ void TestPassengerImport::fromSheets_data() {
     for (const char* ext : {"xlsx", "xls", "ods"}) {
         QTest::addRow("IDs as text, %s", ext)
             << QStringLiteral("id_text.") + ext
-            << QStringList{"张三:110105199001010021", "李四:110105198512120034", "王五:11010519900303004X"} << QString();
+            << QStringList{"张三:110105199001010021", "李四:110105198512120034", "王五:11010519900303004X"}
+            << QString();
         QTest::addRow("IDs as numbers, %s", ext) << QStringLiteral("id_number.") + ext << QStringList{}
                                                  << QStringLiteral("第 2、3 行的身份证号在表格中是数字");
     }
@@ -230,8 +231,9 @@ void TestPassengerImport::fromSheets() {
     if (refusal.isEmpty())
         QCOMPARE(said, QStringLiteral("导入成功,请确认. 共 %1 项").arg(stored.size()));
     else
-        QVERIFY2(said.startsWith(QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 0 项已被导入.ERROR:") + refusal),
-                 qPrintable(said));
+        QVERIFY2(
+            said.startsWith(QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 0 项已被导入.ERROR:") + refusal),
+            qPrintable(said));
     QStringList got;
     for (int i = 0; i < f.panel->model().count(); ++i)
         got << f.panel->model().subItem(i, PassengerRow::Name) + QLatin1Char(':') +

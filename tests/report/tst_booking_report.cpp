@@ -33,7 +33,8 @@ private:
         f.addPassenger("4", "赵六", "110105900101002", 0);
         f.addPassenger("5", "钱七", "110105199202020056", 1);
         for (int i = 0; i < extra; ++i)
-            f.addPassenger(QString::number(6 + i), QStringLiteral("乘客%1").arg(i), QStringLiteral("1101052000010100%1").arg(i % 100, 2, 10, QLatin1Char('0')));
+            f.addPassenger(QString::number(6 + i), QStringLiteral("乘客%1").arg(i),
+                           QStringLiteral("1101052000010100%1").arg(i % 100, 2, 10, QLatin1Char('0')));
     }
     static QString run(const QString& program, const QStringList& args) {
         QProcess p;
@@ -47,11 +48,16 @@ private:
 void TestBookingReport::maskId_data() {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("masked");
-    QTest::newRow("18 digits") << "110105199001010021" << "110105********0021";
-    QTest::newRow("ends in X") << "11010519900303004X" << "110105********004X";
-    QTest::newRow("15 digits") << "110105900101002" << "110105*****1002";
-    QTest::newRow("short") << "1234" << "***4";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("18 digits") << "110105199001010021"
+                               << "110105********0021";
+    QTest::newRow("ends in X") << "11010519900303004X"
+                               << "110105********004X";
+    QTest::newRow("15 digits") << "110105900101002"
+                               << "110105*****1002";
+    QTest::newRow("short") << "1234"
+                           << "***4";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestBookingReport::maskId() {
@@ -85,8 +91,7 @@ void TestBookingReport::pdfHasEveryOrderAndPassenger() {
     const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     QVERIFY2(!text.startsWith(QStringLiteral("FAILED")), qPrintable(text));
     for (const char* s : {"订票报告:一团", "车次 K1", "日期 0305", "订单号 E123456789(2 人)", "订单号 E987654321(1 人)",
-                          "张三", "李四", "王五", "赵六", "钱七", "未订票", "挂起",
-                          "已订票 3 人", "挂起 1 人"})
+                          "张三", "李四", "王五", "赵六", "钱七", "未订票", "挂起", "已订票 3 人", "挂起 1 人"})
         QVERIFY2(text.contains(QString::fromUtf8(s)), s);
     QVERIFY(text.contains(pages));
     for (int i = 0; i < extra; ++i)
