@@ -1,6 +1,7 @@
 #include "areacodes/AreaCodeImport.h"
 
 #include "common/CsvFile.h"
+#include "common/ImportFile.h"
 #include "datastore/DbError.h"
 #include "datastore/Query.h"
 #include "datastore/SqlText.h"
@@ -8,16 +9,23 @@
 namespace AreaCodeImport {
 
 Result importFile(const QString& path) {
-    QStringList lines;
+    ImportFile::Rows rows;
     QString error;
-    if (!CsvFile::readLines(path, lines, &error)) return {false, 0, error};
-    return importLines(lines);
+    if (!ImportFile::read(path, rows, &error)) return {false, 0, error};
+    return importRows(rows);
 }
 
 Result importLines(const QStringList& lines) {
+    ImportFile::Rows rows;
+    for (const CsvFile::DataLine& line : CsvFile::dataLines(lines).lines)
+        rows.rows.append({line.number, CsvFile::fields(line.text), line.text});
+    return importRows(rows);
+}
+
+Result importRows(const ImportFile::Rows& rows) {
     Result result;
-    for (const CsvFile::DataLine& line : CsvFile::dataLines(lines).lines) {
-        const QStringList fields = CsvFile::fields(line.text);
+    for (const ImportFile::Row& line : rows.rows) {
+        const QStringList& fields = line.fields;
         if (fields.size() != 2) {
             result.ok = false;
             // line.number counts after the header: the file's own line number is one more.

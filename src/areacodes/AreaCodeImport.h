@@ -2,8 +2,13 @@
 #include <QString>
 #include <QStringList>
 
-// Area codes from a comma-separated file: a header line, then "code,name" per line, stored exactly as they stand.
-// Each row is inserted by a statement of its own; the first bad line ends the import and the rows before it stay.
+namespace ImportFile {
+struct Rows;
+}
+
+// Area codes from a comma-separated file or a spreadsheet: a header line, then "code,name" per line, stored exactly as
+// they stand. Each row is inserted by a statement of its own; the first bad line ends the import and the rows before it
+// stay.
 namespace AreaCodeImport {
 
 struct Result {
@@ -15,5 +20,6 @@ struct Result {
 Result importFile(const QString& path);
 // The file's lines, header included.
 Result importLines(const QStringList& lines);
+Result importRows(const ImportFile::Rows& rows);
 
 } // namespace AreaCodeImport

@@ -4,6 +4,7 @@
 #include "areacodes/AreaCodeImport.h"
 #include "areacodes/TfrmEditFrom.h"
 #include "common/DialogKeys.h"
+#include "common/ImportFile.h"
 #include "common/Guard.h"
 #include "common/Icons.h"
 #include "common/Prompt.h"
@@ -268,7 +269,7 @@ void TfrmSelectFrom::N3Click() {
 
 void TfrmSelectFrom::N5Click() {
     const QString path = Prompt::openFile(this, QStringLiteral("导入格式(带标题):区号,名称"),
-                                          QStringLiteral("*.csv(csv格式) (*.csv *.txt)"));
+                                          QStringLiteral("*.csv(csv格式) (*.csv *.txt);;") + ImportFile::sheetFilter());
     if (path.isEmpty()) return;
     if (!Prompt::question(this, QStringLiteral("请确认是否要从文件导入区号数据?"))) return;
     import(path);

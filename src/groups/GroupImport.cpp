@@ -1,7 +1,7 @@
 #include "groups/GroupImport.h"
 
-#include "common/CsvFile.h"
 #include "common/Guard.h"
+#include "common/ImportFile.h"
 #include "common/RecordingPaths.h"
 #include "groups/GroupStore.h"
 
@@ -11,18 +11,17 @@ namespace GroupImport {
 
 Result run(const QString& path, const std::function<void(const QString&)>& progress) {
     Result result;
-    QStringList lines;
-    if (!CsvFile::readLines(path, lines, &result.error)) {
+    ImportFile::Rows data;
+    if (!ImportFile::read(path, data, &result.error)) {
         result.failed = true;
         return result;
     }
-    const CsvFile::DataLines data = CsvFile::dataLines(lines);
     try {
-        for (const CsvFile::DataLine& line : data.lines) {
+        for (const ImportFile::Row& line : data.rows) {
             if (progress)
                 progress(QStringLiteral("正在从文件导入...(") + QString::number(line.number) + QLatin1Char('/') +
                          QString::number(data.total) + QLatin1Char(')'));
-            const QStringList fields = CsvFile::fields(line.text);
+            const QStringList& fields = line.fields;
             GroupStore::insertFields(fields);
             ++result.stored;
             const QString name = fields.at(0).trimmed();

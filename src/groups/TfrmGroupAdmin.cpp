@@ -4,6 +4,7 @@
 #include "common/DialogPlacement.h"
 #include "common/Guard.h"
 #include "common/Icons.h"
+#include "common/ImportFile.h"
 #include "common/Prompt.h"
 #include "common/RecordingPaths.h"
 #include "common/ReportList.h"
@@ -243,7 +244,7 @@ void TfrmGroupAdmin::setProgress(const QString& text) {
 void TfrmGroupAdmin::hideProgress() { ProcessPanel->hide(); }
 
 void TfrmGroupAdmin::ImportClick() {
-    QString path = Prompt::openFile(this, QString::fromUtf8(importTitle), QString::fromUtf8(importFilter));
+    QString path = Prompt::openFile(this, QString::fromUtf8(importTitle), QString::fromUtf8(importFilter) + QStringLiteral(";;") + ImportFile::sheetFilter());
     if (path.isEmpty())
         return;
     path = withDefaultExtension(path);

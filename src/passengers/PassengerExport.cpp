@@ -3,6 +3,7 @@
 #include "common/CsvFile.h"
 #include "common/Guard.h"
 #include "common/Prompt.h"
+#include "common/XlsxTable.h"
 #include "passengers/PassengerModel.h"
 #include "passengers/PassengerPanel.h"
 
@@ -16,12 +17,20 @@ QString PassengerExport::proposedName(const QDateTime& at) {
 
 QStringList PassengerExport::lines(const PassengerModel& model, const std::vector<int>& rows) {
     QStringList out{PassengerModel::columnTitles().join(QLatin1Char(','))};
+    for (const QStringList& fields : table(model, rows))
+        out.append(fields.join(QLatin1Char(',')));
+    return out;
+}
+
+QList<QStringList> PassengerExport::table(const PassengerModel& model, const std::vector<int>& rows) {
+    QList<QStringList> out;
+    out.reserve(qsizetype(rows.size()));
     for (int r : rows) {
         const PassengerRow& row = model.row(r);
         QStringList fields{row.caption};
         for (int sub = PassengerRow::Seq; sub <= PassengerRow::Monitor; ++sub)
             fields.append(row.sub[size_t(sub)]);
-        out.append(fields.join(QLatin1Char(',')));
+        out.append(fields);
     }
     return out;
 }
@@ -39,17 +48,20 @@ void PassengerExport::N20Click() {
         Prompt::warning(&m_panel, QStringLiteral("请选择要另存为的项"));
         return;
     }
-    const QString path = Prompt::saveFile(&m_panel, QString(), QStringLiteral("csv 文件(*.csv)"),
+    const QString path = Prompt::saveFile(&m_panel, QString(), QStringLiteral("csv 文件(*.csv);;表格文件 (*.xlsx)"),
                                           proposedName(QDateTime::currentDateTime()), QStringLiteral("csv"));
-    if (path.isEmpty())
-        return;
+    if (path.isEmpty()) return;
     const bool written = guarded(&m_panel, [&] {
+        if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
+            QString error;
+            if (!XlsxTable::write(path, PassengerModel::columnTitles(), table(m_panel.model(), rows), &error))
+                throw std::runtime_error(error.toStdString());
+            return;
+        }
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(fileBytes(lines(m_panel.model(), rows))) < 0 ||
             !file.commit())
-            throw std::runtime_error(
-                QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString()).toStdString());
+            throw std::runtime_error(QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString()).toStdString());
     });
-    if (written)
-        Prompt::information(&m_panel, QStringLiteral("完成选中项另存为,请确认."));
+    if (written) Prompt::information(&m_panel, QStringLiteral("完成选中项另存为,请确认."));
 }

@@ -1,7 +1,7 @@
 #include "passengers/PassengerImport.h"
 
-#include "common/CsvFile.h"
 #include "common/Guard.h"
+#include "common/ImportFile.h"
 #include "common/Prompt.h"
 #include "datastore/BoundStatement.h"
 #include "datastore/Query.h"
@@ -28,11 +28,10 @@ int PassengerImport::importFile(const QString& path, qint64 groupId, QString* er
     const ProcessShown shown(progress, QStringLiteral("正在加载导入文件..."));
     int stored = 0;
     try {
-        QStringList lines;
+        ImportFile::Rows data;
         QString readError;
-        if (!CsvFile::readLines(path, lines, &readError))
+        if (!ImportFile::read(path, data, &readError, 2))
             throw std::runtime_error(readError.toStdString());
-        const CsvFile::DataLines data = CsvFile::dataLines(lines);
         Transaction transaction;
         try {
             // A line of three fields goes through the one prepared insert; any other line (or one holding a NUL,
@@ -40,9 +39,9 @@ int PassengerImport::importFile(const QString& path, qint64 groupId, QString* er
             // words as it always has.
             BoundStatement insert(QStringLiteral("insert into _Customer(Seq,CustomerName,CardID,uGroup) values(?,?,?,?)"));
             Query q;
-            for (const CsvFile::DataLine& line : data.lines) {
+            for (const ImportFile::Row& line : data.rows) {
                 progress.setProgress(importing, line.number, data.total);
-                const QStringList fields = CsvFile::fields(line.text);
+                const QStringList& fields = line.fields;
                 if (fields.size() == 3 && !line.text.contains(QChar(0))) {
                     for (int f = 0; f < 3; ++f)
                         insert.bindText(f + 1, fields.at(f));
@@ -80,7 +79,7 @@ void PassengerImport::ImportDetailClick() {
         return;
     }
     const QString path = Prompt::openFile(&m_panel, QStringLiteral("导入格式(带标题):序号,姓名,身份证号"),
-                                          QStringLiteral("*.csv(csv格式) (*.csv *.txt)"));
+                                          QStringLiteral("*.csv(csv格式) (*.csv *.txt);;") + ImportFile::sheetFilter());
     if (path.isEmpty())
         return;
     if (!Prompt::question(&m_panel, QStringLiteral("请确认是否要从文件导入乘客资料?")))

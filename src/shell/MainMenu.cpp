@@ -13,6 +13,9 @@ QAction* item(QMenu* menu, const char* name, const char* caption) {
 MainMenu::MainMenu(QMenuBar* bar) {
     bar->setObjectName(QStringLiteral("MainMenu1"));
     QMenu* file = bar->addMenu(QStringLiteral("文件(&F)"));
+    Report = item(file, "Report", "订票报告(&R)...");
+    ReportPrint = item(file, "ReportPrint", "打印订票报告(&P)...");
+    file->addSeparator();
     X1 = item(file, "X1", "退出(&X)        ");
     QMenu* work = bar->addMenu(QStringLiteral("操作"));
     AccountAdmin = item(work, "_AccountAdminMenu", "分组管理");

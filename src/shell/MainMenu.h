@@ -6,6 +6,8 @@
 struct MainMenu {
     explicit MainMenu(QMenuBar* bar);
 
+    QAction* Report;       // 文件 / 订票报告
+    QAction* ReportPrint;  // 文件 / 打印订票报告
     QAction* X1;           // 文件 / 退出
     QAction* AccountAdmin; // 操作 / 分组管理
     QAction* ImportDetail; // 操作 / 导入乘客资料

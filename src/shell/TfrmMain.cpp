@@ -9,11 +9,13 @@
 #include "common/Guard.h"
 #include "common/Icons.h"
 #include "groups/GroupBar.h"
+#include "passengers/GroupProgress.h"
 #include "passengers/PassengerImport.h"
 #include "passengers/PassengerPanel.h"
 #include "passengers/ProcessPanel.h"
 #include "playback/PlaybackController.h"
 #include "playback/QtMediaPlayer.h"
+#include "report/ReportCommand.h"
 #include "telephony/PhonicUbox.h"
 #include "telephony/TelephonyController.h"
 #include "telephony/TelephonyPanel.h"
@@ -143,12 +145,16 @@ void TfrmMain::buildStatusBar() {
     RzStatusBar1->addWidget(VersionStatus);
     RzStatusBar1->addWidget(StatusTips);
     RzStatusBar1->addWidget(ScrollTips, 1);
+    groupProgress = new GroupProgress(*passengers, RzStatusBar1);
+    RzStatusBar1->addWidget(groupProgress);
     RzStatusBar1->addWidget(UpdateIcon);
     setStatusBar(RzStatusBar1);
 }
 
 void TfrmMain::wireRooms() {
     connect(menu->X1, &QAction::triggered, this, &TfrmMain::X1Click);
+    connect(menu->Report, &QAction::triggered, this, [this] { ReportCommand::saveClick(this, *groupBar); });
+    connect(menu->ReportPrint, &QAction::triggered, this, [this] { ReportCommand::printClick(this, *groupBar); });
 
     // groups
     connect(groupBar, &GroupBar::groupChanged, this,

@@ -14,6 +14,7 @@
 class AreaCodeEntry;
 class DebugMemo;
 class GroupBar;
+class GroupProgress;
 class PassengerPanel;
 class ProcessPanel;
 class TelephonyPanel;
@@ -49,6 +50,7 @@ public:
     QLabel* StatusTips;
     QLabel* ScrollTips;
     QLabel* UpdateIcon;
+    GroupProgress* groupProgress;
     std::unique_ptr<MainMenu> menu;
 
 protected:

@@ -400,6 +400,16 @@ private slots:
         QCOMPARE(f->folder.scalar("select count(*) from _AreaNumber where CodeID='abc' and Tagname='  '"), qint64(1));
     }
 
+    // A workbook keeps the leading zeros of a column typed as text.
+    void importFromWorkbook() {
+        f->folder.exec("delete from _AreaNumber");
+        const AreaCodeImport::Result r =
+            AreaCodeImport::importFile(QStringLiteral(TRELWICK_TEST_DATA "/sheets/areacodes_text.xlsx"));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.count, 2);
+        QCOMPARE(f->folder.scalar("select count(*) from _AreaNumber where CodeID in ('0571','010')"), qint64(2));
+    }
+
     void importStopsAtALineWithThreeFields() {
         Prompt::Test::answerText(csv("区号,名称\n0755,深圳\n021,上海,多余\n022,天津\n"));
         Prompt::Test::answer(Prompt::Yes);

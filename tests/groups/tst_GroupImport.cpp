@@ -70,6 +70,13 @@ private slots:
         QTest::newRow("four fields") << "four_fields.csv" << failure(0) << QStringList{};
         QTest::newRow("header only") << "header_only.csv" << success(0) << QStringList{};
         QTest::newRow("empty file") << "empty.csv" << success(0) << QStringList{};
+        // Workbooks: the date column as the cell shows it ("0305" as text, or 305 under the format "0000").
+        for (const char* ext : {"xlsx", "xls", "ods"})
+            QTest::addRow("office workbook, %s", ext)
+                << QStringLiteral("../sheets/groups_text.") + ext << success(2)
+                << QStringList{"春游一团|G101|305|1|2", "秋游二团|K7|1130|3|4"};
+        QTest::newRow("openpyxl workbook, formatted date")
+            << "../sheets/py_groups_shown.xlsx" << success(1) << QStringList{"春游一团|G101|305|1|2"};
     }
     void outcome() {
         QFETCH(QString, file);
@@ -80,7 +87,7 @@ private slots:
         const Prompt::Shown& open = Prompt::Test::shown().at(0);
         QCOMPARE(open.kind, QStringLiteral("open"));
         QCOMPARE(open.title, title);
-        QCOMPARE(open.text, QStringLiteral("*.csv(csv格式) (*.csv *.txt)"));
+        QCOMPARE(open.text, QStringLiteral("*.csv(csv格式) (*.csv *.txt);;表格文件 (*.xlsx *.xls *.ods)"));
         QCOMPARE(Prompt::Test::shown().at(1).text, question);
         QCOMPARE(Prompt::Test::shown().at(1).icon, Prompt::Icon::Question);
         const Prompt::Shown& told = Prompt::Test::shown().at(2);

@@ -20,6 +20,7 @@ private slots:
     void withoutSelection();
     void cancelled();
     void unwritableFile();
+    void toWorkbook();
 };
 
 void TestPassengerExport::proposedName() {
@@ -52,7 +53,7 @@ void TestPassengerExport::selectedRowsOnly() {
     f.panel->PopupMenu->findChild<QAction*>(QStringLiteral("N20"))->trigger();
     const Prompt::Shown& dialog = Prompt::Test::shown().at(0);
     QCOMPARE(dialog.kind, QStringLiteral("save"));
-    QCOMPARE(dialog.text, QStringLiteral("csv 文件(*.csv)"));
+    QCOMPARE(dialog.text, QStringLiteral("csv 文件(*.csv);;表格文件 (*.xlsx)"));
     QVERIFY(QRegularExpression(QStringLiteral("^Order\\d{14}\\.csv$")).match(dialog.suggested).hasMatch());
     QCOMPARE(Prompt::Test::shown().at(2).text, QStringLiteral("完成选中项另存为,请确认."));
     QCOMPARE(Prompt::Test::shown().at(2).icon, Prompt::Icon::Information);
@@ -122,6 +123,50 @@ void TestPassengerExport::unwritableFile() {
     f.panel->exporter().N20Click();
     QCOMPARE(Prompt::Test::shown().size(), 2);
     QCOMPARE(Prompt::Test::shown().at(1).title, QStringLiteral("错误"));
+    QVERIFY(Prompt::Test::shown().at(1).text.startsWith(QStringLiteral("无法写入文件")));
+}
+
+// The workbook read back by openpyxl under Debian's own Python: every cell a text cell, the IDs whole, the header
+// frozen, the columns wide enough for their texts; a missing folder leaves nothing behind.
+void TestPassengerExport::toWorkbook() {
+    PassengerFixture f;
+    f.addPassenger("007", "欧阳娜娜", "110105199001010021");
+    f.addPassenger("2", "乙", "11010519900303004X", 2, "E12345678");
+    f.addPassenger("3", "丙", "110105900101002");
+    f.load();
+    f.select({0, 1, 2});
+    const QString path = f.folder.path() + QStringLiteral("out.xlsx");
+    Prompt::Test::answerText(path);
+    f.panel->exporter().N20Click();
+    QCOMPARE(Prompt::Test::shown().last().text, QStringLiteral("完成选中项另存为,请确认."));
+    QVERIFY(QDir(f.folder.path()).entryList({QStringLiteral(".out.xlsx*")}, QDir::Hidden | QDir::Files).isEmpty());
+
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+for row in ws.iter_rows():
+    print("|".join(("" if c.value is None else str(c.value)) + ":" + c.data_type for c in row))
+print("freeze", ws.freeze_panes)
+print("widths", ws.column_dimensions["C"].width >= 10, ws.column_dimensions["D"].width >= 18)
+)"),
+                                                  path});
+    QVERIFY(py.waitForFinished(60000));
+    QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
+    const QStringList got = QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(got, (QStringList{
+                      "状态:s|序号:s|姓名:s|身份证号:s|录音:s|订单号:s|备注:s|监控:s",
+                      "未处理:s|007:s|欧阳娜娜:s|110105199001010021:s|无:s|:n|:n|:n",
+                      "已订票:s|2:s|乙:s|11010519900303004X:s|无:s|E12345678:s|:n|:n",
+                      "未处理:s|3:s|丙:s|110105900101002:s|无:s|:n|:n|:n",
+                      "freeze A2",
+                      "widths True True",
+                  }));
+
+    Prompt::Test::clearShown();
+    Prompt::Test::answerText(f.folder.path() + QStringLiteral("no/such/folder/x.xlsx"));
+    f.panel->exporter().N20Click();
+    QCOMPARE(Prompt::Test::shown().size(), 2);
     QVERIFY(Prompt::Test::shown().at(1).text.startsWith(QStringLiteral("无法写入文件")));
 }
 

@@ -24,6 +24,8 @@ private slots:
     void cancelledOrDeclined();
     void filterHidesImported();
     void insertStatement();
+    void fromSheets_data();
+    void fromSheets();
 
 private:
     static QString data(const char* name) {
@@ -47,7 +49,7 @@ void TestPassengerImport::importsFixture() {
     QCOMPARE(shown.size(), 3);
     QCOMPARE(shown.at(0).kind, QStringLiteral("open"));
     QCOMPARE(shown.at(0).title, QStringLiteral("导入格式(带标题):序号,姓名,身份证号"));
-    QCOMPARE(shown.at(0).text, QStringLiteral("*.csv(csv格式) (*.csv *.txt)"));
+    QCOMPARE(shown.at(0).text, QStringLiteral("*.csv(csv格式) (*.csv *.txt);;表格文件 (*.xlsx *.xls *.ods)"));
     QCOMPARE(shown.at(1).text, QStringLiteral("请确认是否要从文件导入乘客资料?"));
     QCOMPARE(shown.at(1).icon, Prompt::Icon::Question);
     QCOMPARE(shown.at(2).text, QStringLiteral("导入成功,请确认. 共 4 项"));
@@ -197,6 +199,53 @@ void TestPassengerImport::filterHidesImported() {
 void TestPassengerImport::insertStatement() {
     QCOMPARE(PassengerImport::insertStatement({" 1", "O'Neil", "X "}, 12),
              QStringLiteral("insert into _Customer(Seq,CustomerName,CardID,uGroup) values(' 1','O''Neil','X ',12)"));
+}
+
+// Workbooks made by the office suite and openpyxl (tests/data/sheets): IDs stored exactly as text, or the file
+// refused as a whole with nothing stored.
+void TestPassengerImport::fromSheets_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("stored"); // name:CardID, in file order
+    QTest::addColumn<QString>("refusal");    // the start of the failure's ERROR text; empty for success
+    for (const char* ext : {"xlsx", "xls", "ods"}) {
+        QTest::addRow("IDs as text, %s", ext)
+            << QStringLiteral("id_text.") + ext
+            << QStringList{"张三:110105199001010021", "李四:110105198512120034", "王五:11010519900303004X"}
+            << QString();
+        QTest::addRow("IDs as numbers, %s", ext) << QStringLiteral("id_number.") + ext << QStringList{}
+                                                 << QStringLiteral("第 2、3 行的身份证号在表格中是数字");
+    }
+    QTest::newRow("15-digit IDs as numbers")
+        << "old15_number.xlsx" << QStringList{"赵六:110105900101002", "钱七:11010519900303004X"} << QString();
+    QTest::newRow("password") << "password.xls" << QStringList{} << QStringLiteral("表格文件有密码保护");
+    QTest::newRow("cut short") << "corrupt.xlsx" << QStringList{} << QStringLiteral("表格文件无法读取");
+}
+
+void TestPassengerImport::fromSheets() {
+    QFETCH(QString, file);
+    QFETCH(QStringList, stored);
+    QFETCH(QString, refusal);
+    PassengerFixture f;
+    runImport(f, QStringLiteral(TRELWICK_TEST_DATA "/sheets/") + file);
+    const QString said = Prompt::Test::shown().last().text;
+    if (refusal.isEmpty())
+        QCOMPARE(said, QStringLiteral("导入成功,请确认. 共 %1 项").arg(stored.size()));
+    else
+        QVERIFY2(
+            said.startsWith(QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 0 项已被导入.ERROR:") + refusal),
+            qPrintable(said));
+    QStringList got;
+    for (int i = 0; i < f.panel->model().count(); ++i)
+        got << f.panel->model().subItem(i, PassengerRow::Name) + QLatin1Char(':') +
+                   f.panel->model().subItem(i, PassengerRow::CardID);
+    got.sort();
+    stored.sort();
+    QCOMPARE(got, stored);
+    QCOMPARE(f.folder.text("select group_concat(typeof(CardID)) from (select distinct CardID from _Customer)")
+                 .split(QLatin1Char(','), Qt::SkipEmptyParts)
+                 .filter(QStringLiteral("text"))
+                 .size(),
+             stored.size());
 }
 
 QTEST_MAIN(TestPassengerImport)

@@ -1,0 +1,99 @@
+#include "common/XlsxTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace XlsxTable {
+namespace {
+
+// Width in character cells: a Chinese character takes two.
+int textWidth(const QString& text) {
+    int w = 0;
+    for (const QChar c : text)
+        w += c.unicode() >= 0x1100 ? 2 : 1;
+    return w;
+}
+
+bool fail(QString* error, const QString& path, const QString& why) {
+    if (error) *error = QStringLiteral("无法写入文件 %1: %2").arg(path, why);
+    return false;
+}
+
+} // namespace
+
+bool write(const QString& path, const QStringList& header, const QList<QStringList>& rows, QString* error) {
+    const QFileInfo target(path);
+    // A name held, not a file kept open: the writer makes the file itself, under this name.
+    QString temp;
+    {
+        QTemporaryFile reserve(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                               QStringLiteral(".XXXXXX"));
+        if (!reserve.open()) return fail(error, path, reserve.errorString());
+        reserve.setAutoRemove(false);
+        temp = reserve.fileName();
+    }
+    const QByteArray tempName = QFile::encodeName(temp);
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE; // rows go out as they are written: 100,000 passengers stay small in memory
+    QByteArray tmpdir = QFile::encodeName(target.absolutePath());
+    options.tmpdir = tmpdir.data();
+    lxw_workbook* book = workbook_new_opt(tempName.constData(), &options);
+    if (!book) {
+        QFile::remove(temp);
+        return fail(error, path, QStringLiteral("无法创建工作簿"));
+    }
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format* bold = workbook_add_format(book);
+    format_set_bold(bold);
+
+    // Widths must be set before the rows go out in constant-memory mode.
+    QList<int> widths;
+    auto measure = [&widths](const QStringList& cells) {
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            if (widths.size() <= c) widths.append(0);
+            widths[c] = std::max(widths[c], textWidth(cells.at(c)));
+        }
+    };
+    measure(header);
+    for (const QStringList& r : rows)
+        measure(r);
+    for (qsizetype c = 0; c < widths.size(); ++c)
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::min(widths[c] + 2, 80), nullptr);
+    worksheet_freeze_panes(sheet, 1, 0);
+
+    lxw_error status = LXW_NO_ERROR;
+    auto put = [&](lxw_row_t r, const QStringList& cells, lxw_format* format) {
+        for (qsizetype c = 0; c < cells.size() && status == LXW_NO_ERROR; ++c) {
+            if (cells.at(c).isEmpty()) continue;
+            status = worksheet_write_string(sheet, r, lxw_col_t(c), cells.at(c).toUtf8().constData(), format);
+        }
+    };
+    put(0, header, bold);
+    for (qsizetype r = 0; r < rows.size() && status == LXW_NO_ERROR; ++r)
+        put(lxw_row_t(r + 1), rows.at(r), nullptr);
+    const lxw_error closed = workbook_close(book);
+    if (status == LXW_NO_ERROR) status = closed;
+    if (status != LXW_NO_ERROR) {
+        QFile::remove(temp);
+        return fail(error, path, QString::fromUtf8(lxw_strerror(status)));
+    }
+    // The temporary name was made private; the workbook gets what a file saved there normally gets.
+    QFile::setPermissions(temp, target.exists()
+                                    ? target.permissions()
+                                    : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        QFile::remove(temp);
+        return fail(error, path, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    return true;
+}
+
+} // namespace XlsxTable

@@ -1,0 +1,163 @@
+#include "../passengers/PassengerFixture.h"
+
+#include "common/Prompt.h"
+#include "passengers/GroupProgress.h"
+#include "passengers/PassengerModel.h"
+#include "report/BookingReport.h"
+#include "report/ReportCommand.h"
+
+#include <QPrinter>
+#include <QProcess>
+#include <QtTest>
+
+// 文件 → 订票报告: the PDF read back by pdftotext, as the customer would read it.
+class TestBookingReport : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { VERIFY_PROMPTS_USED(); }
+
+    void maskId_data();
+    void maskId();
+    void pdfHasEveryOrderAndPassenger_data();
+    void pdfHasEveryOrderAndPassenger();
+    void printsThroughTheDialog();
+    void noGroup();
+    void progressFollowsTheStore();
+
+private:
+    // The booked, waiting and suspended passengers of a small group, and `extra` more waiting ones.
+    static void fill(PassengerFixture& f, int extra) {
+        f.addPassenger("1", "张三", "110105199001010021", 2, "E123456789");
+        f.addPassenger("2", "李四", "11010519900303004X", 2, "E123456789");
+        f.addPassenger("3", "王五", "110105198512120034", 2, "E987654321");
+        f.addPassenger("4", "赵六", "110105900101002", 0);
+        f.addPassenger("5", "钱七", "110105199202020056", 1);
+        for (int i = 0; i < extra; ++i)
+            f.addPassenger(QString::number(6 + i), QStringLiteral("乘客%1").arg(i),
+                           QStringLiteral("1101052000010100%1").arg(i % 100, 2, 10, QLatin1Char('0')));
+    }
+    static QString run(const QString& program, const QStringList& args) {
+        QProcess p;
+        p.start(program, args);
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return QStringLiteral("FAILED: ") + QString::fromUtf8(p.readAllStandardError());
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+};
+
+void TestBookingReport::maskId_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("masked");
+    QTest::newRow("18 digits") << "110105199001010021"
+                               << "110105********0021";
+    QTest::newRow("ends in X") << "11010519900303004X"
+                               << "110105********004X";
+    QTest::newRow("15 digits") << "110105900101002"
+                               << "110105*****1002";
+    QTest::newRow("short") << "1234"
+                           << "***4";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestBookingReport::maskId() {
+    QFETCH(QString, id);
+    QFETCH(QString, masked);
+    QCOMPARE(BookingReport::maskId(id), masked);
+}
+
+void TestBookingReport::pdfHasEveryOrderAndPassenger_data() {
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<int>("extra");
+    QTest::addColumn<QString>("pages");
+    QTest::newRow("masked, one page") << false << 0 << "第 1 页,共 1 页";
+    QTest::newRow("full numbers") << true << 0 << "第 1 页,共 1 页";
+    QTest::newRow("masked, several pages") << false << 150 << "第 4 页,共 4 页";
+}
+
+void TestBookingReport::pdfHasEveryOrderAndPassenger() {
+    QFETCH(bool, full);
+    QFETCH(int, extra);
+    QFETCH(QString, pages);
+    PassengerFixture f;
+    fill(f, extra);
+    const QString path = f.folder.path() + QStringLiteral("report.pdf");
+    Prompt::Test::answer(full ? Prompt::Yes : Prompt::No);
+    Prompt::Test::answerText(path);
+    ReportCommand::saveClick(f.window.get(), f.group);
+    QCOMPARE(Prompt::Test::shown().last().text, QStringLiteral("订票报告已保存."));
+    QCOMPARE(Prompt::Test::shown().at(1).suggested, QStringLiteral("一团订票报告.pdf"));
+
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    QVERIFY2(!text.startsWith(QStringLiteral("FAILED")), qPrintable(text));
+    for (const char* s : {"订票报告:一团", "车次 K1", "日期 0305", "订单号 E123456789(2 人)", "订单号 E987654321(1 人)",
+                          "张三", "李四", "王五", "赵六", "钱七", "未订票", "挂起", "已订票 3 人", "挂起 1 人"})
+        QVERIFY2(text.contains(QString::fromUtf8(s)), s);
+    QVERIFY(text.contains(pages));
+    for (int i = 0; i < extra; ++i)
+        QVERIFY(text.contains(QStringLiteral("乘客%1 ").arg(i)));
+    const QStringList ids{"110105199001010021", "11010519900303004X", "110105198512120034", "110105900101002",
+                          "110105199202020056"};
+    for (const QString& id : ids) {
+        QCOMPARE(text.contains(id), full);
+        QCOMPARE(text.contains(BookingReport::maskId(id)), !full);
+    }
+    // The Chinese font travels inside the file.
+    const QString fonts = run(QStringLiteral("pdffonts"), {path});
+    QVERIFY2(fonts.contains(QStringLiteral("WenQuanYi")) && fonts.contains(QStringLiteral(" yes ")), qPrintable(fonts));
+    const QString info = run(QStringLiteral("pdfinfo"), {path});
+    QVERIFY2(info.contains(QStringLiteral("595 x 842 pts (A4)")), qPrintable(info));
+}
+
+void TestBookingReport::printsThroughTheDialog() {
+    PassengerFixture f;
+    fill(f, 0);
+    const QString path = f.folder.path() + QStringLiteral("printed.pdf");
+    bool asked = false;
+    ReportCommand::printerChooser() = [&](QPrinter& printer, QWidget*) {
+        asked = true;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        return true;
+    };
+    Prompt::Test::answer(Prompt::No);
+    ReportCommand::printClick(f.window.get(), f.group);
+    QVERIFY(asked);
+    const QString text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    QVERIFY2(text.contains(QStringLiteral("订单号 E987654321")) && text.contains(QStringLiteral("110105********0021")),
+             qPrintable(text));
+
+    // Cancelled in the dialog: nothing printed.
+    QFile::remove(path);
+    ReportCommand::printerChooser() = [](QPrinter&, QWidget*) { return false; };
+    Prompt::Test::answer(Prompt::No);
+    ReportCommand::printClick(f.window.get(), f.group);
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestBookingReport::noGroup() {
+    PassengerFixture f;
+    f.group.id.clear();
+    ReportCommand::saveClick(f.window.get(), f.group);
+    QCOMPARE(Prompt::Test::texts(), QStringList{"请选择分组."});
+}
+
+void TestBookingReport::progressFollowsTheStore() {
+    PassengerFixture f;
+    fill(f, 0);
+    GroupProgress bar(*f.panel);
+    f.load();
+    QTRY_COMPARE(bar.format(), QStringLiteral("已订票 3 / 共 5 人"));
+    QCOMPARE(bar.value(), 3);
+    QCOMPARE(bar.maximum(), 5);
+    // An order confirmed changes the list's row; the bar counts again from the store.
+    f.folder.exec(QStringLiteral("update _Customer set Status=2,OrderID='E1' where CustomerName='赵六'"));
+    f.panel->model().setStatus(f.rowOf(f.folder.scalar("select Uniqid from _Customer where CustomerName='赵六'")), 2);
+    QTRY_COMPARE(bar.format(), QStringLiteral("已订票 4 / 共 5 人"));
+    f.group.id.clear();
+    bar.refresh();
+    QCOMPARE(bar.format(), QStringLiteral("未选择分组"));
+}
+
+QTEST_MAIN(TestBookingReport)
+#include "tst_booking_report.moc"
