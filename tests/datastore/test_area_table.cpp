@@ -1,6 +1,7 @@
 // The shipped area-code table against the telephone number library's offline geocoder, asked afresh here with other
 // subscriber numbers than the generator used: every shipped code names the geocoder's place, and no code the
 // geocoder knows is missing.
+#include "common/Prompt.h"
 #include "datastore/NationalAreaCodes.h"
 #include "support/TestFolder.h"
 
@@ -101,7 +102,8 @@ private slots:
                  QStringLiteral("京城"));
         QCOMPARE(folder.text(QStringLiteral("select Tagname from _AreaNumber where CodeID='0991'")),
                  shipped().value(QStringLiteral("0991")));
-        QVERIFY(NationalAreaCodes::insertMissing(QSet<QString>(shipped().keyBegin(), shipped().keyEnd())).isEmpty());
+        const QMap<QString, QString> table = shipped();
+        QVERIFY(NationalAreaCodes::insertMissing(QSet<QString>(table.keyBegin(), table.keyEnd())).isEmpty());
     }
 };
 
