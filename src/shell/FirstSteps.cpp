@@ -42,8 +42,9 @@ FirstSteps::FirstSteps(QWidget* parent) : QWidget(parent) {
         steps->addWidget(button, row, 2, Qt::AlignTop);
         return button;
     };
-    NewGroup = step(0, "_FirstNewGroup", QStringLiteral("新建一个分组:组名、车次、日期、乘车站和到达站.以后在 操作 → "
-                                                         "分组管理 中修改、删除或从文件导入分组."),
+    NewGroup = step(0, "_FirstNewGroup",
+                    QStringLiteral("新建一个分组:组名、车次、日期、乘车站和到达站.以后在 操作 → "
+                                   "分组管理 中修改、删除或从文件导入分组."),
                     QStringLiteral("新建分组"));
     Import = step(1, "_FirstImport", QStringLiteral("把乘客名单导入分组:带标题的 CSV 文件,每行 序号,姓名,身份证号."),
                   QStringLiteral("导入乘客"));

@@ -10,10 +10,10 @@ class FirstSteps : public QWidget {
 public:
     explicit FirstSteps(QWidget* parent = nullptr);
 
-    QPushButton* NewGroup;   // 新建分组
-    QPushButton* Import;     // 导入乘客
-    QPushButton* LineSetup;  // 设置线路
-    QLabel* Guide;           // the link to the guide
+    QPushButton* NewGroup;  // 新建分组
+    QPushButton* Import;    // 导入乘客
+    QPushButton* LineSetup; // 设置线路
+    QLabel* Guide;          // the link to the guide
 
 signals:
     void guideRequested();

@@ -9,7 +9,13 @@ QString setting(const char* key, const char* fallback) {
 } // namespace
 
 namespace HelpAddresses {
-QString site() { return setting("Help/Site", "http://www.trelwick.example/"); }
-QString feedback() { return setting("Help/Feedback", "support@trelwick.example"); }
-QString help() { return setting("Help/Url", ""); }
+QString site() {
+    return setting("Help/Site", "http://www.trelwick.example/");
+}
+QString feedback() {
+    return setting("Help/Feedback", "support@trelwick.example");
+}
+QString help() {
+    return setting("Help/Url", "");
+}
 } // namespace HelpAddresses

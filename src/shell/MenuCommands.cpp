@@ -76,7 +76,8 @@ void MenuCommands::openGuide(const QString& chapter) {
 
 void MenuCommands::K1Click() {
     const QString site = HelpAddresses::site();
-    if (!m_opener->openAddress(site)) cannotOpen(m_main, QStringLiteral("官方网站"), QString::fromUtf8(NoBrowser), site);
+    if (!m_opener->openAddress(site))
+        cannotOpen(m_main, QStringLiteral("官方网站"), QString::fromUtf8(NoBrowser), site);
 }
 
 void MenuCommands::N5Click() {

@@ -41,7 +41,7 @@ public:
     GroupBar* groupBar;
     QTabWidget* PageControl;
     PassengerPanel* passengers;
-    FirstSteps* firstSteps;  // in the passengers' place while there is no group
+    FirstSteps* firstSteps;   // in the passengers' place while there is no group
     QStackedWidget* listArea; // holds the two
     DebugMemo* Debug;
     QSplitter* Splitter1;

@@ -59,9 +59,8 @@ private slots:
             QVERIFY2(form.match(row.key()).hasMatch(), qPrintable(row.key()));
             const QStringList places = placesFor(row.key());
             QVERIFY2(!places.isEmpty(), qPrintable(row.key() + QStringLiteral(": the geocoder knows no place")));
-            QVERIFY2(places.contains(row.value()),
-                     qPrintable(row.key() + QLatin1Char(' ') + row.value() + QStringLiteral(" vs ") +
-                                places.join(QLatin1Char('/'))));
+            QVERIFY2(places.contains(row.value()), qPrintable(row.key() + QLatin1Char(' ') + row.value() +
+                                                              QStringLiteral(" vs ") + places.join(QLatin1Char('/'))));
         }
     }
 

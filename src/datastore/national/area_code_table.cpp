@@ -22,8 +22,10 @@ namespace {
 // A trunk code is two digits (10, 2x) or three (3xx-9xx); the subscriber number after it has seven or eight digits.
 std::vector<std::string> candidateCodes() {
     std::vector<std::string> codes{"10"};
-    for (int c = 20; c <= 29; ++c) codes.push_back(std::to_string(c));
-    for (int c = 300; c <= 999; ++c) codes.push_back(std::to_string(c));
+    for (int c = 20; c <= 29; ++c)
+        codes.push_back(std::to_string(c));
+    for (int c = 300; c <= 999; ++c)
+        codes.push_back(std::to_string(c));
     return codes;
 }
 
@@ -36,7 +38,8 @@ std::string placeOf(const std::string& code, const PhoneNumberUtil& util, const 
         for (char first = '2'; first <= '8'; ++first) {
             std::string subscriber(length, '0');
             subscriber[0] = first;
-            for (int i = 1; i < length; ++i) subscriber[i] = char('0' + (i * 3 + first) % 10);
+            for (int i = 1; i < length; ++i)
+                subscriber[i] = char('0' + (i * 3 + first) % 10);
             PhoneNumber number;
             if (util.Parse("0" + code + subscriber, "CN", &number) != PhoneNumberUtil::NO_PARSING_ERROR) continue;
             if (!util.IsValidNumber(number) || util.GetNumberType(number) != PhoneNumberUtil::FIXED_LINE) continue;
