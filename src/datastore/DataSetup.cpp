@@ -4,6 +4,7 @@
 #include "common/Settings.h"
 #include "datastore/Connection.h"
 #include "datastore/DbError.h"
+#include "datastore/NationalAreaCodes.h"
 #include "datastore/Schema.h"
 
 #include <QFile>
@@ -25,7 +26,9 @@ void createDatabase(const QString& path, const QString& password) {
     QFile::remove(draft);
     try {
         auto db = Connection::create(draft, password);
-        db->exec(QStringLiteral("begin;\n") + Schema::sql() + QStringLiteral("\ncommit;"));
+        // A new database starts with the country's area codes, so the picker is of use from the first call on.
+        db->exec(QStringLiteral("begin;\n") + Schema::sql() + QLatin1Char('\n') + NationalAreaCodes::insertMissing() +
+                 QStringLiteral("\ncommit;"));
     } catch (const DbError&) {
         QFile::remove(draft);
         throw;

@@ -28,11 +28,7 @@ void addDemo(Connection& db) {
         "insert into _Customer(Seq,CustomerName,CardID,uGroup,Status) select '3','李娜','32010219780615002X',2,1;"
         "insert into _Customer(Seq,CustomerName,CardID,uGroup,Status,OrderID) "
         "select '4','刘洋','440301199201014413',2,2,'E123456789';"
-        "insert into _Customer(Seq,CustomerName,CardID,uGroup) select '1','陈静','510104198807082340',1;"
-        "insert into _AreaNumber(CodeID,Tagname) select '010','北京';"
-        "insert into _AreaNumber(CodeID,Tagname) select '021','上海';"
-        "insert into _AreaNumber(CodeID,Tagname) select '020','广州';"
-        "insert into _AreaNumber(CodeID,Tagname) select '0755','深圳';"));
+        "insert into _Customer(Seq,CustomerName,CardID,uGroup) select '1','陈静','510104198807082340',1;"));
 }
 
 } // namespace

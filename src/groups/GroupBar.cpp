@@ -94,6 +94,15 @@ TfrmGroupAdmin* GroupBar::groupAdmin() {
 
 void GroupBar::AccountAdminClick() {
     groupAdmin()->exec();
+    reloadAfterAdmin();
+}
+
+void GroupBar::NewGroupClick() {
+    groupAdmin()->AddClick();
+    reloadAfterAdmin();
+}
+
+void GroupBar::reloadAfterAdmin() {
     GetGroupList();
     updateRecordPaths();
     emit groupChanged();

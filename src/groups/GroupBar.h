@@ -35,6 +35,10 @@ public:
     QString recordFolder() const override { return m_recordFolder; }
     QString tempRecordFile() const override { return m_tempFile; }
     void blankTripFields() override;
+    void openAdmin() override { AccountAdminClick(); }
+    // The group dialog straight away, as 添加新分组 in the administration does; afterwards as AccountAdminClick.
+    void NewGroupClick();
+    bool hasGroups() const { return Grouplist->count() > 0; }
 
     QComboBox* Grouplist;
     QComboBox* TrainNumber;
@@ -48,6 +52,8 @@ signals:
     void groupChanged();
 
 private:
+    void reloadAfterAdmin();
+
     QString m_recordFolder;
     QString m_tempFile;
     TfrmGroupAdmin* m_admin = nullptr;

@@ -18,4 +18,6 @@ public:
     virtual QString tempRecordFile() const = 0;
     // Blanks the displayed trip texts (the passenger list does this when there is no group).
     virtual void blankTripFields() = 0;
+    // Opens the group administration, where groups are made (nothing where there is none to open).
+    virtual void openAdmin() {}
 };

@@ -3,6 +3,7 @@
 #include "common/AppInfo.h"
 #include "common/Icons.h"
 #include "common/Settings.h"
+#include "shell/HelpAddresses.h"
 
 #include <QKeyEvent>
 #include <QScreen>
@@ -10,17 +11,22 @@
 namespace {
 struct ContactLine {
     const char* key;
-    const char* fallback;
     QPoint at;
 };
-const ContactLine Lines[3] = {{"About/Line1", "网址：http://www.trelwick.example/", {29, 216}},
-                              {"About/Line2", "邮箱：support@trelwick.example", {29, 234}},
-                              {"About/Line3", "即时通讯：80000000", {28, 252}}};
+const ContactLine Lines[3] = {{"About/Line1", {29, 216}}, {"About/Line2", {29, 234}}, {"About/Line3", {28, 252}}};
+
+// Without lines of their own, the about window names the web site and feedback address the help menu opens; a
+// third line (messaging, telephone) shows only when set.
+QString fallbackLine(int i) {
+    if (i == 0) return QStringLiteral("网址：") + HelpAddresses::site();
+    if (i == 1) return QStringLiteral("邮箱：") + HelpAddresses::feedback();
+    return {};
+}
 } // namespace
 
 TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setWindowTitle(QStringLiteral("关于"));
     setFixedSize(469, 309);
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -61,8 +67,11 @@ void TfrmAbout::FormShow() {
     Version->adjustSize();
     const Settings settings;
     for (int i = 0; i < 3; ++i) {
-        Contact[i]->setText(settings.value(QString::fromLatin1(Lines[i].key), QString::fromUtf8(Lines[i].fallback)));
+        // A line left empty in the settings is hidden rather than shown as a bare label.
+        const QString line = settings.value(QString::fromLatin1(Lines[i].key), fallbackLine(i)).trimmed();
+        Contact[i]->setText(line);
         Contact[i]->adjustSize();
+        Contact[i]->setVisible(!line.isEmpty());
     }
 }
 
@@ -71,10 +80,10 @@ void TfrmAbout::Image2Click() {
 }
 
 void TfrmAbout::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
-    if (key == Qt::Key_W && (modifiers & Qt::ControlModifier)) close();
+    if ((key == Qt::Key_W && (modifiers & Qt::ControlModifier)) || key == Qt::Key_Escape) close();
 }
 
-// Every key comes here first and only Ctrl+W does anything; the dialog's own Escape and Enter handling is skipped.
+// Every key comes here first and only Ctrl+W and Escape do anything; Enter does not close the window.
 void TfrmAbout::keyPressEvent(QKeyEvent* e) {
     FormKeyDown(e->key(), e->modifiers());
     e->accept();

@@ -3,8 +3,8 @@
 #include <QFrame>
 #include <QLabel>
 
-// The about window: a frameless picture with the version and three contact lines. A click on it or Ctrl+W closes
-// it; no other key does (Escape and Enter included).
+// The about window: a picture in an ordinary window frame with the version and up to three contact lines (a line left
+// empty in the settings is hidden). A click on it, Escape or Ctrl+W closes it; no other key does (Enter included).
 class TfrmAbout : public QDialog {
     Q_OBJECT
 public:

@@ -16,6 +16,7 @@
 #include "playback/PlaybackController.h"
 #include "playback/QtMediaPlayer.h"
 #include "report/ReportCommand.h"
+#include "shell/FirstSteps.h"
 #include "telephony/PhonicUbox.h"
 #include "telephony/TelephonyController.h"
 #include "telephony/TelephonyPanel.h"
@@ -98,7 +99,11 @@ void TfrmMain::buildCentre() {
     processPanel = new ProcessPanel(page);
     passengers = new PassengerPanel(*groupBar, *processPanel, centre);
     Debug = new DebugMemo(centre);
-    centreLayout->addWidget(passengers, 1);
+    listArea = new QStackedWidget(centre);
+    firstSteps = new FirstSteps(listArea);
+    listArea->addWidget(passengers);
+    listArea->addWidget(firstSteps);
+    centreLayout->addWidget(listArea, 1);
     centreLayout->addWidget(Debug);
     // The right panel scrolls rather than forcing its full height on the window: on a 1366 x 768 screen with a title
     // bar and a taskbar the window would otherwise reach below the screen and lose its status bar.
@@ -157,9 +162,13 @@ void TfrmMain::wireRooms() {
     connect(menu->ReportPrint, &QAction::triggered, this, [this] { ReportCommand::printClick(this, *groupBar); });
 
     // groups
-    connect(groupBar, &GroupBar::groupChanged, this,
-            [this] { guarded(this, [this] { passengers->RefreshData(passengers->keyword()); }); });
+    connect(groupBar, &GroupBar::groupChanged, this, [this] {
+        showListOrFirstSteps();
+        guarded(this, [this] { passengers->RefreshData(passengers->keyword()); });
+    });
     const auto accountAdmin = [this] { guarded(this, [this] { groupBar->AccountAdminClick(); }); };
+    connect(firstSteps->NewGroup, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { groupBar->NewGroupClick(); }); });
     connect(AccountAdmin, &QToolButton::clicked, this, accountAdmin);
     connect(menu->AccountAdmin, &QAction::triggered, this, accountAdmin);
 
@@ -168,11 +177,15 @@ void TfrmMain::wireRooms() {
     connect(ImportDetail, &QToolButton::clicked, passengers, [this] { passengers->importer().ImportDetailClick(); });
     connect(menu->ImportDetail, &QAction::triggered, passengers,
             [this] { passengers->importer().ImportDetailClick(); });
+    connect(firstSteps->Import, &QPushButton::clicked, passengers,
+            [this] { passengers->importer().ImportDetailClick(); });
 
     // telephony
     auto* calls =
         new TelephonyController(std::make_unique<PhonicUbox>(), *telephony, *Debug, *passengers, *groupBar, this);
-    connect(menu->LineSetup, &QAction::triggered, calls, [calls] { calls->line.LineSetupClick(); });
+    const auto lineSetup = [calls] { calls->line.LineSetupClick(); };
+    connect(menu->LineSetup, &QAction::triggered, calls, lineSetup);
+    connect(firstSteps->LineSetup, &QPushButton::clicked, calls, lineSetup);
 
     // playback
     new PlaybackController(*passengers, *groupBar, *Debug, std::make_unique<QtMediaPlayer>(), this);
@@ -190,6 +203,13 @@ void TfrmMain::wireRooms() {
     connect(menu->N5, &QAction::triggered, commands, &MenuCommands::N5Click);
     connect(menu->U1, &QAction::triggered, commands, &MenuCommands::U1Click);
     connect(menu->A1, &QAction::triggered, commands, &MenuCommands::A1Click);
+    commands->setLineSetup(lineSetup);
+    connect(firstSteps, &FirstSteps::guideRequested, commands,
+            [commands] { commands->openGuide(QStringLiteral("first-use")); });
+}
+
+void TfrmMain::showListOrFirstSteps() {
+    listArea->setCurrentWidget(groupBar->hasGroups() ? static_cast<QWidget*>(passengers) : firstSteps);
 }
 
 void TfrmMain::FormCreate() {
@@ -212,6 +232,7 @@ void TfrmMain::FormShow() {
     // to the title of every other window and message box ("提示 — 岚柏铁路…").
     guarded(this, [this] {
         groupBar->GetGroupList();
+        showListOrFirstSteps();
         groupBar->updateRecordPaths();
         passengers->RefreshData(passengers->keyword());
     });

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -13,6 +14,7 @@
 
 class AreaCodeEntry;
 class DebugMemo;
+class FirstSteps;
 class GroupBar;
 class GroupProgress;
 class PassengerPanel;
@@ -40,6 +42,8 @@ public:
     GroupBar* groupBar;
     QTabWidget* PageControl;
     PassengerPanel* passengers;
+    FirstSteps* firstSteps;   // in the passengers' place while there is no group
+    QStackedWidget* listArea; // holds the two
     DebugMemo* Debug;
     QSplitter* Splitter1;
     TelephonyPanel* telephony;
@@ -63,6 +67,8 @@ private:
     void buildCentre();
     void buildStatusBar();
     void wireRooms();
+    // The first steps while the database holds no group, the passenger list as soon as one exists.
+    void showListOrFirstSteps();
 
     bool m_shown = false;
 };

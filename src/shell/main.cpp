@@ -1,3 +1,4 @@
+#include "areacodes/NationalAreaCodeOffer.h"
 #include "common/AppInfo.h"
 #include "common/Icons.h"
 #include "datastore/TADOMain.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     font.setPixelSize(12);
     QApplication::setFont(font);
     QApplication::setWindowIcon(Icons::program());
+    // Docks and task bars match the windows to the menu entry by this name (and by StartupWMClass in that entry).
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.trelwick.Trelwick"));
     loadQtChineseTranslations();
     AppInfo::initFromRunningExecutable();
 
@@ -50,6 +53,7 @@ int main(int argc, char** argv) {
             return;
         try {
             frmMain = new TfrmMain;
+            NationalAreaCodeOffer::afterFirstShow(frmMain);
         } catch (...) {
             buildError = std::current_exception();
         }

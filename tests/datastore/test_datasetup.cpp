@@ -5,6 +5,7 @@
 #include "common/Settings.h"
 #include "datastore/Connection.h"
 #include "datastore/DataSetup.h"
+#include "datastore/NationalAreaCodes.h"
 #include "datastore/Query.h"
 #include "datastore/TADOMain.h"
 
@@ -79,6 +80,12 @@ private slots:
         QCOMPARE(tablesOf(TADOMain::databasePath(), key),
                  QStringList({QStringLiteral("_AreaNumber"), QStringLiteral("_Customer"), QStringLiteral("_Group")}));
         QVERIFY_THROWS_EXCEPTION(std::exception, Connection::open(TADOMain::databasePath(), QString()));
+        // The country's area codes come with the new database.
+        Query codes;
+        codes.add(QStringLiteral("select count(*), sum(CodeID='0991' and Tagname like '%乌鲁木齐%') from _AreaNumber"));
+        codes.open();
+        QCOMPARE(codes.fieldAsInteger(0), NationalAreaCodes::TableSize);
+        QCOMPARE(codes.fieldAsInteger(1), 1);
         // Nothing is written beside the installed program.
         QVERIFY(!QDir(AppInfo::programFolder()).exists());
     }

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The Debian package as an operator's machine meets it: built by tools/package, installed with apt-get, started by an
-# ordinary user with its desktop entry's command under Xvfb, its metadata validated, then removed and purged while
-# the user's data stays. Installing needs root; without it the test says so and is skipped.
+# ordinary user with its desktop entry's command under Xvfb and openbox, its metadata validated, then removed and
+# purged while the user's data stays. The new user's first hour is walked through on the way: the three first steps
+# and the windows their buttons open, the first group bringing the list, the national area codes, help without a
+# desktop opener, the about window. Installing needs root; without it the test says so and is skipped.
+# Usage: package.sh [first-start screenshot] [folder for the guide's screenshots]
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 shot=${1:-}
+guide_shots=${2:-}
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: the package test installs a Debian package system-wide and needs root"
@@ -20,6 +24,7 @@ tmp=$(mktemp -d)
 user="tw-pkg-$$"
 home="/home/$user"
 xvfb=
+wm=
 prog=
 # Ends the program started as the user: runuser's child first, then runuser itself.
 stop_prog() {
@@ -32,6 +37,7 @@ stop_prog() {
 }
 cleanup() {
     stop_prog
+    [ -n "$wm" ] && kill "$wm" 2>/dev/null
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
     wait 2>/dev/null
     userdel -r "$user" >/dev/null 2>&1
@@ -68,6 +74,13 @@ appstreamcli validate --no-net /usr/share/metainfo/example.trelwick.Trelwick.met
 [ -f /usr/share/trelwick/guide/index.html ] || fail "operator's guide missing"
 # Minimal systems may leave manual pages out when installing, so the package itself is asked.
 dpkg-deb -c "$repo/$deb" | grep '/usr/share/man/man1/trelwick.1.gz$' >/dev/null || fail "manual page missing from the package"
+dpkg-deb -c "$repo/$deb" | grep '/usr/share/man/zh_CN/man1/trelwick.1.gz$' >/dev/null ||
+    fail "Chinese manual page missing from the package"
+dpkg-deb -f "$repo/$deb" Recommends | grep -q 'xdg-utils' || fail "the package does not recommend xdg-utils"
+grep -q '^StartupWMClass=Trelwick$' "$desktop" || fail "the desktop entry names no StartupWMClass"
+metainfo=/usr/share/metainfo/example.trelwick.Trelwick.metainfo.xml
+grep -q '<name>Trelwick' "$metainfo" && grep -q '<summary>Book' "$metainfo" || fail "AppStream has no English name and summary"
+grep -q '<name xml:lang="zh-CN">岚柏铁路电话订票助手</name>' "$metainfo" || fail "AppStream lost its Chinese name"
 
 useradd -m -s /bin/sh "$user" || fail "useradd"
 exec 5>"$tmp/display"
@@ -75,10 +88,20 @@ Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 1 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$tmp/display")"
+for _ in $(seq 1 100); do xprop -root >/dev/null 2>&1 && break; sleep 0.1; done
+# A window manager, as on an operator's desktop: ordinary frames, and Escape reaches the window that has the focus.
+mkdir -p "$tmp/xdg"
+XDG_CONFIG_HOME="$tmp/xdg" openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+wm=$!
+for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+user_path=/usr/local/bin:/usr/bin:/bin
 as_user() { # runs a command line as the user, in a login-like environment, from the user's home
-    runuser -u "$user" -- env -i HOME="$home" USER="$user" LOGNAME="$user" PATH=/usr/local/bin:/usr/bin:/bin \
-        DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 sh -c "cd && exec $1"
+    runuser -u "$user" -- env -i HOME="$home" USER="$user" LOGNAME="$user" PATH="$user_path" \
+        DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 /bin/sh -c "cd && exec $1"
 }
 
 before=$(md5sum /usr/lib/trelwick/Trelwick)
@@ -107,6 +130,92 @@ key=$(sed -n 's/^Password=//p' "$config/Trelwick.ini")
 tables=$(sqlcipher "$data/VoiceData/VoiceData.db" "PRAGMA key='$key';" ".tables" 2>&1)
 echo "$tables" | grep -q _Customer || fail "the new database does not open with its key: $tables"
 sqlcipher "$data/VoiceData/VoiceData.db" ".tables" >/dev/null 2>&1 && fail "the new database opens without its key"
+sql() { sqlcipher "$data/VoiceData/VoiceData.db" "PRAGMA key='$key';" "$1" 2>/dev/null | tail -n1; }
+
+# Docks and task bars match the window to the menu entry by its class.
+xprop -id "$win" WM_CLASS | grep -q '"Trelwick"' || fail "the main window's class is not Trelwick: $(xprop -id "$win" WM_CLASS)"
+
+# Places in the main window, counted from its top left corner (the window as it first opens on a 1280x800 screen).
+step_new="829 173"      # 新建分组
+step_import="829 211"   # 导入乘客
+step_line="829 249"     # 设置线路
+code_field="990 101"    # 区号 field
+code_button="1020 101"  # its picker button
+click() { xdotool mousemove --window "$win" $1 click 1; sleep "${2:-0.5}"; }
+wait_window() { # <name pattern> [seconds]: prints the id of a visible window with that name
+    local id
+    for _ in $(seq 1 $((${2:-10} * 5))); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.2
+    done
+    return 1
+}
+wait_gone() { # <window id>
+    for _ in $(seq 1 50); do xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+        xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0; sleep 0.2; done
+    return 1
+}
+# The selected text of the field that has the focus, as Ctrl+C copies it.
+copied_text() {
+    printf '' | xclip -selection clipboard
+    xdotool key --clearmodifiers ctrl+c
+    sleep 0.4
+    xclip -o -selection clipboard 2>/dev/null
+}
+guide_shot() { [ -n "$guide_shots" ] && import -window root "$guide_shots/$1" 2>/dev/null; return 0; }
+guide_shot first-start.png
+
+# A new database holds the country's area codes.
+[ "$(sql "select count(*) from _AreaNumber;")" -ge 300 ] || fail "the new database lacks the national area codes"
+for pair in "010 北京" "020 广州" "0991 乌鲁木齐"; do
+    set -- $pair
+    sql "select Tagname from _AreaNumber where CodeID='$1';" | grep -q "$2" || fail "area code $1 is not $2"
+done
+
+# The first steps: 设置线路 opens the line settings.
+click "$step_line"
+w=$(wait_window '^线路设置$') || fail "设置线路 did not open the line settings"
+guide_shot line-settings.png
+xdotool key --window "$w" Escape
+wait_gone "$w" || fail "the line settings did not close"
+# 导入乘客 without a group says where groups are made and offers 分组管理.
+click "$step_import"
+w=$(wait_window '^提示$') || fail "导入乘客 without a group said nothing"
+xdotool key y
+w=$(wait_window '^分组管理$') || fail "是 did not open 分组管理"
+xdotool key Escape
+wait_gone "$w" || fail "分组管理 did not close"
+[ "$(sql "select count(*) from _Group;")" = 0 ] || fail "a group appeared from nowhere"
+# 新建分组 opens the group dialog; the group made there brings the passenger list.
+click "$step_new"
+w=$(wait_window '^添加新分组$') || fail "新建分组 did not open the group dialog"
+xdotool type --delay 60 "tuan1"; xdotool key Tab
+xdotool type --delay 60 "K1"; xdotool key Tab
+xdotool type --delay 60 "0305"
+guide_shot new-group.png
+xdotool key Tab Tab Tab space
+wait_gone "$w" || fail "the group dialog did not close"
+[ "$(sql "select count(*) from _Group;")" = 1 ] || fail "新建分组 made no group"
+sleep 0.5
+# The steps are gone: where 新建分组 was, the (empty) list takes the click and nothing opens.
+click "$step_new" 1
+wait_window '^添加新分组$' 1 >/dev/null && fail "the first steps still show after the first group"
+
+# The area-code field finds the national table's places.
+click "$code_field"
+xdotool key ctrl+a
+xdotool type --delay 60 "0991"
+xdotool key Tab
+sleep 0.5
+xdotool key ctrl+a
+city=$(copied_text)
+echo "$city" | grep -q '乌鲁木齐' || fail "0991 was not looked up as 乌鲁木齐: '$city'"
+click "$code_button"
+w=$(wait_window '^选择区号$') || fail "the area-code picker did not open"
+guide_shot area-codes.png
+xdotool key Escape
+wait_gone "$w" || fail "the area-code picker did not close"
 
 # 文件(&F) → 退出(&X) ends the installed program as it ends the portable one.
 xdotool windowfocus --sync "$win" 2>/dev/null
@@ -117,6 +226,49 @@ for _ in $(seq 1 50); do kill -0 "$prog" 2>/dev/null || break; sleep 0.2; done
 kill -0 "$prog" 2>/dev/null && fail "退出 did not end the installed program"
 wait "$prog" 2>/dev/null
 prog=
+
+# Without a desktop opener (no xdg-open on PATH) 联机帮助 says so in a message of its own (its text, the guide's path,
+# is checked by the menu commands' test; the screenshot shows it); Esc closes the about window.
+user_path=/usr/lib/trelwick
+as_user /usr/bin/trelwick >"$tmp/program.log" 2>&1 &
+prog=$!
+win=$(wait_window "岚柏铁路电话订票助手 V1.0" 20) || fail "the program did not start again"
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool key --clearmodifiers alt+h
+sleep 0.4
+xdotool key h
+w=$(wait_window '^联机帮助$') || fail "联机帮助 without xdg-open showed nothing"
+grep -q "launcher for 'file:///usr/share/trelwick/guide/index.html'" "$tmp/program.log" ||
+    fail "联机帮助 did not try the installed guide"
+guide_shot no-opener.png
+xdotool key Return
+wait_gone "$w" || fail "the help message did not close"
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool key --clearmodifiers alt+h
+sleep 0.4
+xdotool key a
+w=$(wait_window '^关于$') || fail "关于 did not open the about window"
+guide_shot about.png
+xdotool key Escape
+wait_gone "$w" || fail "Esc did not close the about window"
+# 在线升级 as the main window shows it in an installed program.
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool key --clearmodifiers alt+h
+sleep 0.4
+xdotool key u
+w=$(wait_window '^在线升级$') || fail "在线升级 showed nothing"
+guide_shot update.png
+xdotool key Return
+wait_gone "$w" || fail "the update note did not close"
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool key --clearmodifiers alt+f
+sleep 0.4
+xdotool key x
+for _ in $(seq 1 50); do kill -0 "$prog" 2>/dev/null || break; sleep 0.2; done
+kill -0 "$prog" 2>/dev/null && fail "退出 did not end the program"
+wait "$prog" 2>/dev/null
+prog=
+user_path=/usr/local/bin:/usr/bin:/bin
 
 # The installed Update replaces nothing: it says the package manager updates the program and ends.
 as_user /usr/lib/trelwick/Update >"$tmp/update.log" 2>&1 &

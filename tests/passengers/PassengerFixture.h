@@ -17,6 +17,7 @@ public:
     QString groupName;
     QString folder;
     bool blanked = false;
+    int adminOpened = 0;
 
     QString value() const override { return id; }
     QString name() const override { return groupName; }
@@ -28,6 +29,7 @@ public:
     QString recordFolder() const override { return folder; }
     QString tempRecordFile() const override { return folder + QStringLiteral("RecordWav.~tmp"); }
     void blankTripFields() override { blanked = true; }
+    void openAdmin() override { ++adminOpened; }
 };
 
 // A fresh program folder with one group "一团" selected and the passenger panel of a main window over it.

@@ -20,6 +20,7 @@ private slots:
     void failureUndoingEverythingCountsNothing();
     void progressCountsEveryLine();
     void unreadableFile();
+    void noGroup_data();
     void noGroup();
     void cancelledOrDeclined();
     void filterHidesImported();
@@ -164,15 +165,28 @@ void TestPassengerImport::unreadableFile() {
     QVERIFY(Prompt::Test::shown().last().text.size() > 40);
 }
 
+void TestPassengerImport::noGroup_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("opened");
+    QTest::newRow("open the administration") << int(Prompt::Yes) << 1;
+    QTest::newRow("not now") << int(Prompt::No) << 0;
+}
+
+// Without a group the operator learns where groups are made and may go there at once; no file is asked for.
 void TestPassengerImport::noGroup() {
+    QFETCH(int, answer);
+    QFETCH(int, opened);
     PassengerFixture f;
     f.group.id.clear();
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     f.panel->Keyword->setFocus();
+    Prompt::Test::answer(answer);
     f.panel->importer().ImportDetailClick();
-    QCOMPARE(Prompt::Test::texts(), QStringList{"请选择分组."});
-    QCOMPARE(Prompt::Test::shown().at(0).icon, Prompt::Icon::Warning);
+    QCOMPARE(Prompt::Test::shown().size(), 1);
+    QVERIFY(Prompt::Test::shown().at(0).text.contains(QStringLiteral("分组管理")));
+    QCOMPARE(Prompt::Test::shown().at(0).icon, Prompt::Icon::Question);
+    QCOMPARE(f.group.adminOpened, opened);
     QCOMPARE(QApplication::focusWidget(), f.selector);
 }
 

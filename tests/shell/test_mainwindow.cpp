@@ -3,7 +3,9 @@
 #include "common/DebugMemo.h"
 #include "common/Prompt.h"
 #include "groups/GroupBar.h"
+#include "groups/TfrmGroupModi.h"
 #include "passengers/PassengerPanel.h"
+#include "shell/FirstSteps.h"
 #include "shell/QtTranslations.h"
 #include "shell/TfrmMain.h"
 #include "support/TestFolder.h"
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 class TestMainWindow : public QObject {
@@ -99,6 +102,54 @@ private slots:
         QCOMPARE(w.groupBar->recordFolder(), folder.path() + QStringLiteral("RecordSave/"));
     }
 
+    // A new database holds no group: the list area shows the three first steps until the first group is made.
+    void firstStepsUntilTheFirstGroup() {
+        TestFolder folder;
+        TfrmMain w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.firstSteps->isVisible());
+        QVERIFY(!w.passengers->isVisible());
+        QCOMPARE(w.firstSteps->NewGroup->text(), QStringLiteral("新建分组"));
+        QCOMPARE(w.firstSteps->Import->text(), QStringLiteral("导入乘客"));
+        QCOMPARE(w.firstSteps->LineSetup->text(), QStringLiteral("设置线路"));
+
+        // 导入乘客 before any group says where groups are made.
+        Prompt::Test::answer(Prompt::No);
+        w.firstSteps->Import->click();
+        QCOMPARE(Prompt::Test::shown().size(), 1);
+        QVERIFY(Prompt::Test::shown().at(0).text.contains(QStringLiteral("分组管理")));
+
+        // 新建分组 opens the group dialog itself; the group made there brings the list.
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<TfrmGroupModi*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            title = dialog->windowTitle();
+            dialog->GroupName->setText(QStringLiteral("第一团"));
+            dialog->TrainNumber->setText(QStringLiteral("K1"));
+            dialog->nDate->setText(QStringLiteral("0305"));
+            dialog->OK->click();
+            if (dialog->isVisible()) dialog->reject();
+        });
+        w.firstSteps->NewGroup->click();
+        QCOMPARE(title, QStringLiteral("添加新分组"));
+        QCOMPARE(folder.scalar("select count(*) from _Group"), 1);
+        QVERIFY(w.passengers->isVisible());
+        QVERIFY(!w.firstSteps->isVisible());
+        QCOMPARE(w.groupBar->name(), QStringLiteral("第一团"));
+    }
+
+    void existingGroupsShowTheList() {
+        TestFolder folder;
+        folder.exec("insert into _Group(GroupName,TrainNumber,nDate,nFromStation,nToStation) values('一团','K1',305,1,2)");
+        TfrmMain w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.passengers->isVisible());
+        QVERIFY(!w.firstSteps->isVisible());
+    }
+
     void everyRegionIsThereByName() {
         TestFolder folder;
         TfrmMain w;
@@ -136,6 +187,8 @@ private slots:
 
     void ctrlAltIToggesTheMemoAndTheKeyStillArrives() {
         TestFolder folder;
+        // With a group, so the passenger list (and its keyword field) is shown rather than the first steps.
+        folder.exec("insert into _Group(GroupName,TrainNumber,nDate,nFromStation,nToStation) values('一团','K1',305,1,2)");
         TfrmMain w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));

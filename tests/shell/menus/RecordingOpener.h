@@ -3,19 +3,21 @@
 
 #include <QStringList>
 
-// Records what would have been handed to the desktop: "program <path>" and "address <address>".
+// Records what would have been handed to the desktop: "program <path>" and "address <address>". With refuse set,
+// nothing takes them, as on a desktop without a handler (no xdg-open) or a program that cannot start.
 class RecordingOpener : public ShellOpener {
 public:
-    explicit RecordingOpener(QStringList& log) : m_log(log) {}
+    explicit RecordingOpener(QStringList& log, bool refuse = false) : m_log(log), m_refuse(refuse) {}
     bool openProgram(const QString& path) override {
         m_log.append(QStringLiteral("program ") + path);
-        return true;
+        return !m_refuse;
     }
     bool openAddress(const QString& address) override {
         m_log.append(QStringLiteral("address ") + address);
-        return true;
+        return !m_refuse;
     }
 
 private:
     QStringList& m_log;
+    bool m_refuse;
 };

@@ -37,8 +37,8 @@ private slots:
 
     void calculator_data();
     void calculator();
-    void registerProvider_data();
-    void registerProvider();
+    void calculatorThatDoesNotStart();
+    void databaseIsBuiltIn();
     void boxLibraryInstaller_data();
     void boxLibraryInstaller();
     void addresses_data();
@@ -46,7 +46,10 @@ private slots:
     void onlineUpdate_data();
     void onlineUpdate();
     void onlineUpdateWhenPackaged();
+    void onlineUpdateThatDoesNotStart();
     void aboutWindow();
+    void aboutLines_data();
+    void aboutLines();
     void aboutWindowKeys_data();
     void aboutWindowKeys();
     void aboutWindowClicks_data();
@@ -118,52 +121,44 @@ void TestMenuCommands::calculator() {
     if (expected.startsWith(QLatin1Char('@'))) expected = bin.filePath(expected.mid(1));
     const QStringList started = expected.isEmpty() ? QStringList() : QStringList{QStringLiteral("program ") + expected};
     QCOMPARE(log, started);
-    QVERIFY(Prompt::Test::shown().isEmpty());
+    if (expected.isEmpty()) {
+        // No dead end: the operator learns that no calculator was found and where one is named.
+        QCOMPARE(Prompt::Test::shown().size(), 1);
+        QCOMPARE(Prompt::Test::shown().at(0).title, QStringLiteral("计算器"));
+        QVERIFY(Prompt::Test::shown().at(0).text.contains(QStringLiteral("没有找到计算器")));
+        QVERIFY(Prompt::Test::shown().at(0).text.contains(Settings().path()));
+    } else {
+        QVERIFY(Prompt::Test::shown().isEmpty());
+    }
 }
 
-void TestMenuCommands::registerProvider_data() {
-    QTest::addColumn<int>("answer");
-    QTest::addColumn<QString>("library");
-    QTest::addColumn<QString>("said"); // "" when only the question was shown
-    QTest::addColumn<bool>("registered");
-    const QString success = QStringLiteral("成功安装 SQL CE 驱动,请重新运行") + Product + QStringLiteral(".");
-    QTest::newRow("No") << int(Prompt::No) << PROVIDER_OK << "" << false;
-    QTest::newRow("registration works") << int(Prompt::Yes) << PROVIDER_OK << success << true;
-    QTest::newRow("registration fails") << int(Prompt::Yes) << PROVIDER_FAILS << "failure" << true;
-    QTest::newRow("library missing") << int(Prompt::Yes) << ""
-                                     << "failure" << false;
+// A calculator that is named but does not start is said, with its name.
+void TestMenuCommands::calculatorThatDoesNotStart() {
+    Settings().setValue(QStringLiteral("Tools/Calculator"), QStringLiteral("/opt/tools/calc"));
+    commands->setOpener(std::make_unique<RecordingOpener>(log, true));
+    commands->C1Click();
+    QCOMPARE(Prompt::Test::shown().size(), 1);
+    QCOMPARE(Prompt::Test::shown().at(0).icon, Prompt::Icon::Warning);
+    QVERIFY(Prompt::Test::shown().at(0).text.contains(QStringLiteral("/opt/tools/calc")));
 }
 
-void TestMenuCommands::registerProvider() {
-    QFETCH(int, answer);
-    QFETCH(QString, library);
-    QFETCH(QString, said);
-    QFETCH(bool, registered);
+// The database engine is part of the program: the command says so and names the database, and loads nothing, not
+// even a provider library lying beside the program.
+void TestMenuCommands::databaseIsBuiltIn() {
     const QString mark = folder->path() + QStringLiteral("mark");
     qputenv("PROVIDER_MARK", QFile::encodeName(mark));
-    if (!library.isEmpty()) QVERIFY(QFile::copy(library, folder->path() + QStringLiteral("sqlceoledb30.dll")));
-    Prompt::Test::answer(answer);
+    QVERIFY(QFile::copy(PROVIDER_OK, folder->path() + QStringLiteral("sqlceoledb30.dll")));
 
     commands->SQLCE1Click();
 
-    QCOMPARE(QFile::exists(mark), registered);
-    const QList<Prompt::Shown>& shown = Prompt::Test::shown();
-    QCOMPARE(shown.size(), said.isEmpty() ? 1 : 2);
-    QCOMPARE(shown.at(0).text, QStringLiteral("是否要安装 SQL CE 驱动?"));
-    QCOMPARE(shown.at(0).title, QStringLiteral("提示"));
-    QCOMPARE(shown.at(0).icon, Prompt::Icon::Question);
-    QCOMPARE(shown.at(0).buttons, Prompt::Yes | Prompt::No);
-    QCOMPARE(shown.at(0).owner.data(), window.get());
-    if (said.isEmpty()) return;
-    QCOMPARE(shown.at(1).title, QStringLiteral("提示"));
-    if (said == QStringLiteral("failure")) {
-        // No success is claimed for a registration that did not happen.
-        QVERIFY(shown.at(1).text.startsWith(QStringLiteral("安装 SQL CE 驱动失败")));
-        QCOMPARE(shown.at(1).icon, Prompt::Icon::Critical);
-    } else {
-        QCOMPARE(shown.at(1).text, said);
-        QCOMPARE(shown.at(1).icon, Prompt::Icon::Information);
-    }
+    QVERIFY(!QFile::exists(mark));
+    QCOMPARE(Prompt::Test::shown().size(), 1);
+    const Prompt::Shown& said = Prompt::Test::shown().at(0);
+    QCOMPARE(said.icon, Prompt::Icon::Information);
+    QCOMPARE(said.owner.data(), window.get());
+    QVERIFY(said.text.contains(QStringLiteral("已内置")));
+    QVERIFY(said.text.contains(folder->path() + QStringLiteral("VoiceData/VoiceData.db")));
+    QVERIFY(!said.text.contains(QStringLiteral(".dll")));
     QVERIFY(log.isEmpty());
 }
 
@@ -173,19 +168,22 @@ void TestMenuCommands::boxLibraryInstaller_data() {
     QTest::newRow("No") << int(Prompt::No);
 }
 
+// The box library comes with the program: the command points to the line settings and opens them on 是.
 void TestMenuCommands::boxLibraryInstaller() {
     QFETCH(int, answer);
+    int lineSetups = 0;
+    commands->setLineSetup([&] { ++lineSetups; });
     Prompt::Test::answer(answer);
 
     commands->N8Click();
 
     QCOMPARE(Prompt::Test::shown().size(), 1);
-    QCOMPARE(Prompt::Test::shown().at(0).text, QStringLiteral("是否要安装语音盒动态库?"));
-    QCOMPARE(Prompt::Test::shown().at(0).title, QStringLiteral("提示"));
-    QCOMPARE(Prompt::Test::shown().at(0).icon, Prompt::Icon::Question);
-    const QStringList expected =
-        answer == Prompt::Yes ? QStringList{QStringLiteral("program ") + folder->path() + "setup_ubox"} : QStringList();
-    QCOMPARE(log, expected);
+    const Prompt::Shown& asked = Prompt::Test::shown().at(0);
+    QVERIFY(asked.text.contains(QStringLiteral("工具 → 线路设置")));
+    QVERIFY(!asked.text.contains(QStringLiteral(".dll")));
+    QCOMPARE(asked.icon, Prompt::Icon::Question);
+    QCOMPARE(lineSetups, answer == Prompt::Yes ? 1 : 0);
+    QVERIFY(log.isEmpty());
 }
 
 void TestMenuCommands::addresses_data() {
@@ -193,34 +191,25 @@ void TestMenuCommands::addresses_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("opened");
-    QTest::newRow("help, set") << "N4"
-                               << "Help/Url"
-                               << "https://help.example.org/trelwick"
-                               << "https://help.example.org/trelwick";
-    QTest::newRow("help, default: the guide") << "N4"
-                                              << ""
-                                              << ""
-                                              << "GUIDE";
-    QTest::newRow("help, blank: the guide") << "N4"
-                                            << "Help/Url"
-                                            << "  "
-                                            << "GUIDE";
-    QTest::newRow("web site, set") << "K1"
-                                   << "Help/Site"
-                                   << "https://www.example.org/"
-                                   << "https://www.example.org/";
-    QTest::newRow("web site, default") << "K1"
-                                       << ""
-                                       << ""
-                                       << "http://www.trelwick.example/";
-    QTest::newRow("feedback, set") << "N5"
-                                   << "Help/Feedback"
-                                   << "desk@example.org"
-                                   << "mailto:desk@example.org";
-    QTest::newRow("feedback, default") << "N5"
-                                       << ""
-                                       << ""
-                                       << "mailto:support@trelwick.example";
+    QTest::addColumn<bool>("refused"); // no handler took the address
+    QTest::addColumn<QString>("byHand"); // what the message then shows
+    QTest::newRow("help, set") << "N4" << "Help/Url" << "https://help.example.org/trelwick"
+                               << "https://help.example.org/trelwick" << false << "";
+    QTest::newRow("help, default: the guide") << "N4" << "" << "" << "GUIDE" << false << "";
+    QTest::newRow("help, blank: the guide") << "N4" << "Help/Url" << "  " << "GUIDE" << false << "";
+    QTest::newRow("web site, set") << "K1" << "Help/Site" << "https://www.example.org/" << "https://www.example.org/"
+                                   << false << "";
+    QTest::newRow("web site, default") << "K1" << "" << "" << "http://www.trelwick.example/" << false << "";
+    QTest::newRow("feedback, set") << "N5" << "Help/Feedback" << "desk@example.org" << "mailto:desk@example.org"
+                                   << false << "";
+    QTest::newRow("feedback, default") << "N5" << "" << "" << "mailto:support@trelwick.example" << false << "";
+    QTest::newRow("no handler: the guide's path") << "N4" << "" << "" << "GUIDE" << true << "GUIDE";
+    QTest::newRow("no handler: the help address") << "N4" << "Help/Url" << "https://help.example.org/"
+                                                  << "https://help.example.org/" << true << "https://help.example.org/";
+    QTest::newRow("no handler: the web site") << "K1" << "" << "" << "http://www.trelwick.example/" << true
+                                              << "http://www.trelwick.example/";
+    QTest::newRow("no mail program: the address") << "N5" << "" << "" << "mailto:support@trelwick.example" << true
+                                                  << "support@trelwick.example";
 }
 
 void TestMenuCommands::addresses() {
@@ -228,7 +217,10 @@ void TestMenuCommands::addresses() {
     QFETCH(QString, key);
     QFETCH(QString, value);
     QFETCH(QString, opened);
+    QFETCH(bool, refused);
+    QFETCH(QString, byHand);
     if (!key.isEmpty()) Settings().setValue(key, value);
+    commands->setOpener(std::make_unique<RecordingOpener>(log, refused));
 
     if (command == QStringLiteral("N4"))
         commands->N4Click();
@@ -240,7 +232,16 @@ void TestMenuCommands::addresses() {
     if (opened == QStringLiteral("GUIDE"))
         opened = QStringLiteral("file://") + folder->path() + QStringLiteral("guide/index.html");
     QCOMPARE(log, QStringList{QStringLiteral("address ") + opened});
-    QVERIFY(Prompt::Test::shown().isEmpty());
+    if (!refused) {
+        QVERIFY(Prompt::Test::shown().isEmpty());
+        return;
+    }
+    // Nothing took the address: the message says so and shows what to open by hand (the guide as a path).
+    if (byHand == QStringLiteral("GUIDE")) byHand = folder->path() + QStringLiteral("guide/index.html");
+    QCOMPARE(Prompt::Test::shown().size(), 1);
+    QCOMPARE(Prompt::Test::shown().at(0).icon, Prompt::Icon::Warning);
+    QVERIFY2(Prompt::Test::shown().at(0).text.endsWith(QLatin1Char('\n') + byHand),
+             qPrintable(Prompt::Test::shown().at(0).text));
 }
 
 // Installed by the package manager, the program is updated by it: the command says so, ends nothing and starts
@@ -278,12 +279,23 @@ void TestMenuCommands::onlineUpdate() {
     QCOMPARE(q.title, QStringLiteral("在线升级"));
     QCOMPARE(q.icon, Prompt::Icon::Question);
     QCOMPARE(q.buttons, Prompt::Yes | Prompt::No);
-    // The end of the program is requested first, then Update is started from the program folder.
+    // Update is started from the program folder, then the end of the program is requested.
     const QStringList expected =
         answer == Prompt::Yes
-            ? QStringList{QStringLiteral("end"), QStringLiteral("program ") + folder->path() + "Update"}
+            ? QStringList{QStringLiteral("program ") + folder->path() + "Update", QStringLiteral("end")}
             : QStringList();
     QCOMPARE(log, expected);
+}
+
+// An updater that does not start leaves the program running and says what could not be started.
+void TestMenuCommands::onlineUpdateThatDoesNotStart() {
+    commands->setOpener(std::make_unique<RecordingOpener>(log, true));
+    Prompt::Test::answer(Prompt::Yes);
+    commands->U1Click();
+    QCOMPARE(log, QStringList{QStringLiteral("program ") + folder->path() + "Update"});
+    QCOMPARE(Prompt::Test::shown().size(), 2);
+    QCOMPARE(Prompt::Test::shown().at(1).icon, Prompt::Icon::Warning);
+    QVERIFY(Prompt::Test::shown().at(1).text.endsWith(folder->path() + "Update"));
 }
 
 bool TestMenuCommands::whileAboutShown(const std::function<void(TfrmAbout&)>& inside) {
@@ -314,7 +326,8 @@ void TestMenuCommands::aboutWindow() {
         QVERIFY(about.isVisible());
         QVERIFY(about.isModal());
         QCOMPARE(about.parentWidget(), window.get());
-        QVERIFY(about.windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(!(about.windowFlags() & Qt::FramelessWindowHint)); // an ordinary frame, as every other window
+        QCOMPARE(about.windowTitle(), QStringLiteral("关于"));
         QCOMPARE(about.size(), QSize(469, 309));
         QCOMPARE(about.Image2->size(), QSize(467, 307));
         QCOMPARE(about.Version->objectName(), QStringLiteral("_Version"));
@@ -323,9 +336,38 @@ void TestMenuCommands::aboutWindow() {
         QCOMPARE(about.Contact[0]->text(), QStringLiteral("网址：http://www.trelwick.example/"));
         QCOMPARE(about.Contact[1]->text(), QStringLiteral("邮箱：desk@example.org, help@example.org"));
         QCOMPARE(about.Contact[2]->pos(), QPoint(28, 252));
+        QVERIFY(!about.Contact[2]->isVisible()); // no placeholder where nothing is set
     });
     QVERIFY(seen);
     QVERIFY(open); // nothing above closes it
+}
+
+void TestMenuCommands::aboutLines_data() {
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<QStringList>("lines"); // the three lines' texts, "-" for a hidden one
+    QTest::newRow("defaults: the help menu's addresses")
+        << "" << QStringList{"网址：http://www.trelwick.example/", "邮箱：support@trelwick.example", "-"};
+    QTest::newRow("the help menu's own addresses")
+        << "[Help]\nSite=https://example.org/\nFeedback=desk@example.org\n"
+        << QStringList{"网址：https://example.org/", "邮箱：desk@example.org", "-"};
+    QTest::newRow("lines left empty are hidden")
+        << "[About]\nLine1=\nLine2=  \nLine3=电话：010-12345678\n" << QStringList{"-", "-", "电话：010-12345678"};
+}
+
+void TestMenuCommands::aboutLines() {
+    QFETCH(QString, ini);
+    QFETCH(QStringList, lines);
+    {
+        QFile file(Settings().path());
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("\n" + ini.toUtf8());
+    }
+    QStringList seen;
+    whileAboutShown([&](TfrmAbout& about) {
+        for (QLabel* line : about.Contact)
+            seen << (line->isVisible() ? line->text() : QStringLiteral("-"));
+    });
+    QCOMPARE(seen, lines);
 }
 
 void TestMenuCommands::aboutWindowKeys_data() {
@@ -337,7 +379,7 @@ void TestMenuCommands::aboutWindowKeys_data() {
     QTest::newRow("Ctrl+Alt+W") << int(Qt::Key_W) << int(Qt::ControlModifier | Qt::AltModifier) << true;
     QTest::newRow("W") << int(Qt::Key_W) << int(Qt::NoModifier) << false;
     QTest::newRow("Alt+W") << int(Qt::Key_W) << int(Qt::AltModifier) << false;
-    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << false;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << true;
     QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << false;
     QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false;
 }
@@ -397,9 +439,8 @@ void TestMenuCommands::mainWindowMenus() {
     main.menu->N4->trigger();
     main.menu->K1->trigger();
     main.menu->N5->trigger();
-    Prompt::Test::answer(Prompt::No);
     main.menu->SQLCE1->trigger();
-    Prompt::Test::answer(Prompt::Yes);
+    Prompt::Test::answer(Prompt::No);
     main.menu->N8->trigger();
     QCOMPARE(watch.closes, 0);
     Prompt::Test::answer(Prompt::Yes);
@@ -411,11 +452,11 @@ void TestMenuCommands::mainWindowMenus() {
                                QStringLiteral("address file://") + at + QStringLiteral("guide/index.html"),
                                QStringLiteral("address http://www.trelwick.example/"),
                                QStringLiteral("address mailto:support@trelwick.example"),
-                               QStringLiteral("program ") + at + QStringLiteral("setup_ubox"),
                                QStringLiteral("program ") + at + QStringLiteral("Update")}));
-    QCOMPARE(Prompt::Test::texts(),
-             QStringList({QStringLiteral("是否要安装 SQL CE 驱动?"), QStringLiteral("是否要安装语音盒动态库?"),
-                          QStringLiteral("是否要执行在线升级?")}));
+    QCOMPARE(Prompt::Test::shown().size(), 3);
+    QCOMPARE(Prompt::Test::shown().at(0).title, QStringLiteral("安装SQL CE动态库"));
+    QCOMPARE(Prompt::Test::shown().at(1).title, QStringLiteral("安装语音盒动态库"));
+    QCOMPARE(Prompt::Test::shown().at(2).text, QStringLiteral("是否要执行在线升级?"));
 
     bool shown = false;
     QTimer::singleShot(0, this, [&] {
