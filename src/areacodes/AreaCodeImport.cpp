@@ -1,43 +1,58 @@
 #include "areacodes/AreaCodeImport.h"
 
-#include "common/CsvFile.h"
+#include "common/CsvStream.h"
 #include "datastore/DbError.h"
+#include "datastore/EngineText.h"
 #include "datastore/Query.h"
 #include "datastore/SqlText.h"
 
 namespace AreaCodeImport {
 
+namespace {
+
+// Stores one data line; false and the reason in result when it cannot be stored.
+bool store(const CsvFile::DataLine& line, Result& result) {
+    const QStringList fields = CsvFile::fields(line.text);
+    if (fields.size() != 2) {
+        result.ok = false;
+        // line.number counts after the header: the file's own line number is one more.
+        result.error =
+            QStringLiteral("第 %1 行有 %2 个字段,应为 2 个(区号,名称).").arg(line.number + 1).arg(fields.size());
+        return false;
+    }
+    try {
+        Query insert;
+        insert.add(QStringLiteral("Insert Into _AreaNumber(CodeID,Tagname)"));
+        insert.add(QStringLiteral("values(") + SqlText::literal(fields.at(0)) + QLatin1Char(',') +
+                   SqlText::literal(fields.at(1)) + QLatin1Char(')'));
+        insert.execSQL();
+    } catch (const DbError& e) {
+        result.ok = false;
+        result.error = EngineText::atLine(line.number + 1, e.text());
+        return false;
+    }
+    ++result.count;
+    return true;
+}
+
+} // namespace
+
 Result importFile(const QString& path) {
-    QStringList lines;
+    CsvStream csv;
     QString error;
-    if (!CsvFile::readLines(path, lines, &error)) return {false, 0, error};
-    return importLines(lines);
+    if (!csv.open(path, &error)) return {false, 0, error, csv.fileTrouble()};
+    Result result;
+    CsvFile::DataLine line;
+    while (csv.next(line))
+        if (!store(line, result)) return result;
+    if (!csv.error().isEmpty()) return {false, result.count, csv.error()};
+    return result;
 }
 
 Result importLines(const QStringList& lines) {
     Result result;
-    for (const CsvFile::DataLine& line : CsvFile::dataLines(lines).lines) {
-        const QStringList fields = CsvFile::fields(line.text);
-        if (fields.size() != 2) {
-            result.ok = false;
-            // line.number counts after the header: the file's own line number is one more.
-            result.error =
-                QStringLiteral("第 %1 行有 %2 个字段,应为 2 个(区号,名称).").arg(line.number + 1).arg(fields.size());
-            return result;
-        }
-        try {
-            Query insert;
-            insert.add(QStringLiteral("Insert Into _AreaNumber(CodeID,Tagname)"));
-            insert.add(QStringLiteral("values(") + SqlText::literal(fields.at(0)) + QLatin1Char(',') +
-                       SqlText::literal(fields.at(1)) + QLatin1Char(')'));
-            insert.execSQL();
-        } catch (const DbError& e) {
-            result.ok = false;
-            result.error = e.text();
-            return result;
-        }
-        ++result.count;
-    }
+    for (const CsvFile::DataLine& line : CsvFile::dataLines(lines).lines)
+        if (!store(line, result)) break;
     return result;
 }
 

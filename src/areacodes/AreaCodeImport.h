@@ -10,6 +10,7 @@ struct Result {
     bool ok = true;
     int count = 0; // rows inserted
     QString error; // why the import stopped, when !ok
+    bool unreadable = false; // the file itself could not be read: not a regular file, missing, no permission
 };
 
 Result importFile(const QString& path);

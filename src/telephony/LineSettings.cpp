@@ -76,17 +76,19 @@ LineSettings LineSettings::load() {
     return l;
 }
 
-void LineSettings::save() const {
+bool LineSettings::save() const {
     Settings s;
-    s.setValue(QStringLiteral("Line/Kind"), kind == Kind::Sip ? QStringLiteral("sip") : QStringLiteral("sim"));
-    s.setValue(QStringLiteral("Line/Host"), host);
-    s.setValue(QStringLiteral("Line/Register"), registerOn ? QStringLiteral("1") : QStringLiteral("0"));
-    s.setValue(QStringLiteral("Line/User"), user);
-    s.setValue(QStringLiteral("Line/AuthUser"), authUser);
-    s.setValue(QStringLiteral("Line/Transport"), tcp ? QStringLiteral("tcp") : QStringLiteral("udp"));
-    s.setValue(QStringLiteral("Line/Dtmf"), QString::fromLatin1(keysWord(keys)));
-    s.setValue(QStringLiteral("Line/Local"), local);
-    s.setValue(QStringLiteral("Line/Password"), sealedPassword);
+    bool written = true;
+    written &= s.setValue(QStringLiteral("Line/Kind"), kind == Kind::Sip ? QStringLiteral("sip") : QStringLiteral("sim"));
+    written &= s.setValue(QStringLiteral("Line/Host"), host);
+    written &= s.setValue(QStringLiteral("Line/Register"), registerOn ? QStringLiteral("1") : QStringLiteral("0"));
+    written &= s.setValue(QStringLiteral("Line/User"), user);
+    written &= s.setValue(QStringLiteral("Line/AuthUser"), authUser);
+    written &= s.setValue(QStringLiteral("Line/Transport"), tcp ? QStringLiteral("tcp") : QStringLiteral("udp"));
+    written &= s.setValue(QStringLiteral("Line/Dtmf"), QString::fromLatin1(keysWord(keys)));
+    written &= s.setValue(QStringLiteral("Line/Local"), local);
+    written &= s.setValue(QStringLiteral("Line/Password"), sealedPassword);
+    return written;
 }
 
 void LineSettings::setPassword(const QString& password) {

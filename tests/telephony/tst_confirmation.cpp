@@ -1,6 +1,7 @@
 // Order confirmation and the record button.
 #include "TelephonyRig.h"
 #include "common/RecordingPaths.h"
+#include "support/TinyDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -225,6 +226,7 @@ private slots:
         QTest::newRow("backslash") << "a\\b";
         QTest::newRow("dot dot") << "..";
         QTest::newRow("dot") << ".";
+        QTest::newRow("1,000 characters") << QString(1000, QLatin1Char('E'));
     }
     void unsafeOrderNumber() {
         QFETCH(QString, order);
@@ -405,7 +407,35 @@ private slots:
         rig->panel->RecordVoice->click();
         QCOMPARE(rig->panel->RecordVoice->text(), recording ? QStringLiteral("停止") : QStringLiteral("录音"));
         QCOMPARE(rig->shown().size(), recording ? 1 : 2);
-        if (!recording) QCOMPARE(rig->shown().last(), QStringLiteral("无法启动录音,请检查通讯是否启动"));
+        if (!recording)
+            QCOMPARE(rig->shown().last(),
+                     "电话盒没有开始录音到\"" + rig->folder.path() + "x.wav\",请检查通讯是否启动.");
+    }
+
+    // The record button's dialog opens in the group's folder; a bare name lands there, never in the working folder.
+    void recordButtonBareNameGoesToTheGroupsFolder() {
+        Prompt::Test::answerText("手录");
+        rig->panel->RecordVoice->click();
+        QCOMPARE(Prompt::Test::shown().first().folder, rig->group.recordFolder());
+        QCOMPARE(rig->ubox->callsOf("record"), QStringList{"record 5 " + rig->group.recordFolder() + "手录.wav"});
+    }
+
+    // A folder that cannot take a recording is said before the dialog, which then opens elsewhere; a chosen folder
+    // that cannot take one is said with its cause, and the box is not asked to record into it.
+    void recordButtonOnAFullDisk() {
+        TinyDisk disk(rig->group.recordFolder());
+        QVERIFY2(disk.ok(), qPrintable(disk.error()));
+        disk.fill();
+        const QString folder = rig->group.recordFolder();
+        Prompt::Test::answerText(folder + "x.wav");
+        rig->panel->RecordVoice->click();
+        const QString full = QStringLiteral("磁盘空间不足(只剩 0 KB)");
+        QCOMPARE(rig->shown(),
+                 (QStringList{"录音文件夹\"" + folder + "\"无法保存录音: " + full + ".\n请另选一个文件夹保存录音.",
+                              "录音文件(*.wav)", "无法在文件夹\"" + folder.chopped(1) + "\"中录音: " + full + "."}));
+        QCOMPARE(Prompt::Test::shown().at(1).folder, QDir::homePath());
+        QCOMPARE(rig->ubox->callsOf("record"), QStringList{});
+        QCOMPARE(rig->panel->RecordVoice->text(), QStringLiteral("录音"));
     }
 
     void recordButtonCancelled() {
