@@ -165,12 +165,13 @@ void TestPassengerImport::failureUndoingEverythingCountsNothing() {
 void TestPassengerImport::unreadableFile_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("said");
-    QTest::newRow("missing") << "missing.csv"
-                             << "无法读取文件\"%1\": 文件不存在.";
-    QTest::newRow("named pipe") << "fifo.csv"
-                                << "\"%1\"是管道,不是普通文件,不能导入.";
+    const QString unreadable = QStringLiteral("导入失败,没有导入任何乘客.\r\n");
+    QTest::newRow("missing") << "missing.csv" << unreadable + "无法读取文件\"%1\": 文件不存在.";
+    QTest::newRow("named pipe") << "fifo.csv" << unreadable + "\"%1\"是管道,不是普通文件,不能导入.";
+    // Refused before anything is held or stored, as a matter of the file's content.
     QTest::newRow("line over 64 KB") << "long.csv"
-                                     << "第 4 行超过 64 KB,太长,文件未导入.";
+                                     << "导入失败请检查csv文件内容是否正确.\r\n其中 0 项已被导入.ERROR:"
+                                        "第 4 行超过 64 KB,太长,文件未导入.";
 }
 
 void TestPassengerImport::unreadableFile() {

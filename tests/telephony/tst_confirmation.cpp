@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <sys/mount.h>
+
 class TestConfirmation : public QObject {
     Q_OBJECT
     std::unique_ptr<TelephonyRig> rig;
@@ -317,18 +319,24 @@ private slots:
         QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList{});
     }
 
-    // A name the file system refuses: the booking stands, the recording stays where it is and the operator is told.
+    // The recording cannot be filed (its folder turned read-only under the call): the booking stands, the recording
+    // stays where it is and the operator is told the cause. An order number too long for a file name never gets
+    // this far: it is refused where it is typed (unsafeOrderNumber).
     void moveFailureIsReported() {
         rig->storePassengers({{7, 0, "甲", "1", {}, true}});
         makeTemp();
-        const QString order = "E" + QString(300, QLatin1Char('1'));
-        fillInputs(order);
+        const QByteArray dir = QFile::encodeName(folder());
+        QVERIFY2(::mount(dir.constData(), dir.constData(), nullptr, MS_BIND, nullptr) == 0, "bind mount (needs root)");
+        const bool readOnly = ::mount(nullptr, dir.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        fillInputs("E2");
         rig->panel->ComfirmOrderID->click();
-        QCOMPARE(rig->shown().size(), 1);
-        QVERIFY(rig->shown()[0].startsWith("录音文件无法保存为"));
+        ::umount2(dir.constData(), MNT_DETACH);
+        QVERIFY(readOnly);
+        QCOMPARE(rig->shown(), QStringList{"录音文件无法保存为\"" + folder() + "E2.wav\"(磁盘是只读的),录音仍保留在\"" +
+                                           temp() + "\"."});
         QCOMPARE(Prompt::Test::shown()[0].icon, Prompt::Icon::Critical);
         QVERIFY(QFile::exists(temp()));
-        QCOMPARE(stored(7), "2|" + order);
+        QCOMPARE(stored(7), QStringLiteral("2|E2"));
     }
 
     void databaseErrorRestoresRows() {
