@@ -19,9 +19,10 @@ struct Seen {
     off_t size = 0; // outside any transaction, where only growth is the program's own doing
 };
 
+// Never destroyed: the program's connection lives in a static object that may be torn down after this one would be.
 std::map<sqlite3*, Seen>& watched() {
-    static std::map<sqlite3*, Seen> all;
-    return all;
+    static auto* all = new std::map<sqlite3*, Seen>;
+    return *all;
 }
 
 [[noreturn]] void refuse(const char* path, const QString& what) {
