@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -50,6 +51,8 @@ double statusBytes(const char* field) {
 
 // Runs work and returns how far the resident memory rose above where it stood before.
 template <typename Work> double addedPeak(Work work) {
+    // What the preparation freed goes back to the system first: else the work reuses it unseen and the rise reads low.
+    ::malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     // "5" resets the peak to the resident memory of now.
     if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
@@ -131,7 +134,8 @@ int main(int argc, char** argv) {
         addedPeak([&] { stored = panel->importer().importFile(linePath, group.id.toLongLong(), &error); });
     if (stored != 0 || !error.contains(QStringLiteral("第 2 行")))
         fail(QStringLiteral("the long line was not refused: stored %1, said \"%2\"").arg(stored).arg(error));
-    print("import-long-line-memory", linePeak, std::max(lineFloor, 1.0));
+    // The plain read's resident rise can round to nothing: its floor is at least the block it reads into.
+    print("import-long-line-memory", linePeak, std::max(lineFloor, double(1 << 20)));
     constexpr double Goal = 64.0 * 1024 * 1024;
     if (linePeak >= Goal) {
         std::fprintf(stderr, "import-long-line-memory: %.0f MB is not under 64 MB\n", linePeak / 1e6);
