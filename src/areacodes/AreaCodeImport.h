@@ -15,11 +15,11 @@ struct Result {
     bool ok = true;
     int count = 0; // rows inserted
     QString error; // why the import stopped, when !ok
+    bool unreadable = false; // the file itself could not be read: not a regular file, missing, no permission
 };
 
 Result importFile(const QString& path);
 // The file's lines, header included.
 Result importLines(const QStringList& lines);
-Result importRows(const ImportFile::Rows& rows);
 
 } // namespace AreaCodeImport

@@ -279,6 +279,8 @@ void TfrmSelectFrom::import(const QString& path) {
     const AreaCodeImport::Result result = AreaCodeImport::importFile(path);
     if (result.ok)
         Prompt::information(this, QStringLiteral("导入成功,请确认. 共 %1 项").arg(result.count));
+    else if (result.unreadable)
+        Prompt::warning(this, QStringLiteral("导入失败,没有导入任何区号.\n") + result.error);
     else
         Prompt::warning(this, QStringLiteral("导入失败请检查csv文件内容是否正确.\n其中 %1 项已被导入.ERROR:%2")
                                   .arg(QString::number(result.count), result.error));

@@ -36,6 +36,8 @@ QList<ByteLine> byteLines(const char* p, const char* end) {
     return lines;
 }
 
+} // namespace
+
 bool hasNonAscii(const char* p, const char* end) {
     for (; p < end; ++p) {
         if (static_cast<unsigned char>(*p) >= 0x80)
@@ -82,9 +84,15 @@ bool validGb18030(const char* begin, const char* end) {
     return gb.isValid() && !gb.hasError();
 }
 
+QString refusal(int line, const QString& why) {
+    return QStringLiteral("第 %1 行%2,文件未导入.").arg(line).arg(why);
+}
+
+namespace {
+
 bool refuse(QString* error, int line, const QString& why) {
     if (error)
-        *error = QStringLiteral("第 %1 行%2,文件未导入.").arg(line).arg(why);
+        *error = refusal(line, why);
     return false;
 }
 
@@ -99,14 +107,23 @@ template <typename Check> int firstBadLine(const QList<ByteLine>& lines, Check v
 
 } // namespace
 
+QString bomRefusal() {
+    return QStringLiteral("不是有效的 UTF-8 文字(文件以 UTF-8 标记开头)");
+}
+QString mostlyUtf8Refusal() {
+    return QStringLiteral("不是有效的 UTF-8 文字(文件的其他行是 UTF-8)");
+}
+QString neitherRefusal() {
+    return QStringLiteral("既不是 UTF-8 也不是 GB18030(GBK)编码的文字");
+}
+
 bool decode(const QByteArray& bytes, QString& text, QString* error) {
     const char* begin = bytes.constData();
     const char* end = begin + bytes.size();
     if (bytes.startsWith(Bom)) {
         begin += Bom.size();
         if (!validUtf8(begin, end))
-            return refuse(error, std::max(1, firstBadLine(byteLines(begin, end), validUtf8)),
-                          QStringLiteral("不是有效的 UTF-8 文字(文件以 UTF-8 标记开头)"));
+            return refuse(error, std::max(1, firstBadLine(byteLines(begin, end), validUtf8)), bomRefusal());
         // Only the one mark is taken off: a second one is a character of the first field.
         text = FromUtf8Exact(QByteArrayView(begin, end - begin));
         return true;
@@ -126,12 +143,10 @@ bool decode(const QByteArray& bytes, QString& text, QString* error) {
             ++(validUtf8(l.begin, l.end) ? utf8Lines : otherLines);
     }
     if (utf8Lines > otherLines) {
-        return refuse(error, firstBadLine(lines, validUtf8),
-                      QStringLiteral("不是有效的 UTF-8 文字(文件的其他行是 UTF-8)"));
+        return refuse(error, firstBadLine(lines, validUtf8), mostlyUtf8Refusal());
     }
     if (!validGb18030(begin, end))
-        return refuse(error, std::max(1, firstBadLine(lines, validGb18030)),
-                      QStringLiteral("既不是 UTF-8 也不是 GB18030(GBK)编码的文字"));
+        return refuse(error, std::max(1, firstBadLine(lines, validGb18030)), neitherRefusal());
     QStringDecoder gb("GB18030", QStringDecoder::Flag::Stateless);
     text = gb.decode(bytes);
     return true;

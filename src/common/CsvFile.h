@@ -36,6 +36,18 @@ struct DataLines {
 // The header (first line) is skipped whatever it holds; blank lines are left out but keep their numbers.
 DataLines dataLines(const QStringList& lines);
 
+// The checks decode() makes, line by line, for readers that see one line at a time.
+bool hasNonAscii(const char* begin, const char* end);
+// Strict UTF-8 without NUL.
+bool validUtf8(const char* begin, const char* end);
+// GB18030 without NUL.
+bool validGb18030(const char* begin, const char* end);
+// "第 <line> 行<why>,文件未导入." with the whys decode() gives.
+QString refusal(int line, const QString& why);
+QString bomRefusal();
+QString mostlyUtf8Refusal();
+QString neitherRefusal();
+
 // GB18030 bytes of text.
 QByteArray encode(const QString& text);
 

@@ -73,6 +73,11 @@ bool scientific(const QString& field) {
     return re.match(field).hasMatch();
 }
 
+bool csvNamed(const QString& path) {
+    bool namedSheet = false;
+    return kindOf(path, namedSheet) == Kind::Csv && !namedSheet;
+}
+
 bool readCsv(const QString& path, Rows& out, QString* error, int idColumn) {
     QStringList lines;
     if (!CsvFile::readLines(path, lines, error)) return false;
@@ -144,6 +149,51 @@ bool read(const QString& path, Rows& out, QString* error, int idColumn) {
         if (error) *error = damagedIdText(damaged);
         return false;
     }
+    return true;
+}
+
+bool Reader::open(const QString& path, QString* error, int idColumn) {
+    // What is not a regular file is never opened here (a pipe would block): CsvStream refuses it in its words.
+    m_sheet = QFileInfo(path).isFile() && !csvNamed(path);
+    m_fileTrouble = false;
+    m_rows = Rows{};
+    m_next = 0;
+    if (m_sheet) return read(path, m_rows, error, idColumn);
+    if (idColumn >= 0) {
+        CsvStream scan;
+        if (!scan.open(path, error)) {
+            m_fileTrouble = scan.fileTrouble();
+            return false;
+        }
+        QList<int> damaged;
+        CsvFile::DataLine line;
+        while (scan.next(line)) {
+            const QStringList fields = CsvFile::fields(line.text);
+            if (idColumn < fields.size() && scientific(fields.at(idColumn))) damaged.append(line.number + 1);
+        }
+        if (!scan.error().isEmpty()) {
+            if (error) *error = scan.error();
+            return false;
+        }
+        if (!damaged.isEmpty()) {
+            if (error) *error = damagedIdText(damaged);
+            return false;
+        }
+    }
+    if (m_csv.open(path, error)) return true;
+    m_fileTrouble = m_csv.fileTrouble();
+    return false;
+}
+
+bool Reader::next(Row& row) {
+    if (m_sheet) {
+        if (m_next >= m_rows.rows.size()) return false;
+        row = m_rows.rows.at(m_next++);
+        return true;
+    }
+    CsvFile::DataLine line;
+    if (!m_csv.next(line)) return false;
+    row = Row{line.number, CsvFile::fields(line.text), line.text};
     return true;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "common/CsvStream.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,6 +23,28 @@ struct Rows {
 // idColumn is the zero-based column that holds ID numbers, or -1. An ID number the sheet keeps as a number has lost
 // digits or may have: the file is refused with the rows named, unless it is a 15-digit number kept whole.
 bool read(const QString& path, Rows& rows, QString* error = nullptr, int idColumn = -1);
+
+// The rows one by one, as the imports store them. A CSV file is streamed (CsvStream: only regular files, lines of
+// at most CsvStream::MaxLineBytes, memory bounded whatever the file holds; an ID column is checked in a first pass,
+// so a damaged ID number refuses the file before anything is stored); a sheet is read whole first.
+class Reader {
+public:
+    // False and the reason in *error when the file cannot be imported at all.
+    bool open(const QString& path, QString* error, int idColumn = -1);
+    int total() const { return m_sheet ? m_rows.total : m_csv.total(); }
+    // The next non-blank row; false at the end, or on a failure that error() then names.
+    bool next(Row& row);
+    QString error() const { return m_sheet ? QString() : m_csv.error(); }
+    // True when open() failed on the file itself (missing, no permission, not a regular file).
+    bool fileTrouble() const { return m_fileTrouble; }
+
+private:
+    CsvStream m_csv;
+    bool m_sheet = false;
+    bool m_fileTrouble = false;
+    Rows m_rows;
+    qsizetype m_next = 0;
+};
 
 // The open dialog's filter for the spreadsheet kinds, to offer beside the CSV one.
 QString sheetFilter();

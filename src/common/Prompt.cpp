@@ -183,6 +183,8 @@ QString saveFile(QWidget* owner, const QString& title, const QString& filter, co
                           defaultSuffix.isEmpty() ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
     }
     if (path.isEmpty()) return {};
+    // A bare name belongs to the folder the dialog showed, never to the working folder of the process.
+    if (QFileInfo(path).isRelative()) path = QDir(folder).absoluteFilePath(path);
     if (!defaultSuffix.isEmpty()) {
         if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + defaultSuffix;
         if (QFileInfo::exists(path) &&

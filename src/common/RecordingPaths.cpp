@@ -6,13 +6,63 @@
 
 namespace RecordingPaths {
 
-bool isSafeName(const QString& text) { return isSafeName(QByteArrayView(text.toUtf8())); }
+namespace {
+
+// A file name holds at most NAME_MAX (255) bytes; a recording's name adds up to "(99999).wav" to an order number,
+// so one limit with that room to spare serves group folders and order numbers alike.
+constexpr qsizetype MaxNameBytes = 240;
+
+bool isControl(char16_t c) {
+    return c < 0x20 || c == 0x7F;
+}
+
+// A separator, "." or "..": the name would lead out of its folder.
+bool leavesFolder(QByteArrayView utf8) {
+    for (const char c : utf8)
+        if (c == '/' || c == '\\') return true;
+    return (utf8.size() == 1 && utf8[0] == '.') || (utf8.size() == 2 && utf8[0] == '.' && utf8[1] == '.');
+}
+
+// Why text cannot name a folder or file; empty when it can.
+QString problem(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        // An unpaired surrogate has no UTF-8 form: the file name would not be the name shown.
+        const bool paired = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        if (paired) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate() || isControl(c.unicode())) return QStringLiteral("不能含有控制字符或无效字符");
+    }
+    const QByteArray utf8 = text.toUtf8();
+    if (leavesFolder(utf8)) return QStringLiteral("不能含有 / 或 \\,也不能是 . 或 ..");
+    if (utf8.size() > MaxNameBytes)
+        return QStringLiteral("太长:有 %1 字节,最多 %2 字节,一个汉字占 3 字节").arg(utf8.size()).arg(MaxNameBytes);
+    return {};
+}
+
+// Long names are shown by their start: the message must fit on the screen.
+QString shown(const QString& text) {
+    constexpr qsizetype Shown = 40;
+    return text.size() <= Shown ? text : text.left(Shown) + QStringLiteral("...");
+}
+
+} // namespace
+
+qsizetype maxNameBytes() {
+    return MaxNameBytes;
+}
+
+bool isSafeName(const QString& text) {
+    return problem(text).isEmpty();
+}
 
 bool isSafeName(QByteArrayView utf8) {
+    if (utf8.size() > MaxNameBytes || leavesFolder(utf8)) return false;
     for (const char c : utf8)
-        if (c == '/' || c == '\\' || c == '\0')
-            return false;
-    return !(utf8.size() == 1 && utf8[0] == '.') && !(utf8.size() == 2 && utf8[0] == '.' && utf8[1] == '.');
+        if (isControl(static_cast<unsigned char>(c))) return false;
+    return true;
 }
 
 QString groupFolder(const QString& groupName) {
@@ -45,12 +95,12 @@ QString unusedRecording(const QString& folder, const QString& orderId) {
 }
 
 QString unsafeGroupMessage(const QString& groupName) {
-    return QStringLiteral("分组名称\"%1\"不能用作录音文件夹名(不能含有 / 或 \\,也不能是 . 或 ..),此分组无法保存或读取录音.")
-        .arg(groupName);
+    return QStringLiteral("分组名称\"%1\"不能用作录音文件夹名(%2),此分组无法保存或读取录音.")
+        .arg(shown(groupName), problem(groupName));
 }
 
 QString unsafeOrderMessage(const QString& orderId) {
-    return QStringLiteral("订单号\"%1\"不能用作录音文件名(不能含有 / 或 \\,也不能是 . 或 ..).").arg(orderId);
+    return QStringLiteral("订单号\"%1\"不能用作录音文件名(%2).").arg(shown(orderId), problem(orderId));
 }
 
 } // namespace RecordingPaths

@@ -7,8 +7,10 @@
 // so no recording is ever read, written or moved through it.
 namespace RecordingPaths {
 
-// True when text can name a folder or file inside its parent: no "/" or "\", not "." or "..", no NUL.
+// True when text can name a folder or file inside its parent: no "/" or "\", not "." or "..", no NUL or other
+// control character, no unpaired surrogate, and at most maxNameBytes() bytes in UTF-8 (what the file system holds).
 bool isSafeName(const QString& text);
+qsizetype maxNameBytes();
 // The same rule on a name's UTF-8 bytes.
 bool isSafeName(QByteArrayView utf8);
 

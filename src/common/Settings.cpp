@@ -63,14 +63,22 @@ int Settings::intValue(const QString& key, int fallback) const {
     return ok ? v : fallback;
 }
 
-void Settings::setValue(const QString& key, const QString& value) {
+bool Settings::setValue(const QString& key, const QString& value) {
     // The file is written through a new file renamed over the old one, which takes the old one's mode (a new one
     // gets the umask's): made private first, the key in it is never readable by others, not even for a moment.
+    // A write that fails (a full disk) leaves the old file whole; the failure is only known from the status.
     makePrivate(m_path);
+    bool written = false;
     {
         QSettings s(m_path, QSettings::IniFormat);
         s.setValue(key, value);
         s.sync();
+        written = s.status() == QSettings::NoError;
     }
     makePrivate(m_path);
+    return written;
+}
+
+QString Settings::writeFailure() const {
+    return QStringLiteral("无法保存设置文件\"%1\"(磁盘已满或没有写入权限),原有设置没有改动.").arg(m_path);
 }

@@ -12,7 +12,10 @@ public:
     QString path() const { return m_path; }
     QString value(const QString& key, const QString& fallback = {}) const;
     int intValue(const QString& key, int fallback) const;
-    void setValue(const QString& key, const QString& value);
+    // False when the file could not be written; it is then as it was.
+    bool setValue(const QString& key, const QString& value);
+    // What the operator is told when setValue() failed.
+    QString writeFailure() const;
 
 private:
     QString m_path;

@@ -1,6 +1,7 @@
 #include "datastore/BoundStatement.h"
 
 #include "datastore/Connection.h"
+#include "datastore/DbHealth.h"
 #include "datastore/TADOMain.h"
 
 BoundStatement::BoundStatement(const QString& text) : BoundStatement(TADOMain::instance().connection(), text) {}
@@ -20,6 +21,7 @@ void BoundStatement::bindInteger(int parameter, qint64 value) {
 }
 
 void BoundStatement::exec() {
+    DbHealth::check(m_db, !sqlite3_stmt_readonly(m_stmt.get()));
     int rc;
     while ((rc = sqlite3_step(m_stmt.get())) == SQLITE_ROW) {
     }

@@ -1,6 +1,7 @@
 #include "datastore/Connection.h"
 
 #include "datastore/DbError.h"
+#include "datastore/DbHealth.h"
 
 #include <sqlite3.h>
 
@@ -29,10 +30,26 @@ sqlite3* openKeyed(const QString& path, const QString& password, int flags) {
     return db;
 }
 
+// An empty file opens as an empty database: without the program's tables it is refused here like a garbled one,
+// rather than every action failing later on a missing table.
+void requireTables(sqlite3* db) {
+    sqlite3_stmt* raw = nullptr;
+    const char* sql = "select count(*) from sqlite_master where type='table' and name in ('_Group','_Customer')";
+    int found = 0;
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) == SQLITE_OK && sqlite3_step(raw) == SQLITE_ROW)
+        found = sqlite3_column_int(raw, 0);
+    sqlite3_finalize(raw);
+    if (found != 2)
+        throw DbError(QStringLiteral("数据库文件缺少本程序的数据表(文件是空的、不完整或不是本程序的数据库),无法使用."));
+}
+
 } // namespace
 
 std::unique_ptr<Connection> Connection::open(const QString& path, const QString& password) {
-    return std::unique_ptr<Connection>(new Connection(openKeyed(path, password, SQLITE_OPEN_READWRITE)));
+    std::unique_ptr<Connection> c(new Connection(openKeyed(path, password, SQLITE_OPEN_READWRITE)));
+    requireTables(c->handle());
+    DbHealth::watch(c->handle());
+    return c;
 }
 
 std::unique_ptr<Connection> Connection::create(const QString& path, const QString& password) {
@@ -40,9 +57,13 @@ std::unique_ptr<Connection> Connection::create(const QString& path, const QStrin
         new Connection(openKeyed(path, password, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)));
 }
 
-Connection::~Connection() { sqlite3_close_v2(m_db); }
+Connection::~Connection() {
+    DbHealth::forget(m_db);
+    sqlite3_close_v2(m_db);
+}
 
 void Connection::exec(const QString& sql) {
+    DbHealth::check(m_db, true);
     char* err = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {

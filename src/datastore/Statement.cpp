@@ -1,6 +1,7 @@
 #include "datastore/Statement.h"
 
 #include "datastore/DbError.h"
+#include "datastore/DbHealth.h"
 
 #include <QByteArray>
 
@@ -15,8 +16,8 @@ Handle prepare(sqlite3* db, const QString& text) {
     if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &raw, &tail) != SQLITE_OK)
         fail(db);
     Handle stmt(raw);
-    if (!stmt)
-        throw DbError(QStringLiteral("语句为空"));
+    if (!stmt) throw DbError(QStringLiteral("语句为空"));
+    DbHealth::check(db, !sqlite3_stmt_readonly(stmt.get()));
     for (; tail && *tail; ++tail) {
         if (*tail != ' ' && *tail != '\n' && *tail != '\r' && *tail != '\t' && *tail != ';')
             throw DbError(QStringLiteral("每次只能执行一条语句"));

@@ -11,6 +11,7 @@ namespace GroupImport {
 struct Result {
     int stored = 0;          // lines stored; on a failure those before it stay stored
     bool failed = false;     // the file could not be read or a line's insert failed
+    bool unreadable = false; // the file itself could not be read: not a regular file, missing, no permission
     QString error;           // the system's or the engine's own text when failed
     QStringList unsafeNames; // stored names (trimmed) that cannot name a recording folder, each once
 };

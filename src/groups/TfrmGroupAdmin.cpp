@@ -253,7 +253,9 @@ void TfrmGroupAdmin::ImportClick() {
     showProgress(QStringLiteral("正在加载导入文件..."));
     const GroupImport::Result result = GroupImport::run(path, [this](const QString& text) { setProgress(text); });
     hideProgress();
-    if (result.failed)
+    if (result.unreadable)
+        Prompt::warning(this, QStringLiteral("导入失败,没有导入任何分组.\r\n") + result.error);
+    else if (result.failed)
         Prompt::warning(this, QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 ") +
                                   QString::number(result.stored) + QStringLiteral(" 项已被导入.") +
                                   QStringLiteral("ERROR:") + result.error);

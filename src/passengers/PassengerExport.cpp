@@ -1,15 +1,11 @@
 #include "passengers/PassengerExport.h"
 
 #include "common/CsvFile.h"
-#include "common/Guard.h"
+#include "common/FileWriter.h"
 #include "common/Prompt.h"
 #include "common/XlsxTable.h"
 #include "passengers/PassengerModel.h"
 #include "passengers/PassengerPanel.h"
-
-#include <QSaveFile>
-
-#include <stdexcept>
 
 QString PassengerExport::proposedName(const QDateTime& at) {
     return QStringLiteral("Order") + at.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".csv");
@@ -51,17 +47,14 @@ void PassengerExport::N20Click() {
     const QString path = Prompt::saveFile(&m_panel, QString(), QStringLiteral("csv 文件(*.csv);;表格文件 (*.xlsx)"),
                                           proposedName(QDateTime::currentDateTime()), QStringLiteral("csv"));
     if (path.isEmpty()) return;
-    const bool written = guarded(&m_panel, [&] {
-        if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
-            QString error;
-            if (!XlsxTable::write(path, PassengerModel::columnTitles(), table(m_panel.model(), rows), &error))
-                throw std::runtime_error(error.toStdString());
-            return;
-        }
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(fileBytes(lines(m_panel.model(), rows))) < 0 ||
-            !file.commit())
-            throw std::runtime_error(QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString()).toStdString());
-    });
-    if (written) Prompt::information(&m_panel, QStringLiteral("完成选中项另存为,请确认."));
+    QString error;
+    const bool xlsx = path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
+    const bool written =
+        xlsx ? XlsxTable::write(path, PassengerModel::columnTitles(), table(m_panel.model(), rows), &error)
+             : FileWriter::write(path, fileBytes(lines(m_panel.model(), rows)), &error);
+    if (!written)
+        Prompt::message(&m_panel, QStringLiteral("错误"), error + QStringLiteral(",文件没有改动."),
+                        Prompt::Icon::Critical);
+    else
+        Prompt::information(&m_panel, QStringLiteral("完成选中项另存为,请确认."));
 }

@@ -7,6 +7,7 @@
 #include "telephony/Dialer.h"
 #include "telephony/LineTexts.h"
 #include "telephony/PassengerList.h"
+#include "telephony/RecordingCheck.h"
 #include "telephony/TelephonyPanel.h"
 #include "telephony/UboxApi.h"
 #include "telephony/UboxConnection.h"
@@ -57,6 +58,7 @@ void BatchDialer::RzToolButton4Click() {
         Prompt::warning(m_panel.window(), QStringLiteral("请勾选要拨号的乘客"));
         return;
     }
+    if (!recordingFolderReady()) return;
     m_keyed.clear();
     m_broken.clear();
     m_recording.newCall();
@@ -189,6 +191,14 @@ void BatchDialer::DialStepDone(int mode) {
     }
 }
 
+bool BatchDialer::recordingFolderReady() {
+    if (!m_panel.chkRecord->isChecked()) return true;
+    const QString problem = RecordingCheck::problem(m_recording.group());
+    if (problem.isEmpty()) return true;
+    Prompt::warning(m_panel.window(), problem + QStringLiteral("\n请先处理,或取消\"录音\"后再拨号."));
+    return false;
+}
+
 void BatchDialer::startRecording(qint64 finished) {
     QString keptAs;
     const QString temp = m_recording.prepare(keptAs);
@@ -200,6 +210,8 @@ void BatchDialer::startRecording(qint64 finished) {
     // Any result from 0 up means the box records, as for the record button.
     setMonitor(m_list.model().rowOfUniqid(finished),
                r >= 0 ? QStringLiteral("完成拨号,并开始录音中...") : QStringLiteral("完成拨号,开始录音出现错误"));
+    // Said while the call goes on, not found out at the confirmation: the operator can still note the call.
+    if (r < 0) Prompt::error(m_panel.window(), RecordingCheck::notStarted(m_recording.group(), temp));
     if (!keptAs.isEmpty())
         Prompt::information(m_panel.window(),
                             QStringLiteral("上一次通话的录音没有确认订单号,已另存为\"%1\".").arg(keptAs));

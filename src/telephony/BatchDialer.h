@@ -46,6 +46,9 @@ private:
     bool leaveOutFailingNumbers();
     void setMonitor(int row, const QString& text);
     void stopRun();
+    // With 录音 ticked, a batch starts only when its recording can be kept: false (and the operator told why)
+    // when the group's recording folder cannot take it.
+    bool recordingFolderReady();
     void startRecording(qint64 finished);
 
     UboxApi& m_api;

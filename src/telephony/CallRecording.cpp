@@ -1,5 +1,6 @@
 #include "telephony/CallRecording.h"
 
+#include "common/FileWriter.h"
 #include "common/RecordingPaths.h"
 #include "groups/SelectedGroup.h"
 
@@ -53,7 +54,7 @@ QString CallRecording::setAside() {
     const QDateTime when = info.birthTime().isValid() ? info.birthTime() : info.lastModified();
     const QString target = RecordingPaths::unusedRecording(
         m_group.recordFolder(), QStringLiteral("未确认录音_") + when.toString(QStringLiteral("yyyyMMdd_hhmmss")));
-    if (target.isEmpty() || !QFile::rename(temp, target)) return {};
+    if (target.isEmpty() || !FileWriter::moveIntoPlace(temp, target, nullptr)) return {};
     return QFileInfo(target).fileName();
 }
 

@@ -32,6 +32,7 @@ public:
     QString setAside();
     // The recording has been filed or set aside.
     void done();
+    const SelectedGroup& group() const { return m_group; }
 
 private:
     SelectedGroup& m_group;

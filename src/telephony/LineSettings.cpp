@@ -115,22 +115,24 @@ LineSettings LineSettings::load() {
     return l;
 }
 
-void LineSettings::save() const {
+bool LineSettings::save() const {
     Settings s;
-    s.setValue(QStringLiteral("Line/Kind"), kind == Kind::Sip ? QStringLiteral("sip") : QStringLiteral("sim"));
-    s.setValue(QStringLiteral("Line/Host"), host);
-    s.setValue(QStringLiteral("Line/Register"), registerOn ? QStringLiteral("1") : QStringLiteral("0"));
-    s.setValue(QStringLiteral("Line/User"), user);
-    s.setValue(QStringLiteral("Line/AuthUser"), authUser);
-    s.setValue(QStringLiteral("Line/Transport"), QString::fromLatin1(transportWord(transport)));
-    s.setValue(QStringLiteral("Line/CaFile"), caFile);
-    s.setValue(QStringLiteral("Line/Srtp"), QString::fromLatin1(srtpWord(srtp)));
-    s.setValue(QStringLiteral("Line/SipPort"), QString::number(sipPort));
-    s.setValue(QStringLiteral("Line/RtpPorts"), rtpPorts);
-    s.setValue(QStringLiteral("Line/SymmetricRtp"), symmetricRtp ? QStringLiteral("1") : QStringLiteral("0"));
-    s.setValue(QStringLiteral("Line/Dtmf"), QString::fromLatin1(keysWord(keys)));
-    s.setValue(QStringLiteral("Line/Local"), local);
-    s.setValue(QStringLiteral("Line/Password"), sealedPassword);
+    bool written = true;
+    written &= s.setValue(QStringLiteral("Line/Kind"), kind == Kind::Sip ? QStringLiteral("sip") : QStringLiteral("sim"));
+    written &= s.setValue(QStringLiteral("Line/Host"), host);
+    written &= s.setValue(QStringLiteral("Line/Register"), registerOn ? QStringLiteral("1") : QStringLiteral("0"));
+    written &= s.setValue(QStringLiteral("Line/User"), user);
+    written &= s.setValue(QStringLiteral("Line/AuthUser"), authUser);
+    written &= s.setValue(QStringLiteral("Line/Transport"), QString::fromLatin1(transportWord(transport)));
+    written &= s.setValue(QStringLiteral("Line/CaFile"), caFile);
+    written &= s.setValue(QStringLiteral("Line/Srtp"), QString::fromLatin1(srtpWord(srtp)));
+    written &= s.setValue(QStringLiteral("Line/SipPort"), QString::number(sipPort));
+    written &= s.setValue(QStringLiteral("Line/RtpPorts"), rtpPorts);
+    written &= s.setValue(QStringLiteral("Line/SymmetricRtp"), symmetricRtp ? QStringLiteral("1") : QStringLiteral("0"));
+    written &= s.setValue(QStringLiteral("Line/Dtmf"), QString::fromLatin1(keysWord(keys)));
+    written &= s.setValue(QStringLiteral("Line/Local"), local);
+    written &= s.setValue(QStringLiteral("Line/Password"), sealedPassword);
+    return written;
 }
 
 void LineSettings::setPassword(const QString& password) {

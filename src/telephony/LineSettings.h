@@ -30,7 +30,8 @@ struct LineSettings {
 
     static LineSettings load();
     // Writes every setting; the sealed password only as it is held here.
-    void save() const;
+    // False when the settings file could not be written.
+    bool save() const;
 
     bool hasPassword() const { return !sealedPassword.isEmpty(); }
     // Seals a new password (empty: none).

@@ -1,5 +1,6 @@
 #include "telephony/OrderConfirmation.h"
 
+#include "common/FileWriter.h"
 #include "common/InstallLayout.h"
 #include "common/Prompt.h"
 #include "common/RecordingPaths.h"
@@ -150,9 +151,15 @@ void OrderConfirmation::fileRecording(const QString& order, const QList<qint64>&
     m_recording.done();
     const QString wanted = RecordingPaths::recording(folder, order);
     const QString target = RecordingPaths::unusedRecording(folder, order);
-    if (!QFile::rename(temp, target)) {
-        Prompt::error(owner, QStringLiteral("录音文件无法保存为\"%1\",录音仍保留在\"%2\".")
-                                 .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(temp)));
+    if (target.isEmpty()) {
+        Prompt::error(owner, RecordingPaths::unsafeOrderMessage(order) +
+                                 QStringLiteral("录音仍保留在\"%1\".").arg(QDir::toNativeSeparators(temp)));
+        return;
+    }
+    QString why;
+    if (!FileWriter::moveIntoPlace(temp, target, &why)) {
+        Prompt::error(owner, QStringLiteral("录音文件无法保存为\"%1\"(%2),录音仍保留在\"%3\".")
+                                 .arg(QDir::toNativeSeparators(target), why, QDir::toNativeSeparators(temp)));
         return;
     }
     if (target != wanted)

@@ -2,6 +2,7 @@
 
 #include "common/DialogButtons.h"
 #include "common/Prompt.h"
+#include "common/Settings.h"
 #include "telephony/LineTexts.h"
 #include "telephony/UboxTexts.h"
 
@@ -262,6 +263,10 @@ void TfrmLineSetup::OKClick() {
         s.setPassword(SipPassword->text());
     else if (m_passwordCleared)
         s.setPassword(QString());
-    s.save();
+    // The dialog stays open when the settings could not be kept: closing it would say they were.
+    if (!s.save()) {
+        Prompt::error(this, Settings().writeFailure());
+        return;
+    }
     accept();
 }

@@ -424,11 +424,12 @@ private slots:
     }
 
     void importOfAnUnreadableFile() {
+        // Not a matter of the file's content: the reason is said as it is.
         Prompt::Test::answerText(f->folder.path() + "absent.csv");
         Prompt::Test::answer(Prompt::Yes);
         picker().N5Click();
-        QVERIFY(
-            Prompt::Test::texts().last().startsWith("导入失败请检查csv文件内容是否正确.\n其中 0 项已被导入.ERROR:"));
+        QCOMPARE(Prompt::Test::texts().last(),
+                 "导入失败,没有导入任何区号.\n无法读取文件\"" + f->folder.path() + "absent.csv\": 文件不存在.");
         QCOMPARE(f->count(), qint64(2));
     }
 
@@ -450,7 +451,7 @@ private slots:
         Prompt::Test::answer(Prompt::Yes);
         picker().N5Click();
         QCOMPARE(Prompt::Test::texts().last(),
-                 QStringLiteral("导入失败请检查csv文件内容是否正确.\n其中 1 项已被导入.ERROR:refused 022"));
+                 QStringLiteral("导入失败请检查csv文件内容是否正确.\n其中 1 项已被导入.ERROR:第 3 行: refused 022"));
         QCOMPARE(f->count(), qint64(3));
     }
 };

@@ -169,6 +169,13 @@ private slots:
         QTest::newRow("dotdot") << QStringLiteral("..") << false;
         QTest::newRow("nul") << QString(QStringLiteral("a") + QChar(0)) << false;
         QTest::newRow("dots inside") << QStringLiteral("a..b") << true;
+        // A file name holds 255 bytes; the limit keeps room for "(n).wav". Chinese takes 3 bytes a character.
+        QTest::newRow("80 Chinese (240 bytes)") << QString(80, QChar(0x56E2)) << true;
+        QTest::newRow("81 Chinese (243 bytes)") << QString(81, QChar(0x56E2)) << false;
+        QTest::newRow("10,000 characters") << QString(10000, QLatin1Char('a')) << false;
+        QTest::newRow("line break") << QStringLiteral("a\nb") << false;
+        QTest::newRow("unpaired surrogate") << QString(QStringLiteral("a") + QChar(0xD800)) << false;
+        QTest::newRow("paired surrogates") << QStringLiteral("\U00020000团") << true;
     }
     void recordingPathsStayInsideTheirFolder() {
         QFETCH(QString, name);

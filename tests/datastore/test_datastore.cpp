@@ -10,7 +10,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
+
+#include <sys/mount.h>
 
 namespace {
 QByteArray digest(const QString& path) {
@@ -162,6 +165,7 @@ private slots:
         QTest::newRow("wrong password") << QStringLiteral("password");
         QTest::newRow("missing file") << QStringLiteral("missing");
         QTest::newRow("corrupt file") << QStringLiteral("corrupt");
+        QTest::newRow("empty file") << QStringLiteral("empty");
     }
     void openFailuresTellTheEngineTextAndLeaveTheFile() {
         QFETCH(QString, how);
@@ -171,6 +175,8 @@ private slots:
             Settings().setValue(QStringLiteral("Database/Password"), QStringLiteral("wrong"));
         else if (how == QStringLiteral("missing"))
             QFile::remove(db);
+        else if (how == QStringLiteral("empty"))
+            QVERIFY(QFile::resize(db, 0));
         else {
             QFile f(db);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -188,6 +194,75 @@ private slots:
         QVERIFY(!shown.text.isEmpty());
         QCOMPARE(digest(db), before);
         QCOMPARE(QFile::exists(db), how != QStringLiteral("missing"));
+        // A file without the tables opens as an empty database: refused at once, in words, not on every action later.
+        if (how == QStringLiteral("empty"))
+            QCOMPARE(shown.text, QStringLiteral("数据库文件缺少本程序的数据表(文件是空的、不完整或不是本程序的数据库),"
+                                                "无法使用."));
+    }
+
+    // The file under the open connection meets bad luck: the next statement, reading or writing, says so, and
+    // nothing is written anywhere (no new file under the old name either).
+    void databaseTroubleMidRunIsNamed_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("deleted") << QStringLiteral("deleted") << QStringLiteral("已被删除或移走");
+        QTest::newRow("truncated") << QStringLiteral("truncated") << QStringLiteral("已被截断");
+        QTest::newRow("replaced") << QStringLiteral("replaced") << QStringLiteral("已被另一个文件替换");
+    }
+    void databaseTroubleMidRunIsNamed() {
+        QFETCH(QString, how);
+        QFETCH(QString, said);
+        TestFolder folder;
+        folder.exec(QStringLiteral("insert into _Group(GroupName) values('一团')"));
+        const QString db = folder.databasePath();
+        const qint64 size = QFileInfo(db).size();
+        if (how == QStringLiteral("deleted")) {
+            QVERIFY(QFile::remove(db));
+        } else if (how == QStringLiteral("truncated")) {
+            QVERIFY(QFile::resize(db, size / 2));
+        } else {
+            QVERIFY(QFile::rename(db, db + QStringLiteral(".old")));
+            QVERIFY(QFile::copy(db + QStringLiteral(".old"), db));
+        }
+        const QByteArray before = digest(db);
+        for (const char* sql : {"select count(*) from _Group", "insert into _Group(GroupName) values('二团')"}) {
+            Query q;
+            q.add(QString::fromLatin1(sql));
+            try {
+                QString::fromLatin1(sql).startsWith(QLatin1String("select")) ? q.open() : q.execSQL();
+                QFAIL(sql);
+            } catch (const DbError& e) {
+                QVERIFY2(e.text().contains(said) && e.text().contains(db), qPrintable(e.text()));
+            }
+        }
+        QCOMPARE(digest(db), before);
+        if (how == QStringLiteral("replaced"))
+            QCOMPARE(digest(db + QStringLiteral(".old")), digest(db));
+    }
+
+    // A database on a disk turned read-only: reading goes on, a change is refused as such before the engine tries.
+    void readOnlyDatabaseRefusesChanges() {
+        TestFolder folder;
+        folder.exec(QStringLiteral("insert into _Group(GroupName) values('一团')"));
+        const QByteArray dir = QFile::encodeName(QFileInfo(folder.databasePath()).absolutePath());
+        QVERIFY2(::mount(dir.constData(), dir.constData(), nullptr, MS_BIND, nullptr) == 0, "bind mount (needs root)");
+        const bool readOnly =
+            ::mount(nullptr, dir.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        const QByteArray before = digest(folder.databasePath());
+        QString said;
+        try {
+            Query q;
+            q.add(QStringLiteral("insert into _Group(GroupName) values('二团')"));
+            q.execSQL();
+        } catch (const DbError& e) {
+            said = e.text();
+        }
+        const qint64 groups = folder.scalar(QStringLiteral("select count(*) from _Group"));
+        ::umount2(dir.constData(), MNT_DETACH);
+        QVERIFY(readOnly);
+        QVERIFY2(said.contains(QStringLiteral("已变成只读,无法保存修改")), qPrintable(said));
+        QCOMPARE(groups, 1);
+        QCOMPARE(digest(folder.databasePath()), before);
     }
 
     void theRightPasswordOpensFromAnyWorkingFolder() {

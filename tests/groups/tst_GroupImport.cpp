@@ -110,8 +110,10 @@ private slots:
 
     void engineTextFollowsTheFailure() {
         importFile(fixture(QStringLiteral("gbk_bad_date.csv")));
+        // Named by the file's own line (the header is line 1), in Chinese, the engine's words beside.
         QVERIFY(Prompt::Test::texts().constLast().endsWith(
-            QStringLiteral("ERROR:datatype mismatch: nDate, nFromStation and nToStation take integers")));
+            QStringLiteral("ERROR:第 6 行: 数据类型不对(datatype mismatch: nDate, nFromStation and nToStation take "
+                           "integers)")));
     }
 
     void progressPerLine() {
@@ -126,8 +128,11 @@ private slots:
     }
 
     void unreadableFile() {
-        importFile(folder->path() + QStringLiteral("missing.csv"));
-        QVERIFY(Prompt::Test::texts().constLast().startsWith(failure(0)));
+        // Not a matter of the file's content: the reason is said as it is.
+        const QString path = folder->path() + QStringLiteral("missing.csv");
+        importFile(path);
+        QCOMPARE(Prompt::Test::texts().constLast(),
+                 QStringLiteral("导入失败,没有导入任何分组.\r\n无法读取文件\"%1\": 文件不存在.").arg(path));
         QCOMPARE(stored(), QStringList{});
     }
 

@@ -69,6 +69,10 @@ private slots:
             QTest::newRow(unsafe) << unsafe << "K1" << "0305"
                                   << RecordingPaths::unsafeGroupMessage(QString::fromUtf8(unsafe).trimmed())
                                   << "_GroupName";
+        // Longer than a folder name can be: refused where it is typed, the limit said.
+        const QString tooLong(10000, QChar(0x540D));
+        QTest::newRow("10,000 characters") << tooLong << "K1"
+                                           << "0305" << RecordingPaths::unsafeGroupMessage(tooLong) << "_GroupName";
     }
     void refused() {
         QFETCH(QString, name);

@@ -2,6 +2,7 @@
 
 #include "common/Prompt.h"
 #include "passengers/PassengerExport.h"
+#include "support/TinyDisk.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -21,6 +22,7 @@ private slots:
     void cancelled();
     void unwritableFile();
     void toWorkbook();
+    void fullDiskKeepsTheOldExport();
 };
 
 void TestPassengerExport::proposedName() {
@@ -168,6 +170,33 @@ print("widths", ws.column_dimensions["C"].width >= 10, ws.column_dimensions["D"]
     f.panel->exporter().N20Click();
     QCOMPARE(Prompt::Test::shown().size(), 2);
     QVERIFY(Prompt::Test::shown().at(1).text.startsWith(QStringLiteral("无法写入文件")));
+}
+
+// Replacing an export on a full disk: said as such, and the export that was there is still there, byte for byte.
+void TestPassengerExport::fullDiskKeepsTheOldExport() {
+    PassengerFixture f;
+    for (int i = 0; i < 200; ++i)
+        f.addPassenger(QString::number(i), QStringLiteral("乘客%1").arg(i), "110101199001011234");
+    f.load();
+    f.panel->RzListView->selectAll();
+    TinyDisk disk(f.folder.path() + QStringLiteral("stick"));
+    QVERIFY2(disk.ok(), qPrintable(disk.error()));
+    const QString path = f.folder.path() + QStringLiteral("stick/Order.csv");
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    const QByteArray before = "状态,序号\r\n已订票,1\r\n";
+    old.write(before);
+    old.close();
+    disk.fill();
+    Prompt::Test::answerText(path);
+    Prompt::Test::answer(Prompt::Yes); // replace it
+    f.panel->exporter().N20Click();
+    const Prompt::Shown& said = Prompt::Test::shown().last();
+    QCOMPARE(said.title, QStringLiteral("错误"));
+    QCOMPARE(said.text, QStringLiteral("无法写入文件 %1: 磁盘空间不足,文件没有改动.").arg(path));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), before);
+    QCOMPARE(disk.files(), QStringList{QStringLiteral("Order.csv")});
 }
 
 QTEST_MAIN(TestPassengerExport)

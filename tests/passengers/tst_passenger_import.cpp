@@ -1,9 +1,13 @@
 #include "PassengerFixture.h"
 
+#include "common/LongTask.h"
 #include "common/Prompt.h"
 #include "passengers/PassengerImport.h"
 
+#include <QProgressDialog>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 // "导入乘客资料": passengers from a comma-separated file into the selected group.
 class TestPassengerImport : public QObject {
@@ -19,8 +23,10 @@ private slots:
     void failingInsertKeepsEarlierLines();
     void failureUndoingEverythingCountsNothing();
     void progressCountsEveryLine();
+    void unreadableFile_data();
     void unreadableFile();
     void noGroup_data();
+    void cancelStoresNothing();
     void noGroup();
     void cancelledOrDeclined();
     void filterHidesImported();
@@ -102,8 +108,9 @@ void TestPassengerImport::fieldCountFails_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("kept");
     QTest::addColumn<QString>("engine");
-    QTest::newRow("four fields") << "four_fields.csv" << 2 << "5 values for 4 columns";
-    QTest::newRow("two fields") << "two_fields.csv" << 1 << "3 values for 4 columns";
+    // Named by the file's own line numbers, the header being line 1.
+    QTest::newRow("four fields") << "four_fields.csv" << 2 << "第 4 行: 列数不对(有 4 列,应为 3 列:序号,姓名,身份证号)";
+    QTest::newRow("two fields") << "two_fields.csv" << 1 << "第 3 行: 列数不对(有 2 列,应为 3 列:序号,姓名,身份证号)";
 }
 
 void TestPassengerImport::fieldCountFails() {
@@ -127,7 +134,7 @@ void TestPassengerImport::failingInsertKeepsEarlierLines() {
                                  "begin select raise(abort, '拒绝李四'); end"));
     runImport(f, data("passengers.csv"));
     QCOMPARE(Prompt::Test::shown().last().text,
-             QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 1 项已被导入.ERROR:拒绝李四"));
+             QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 1 项已被导入.ERROR:第 5 行: 拒绝李四"));
     QCOMPARE(f.folder.scalar("select count(*) from _Customer"), 1);
 }
 
@@ -143,7 +150,7 @@ void TestPassengerImport::progressCountsEveryLine() {
     f.folder.exec(QStringLiteral("create trigger refuse before insert on _Customer when new.CustomerName='李四' "
                                  "begin select raise(abort, '拒绝李四'); end"));
     QCOMPARE(f.panel->importer().importFile(data("passengers.csv"), f.groupId, &error), 1);
-    QCOMPARE(error, QStringLiteral("拒绝李四"));
+    QCOMPARE(error, QStringLiteral("第 5 行: 拒绝李四"));
     QCOMPARE(f.progress->text(), QStringLiteral("正在从文件导入...(4/6)"));
 }
 
@@ -153,16 +160,67 @@ void TestPassengerImport::failureUndoingEverythingCountsNothing() {
                                  "begin select raise(rollback, '全部撤销'); end"));
     runImport(f, data("passengers.csv"));
     QCOMPARE(Prompt::Test::shown().last().text,
-             QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 0 项已被导入.ERROR:全部撤销"));
+             QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 0 项已被导入.ERROR:第 5 行: 全部撤销"));
     QCOMPARE(f.folder.scalar("select count(*) from _Customer"), 0);
 }
 
+// A file that cannot be read is not a matter of its content: the reason is said, and nothing is stored.
+void TestPassengerImport::unreadableFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("said");
+    const QString unreadable = QStringLiteral("导入失败,没有导入任何乘客.\r\n");
+    QTest::newRow("missing") << "missing.csv" << unreadable + "无法读取文件\"%1\": 文件不存在.";
+    QTest::newRow("named pipe") << "fifo.csv" << unreadable + "\"%1\"是管道,不是普通文件,不能导入.";
+    // Refused before anything is held or stored, as a matter of the file's content.
+    QTest::newRow("line over 64 KB") << "long.csv"
+                                     << "导入失败请检查csv文件内容是否正确.\r\n其中 0 项已被导入.ERROR:"
+                                        "第 4 行超过 64 KB,太长,文件未导入.";
+}
+
 void TestPassengerImport::unreadableFile() {
+    QFETCH(QString, name);
+    QFETCH(QString, said);
     PassengerFixture f;
-    runImport(f, data("missing.csv"));
-    QVERIFY(Prompt::Test::shown().last().text.startsWith(
-        QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 0 项已被导入.ERROR:")));
-    QVERIFY(Prompt::Test::shown().last().text.size() > 40);
+    const QString path = f.folder.path() + name;
+    QVERIFY(::mkfifo(QFile::encodeName(f.folder.path() + QStringLiteral("fifo.csv")).constData(), 0600) == 0);
+    QFile longFile(f.folder.path() + QStringLiteral("long.csv"));
+    QVERIFY(longFile.open(QIODevice::WriteOnly));
+    longFile.write("h\r\n1,a,1\r\n2,b,2\r\n3,c," + QByteArray(100000, '9') + "\r\n");
+    longFile.close();
+    runImport(f, path);
+    QCOMPARE(Prompt::Test::shown().last().text, said.contains(QLatin1String("%1")) ? said.arg(path) : said);
+    QCOMPARE(Prompt::Test::shown().last().icon, Prompt::Icon::Warning);
+    QCOMPARE(f.folder.scalar("select count(*) from _Customer"), 0);
+    QVERIFY(!f.progress->isVisible());
+}
+
+// A long import shows a dialog with 取消; cancelled, it stores nothing at all, not even the lines before.
+void TestPassengerImport::cancelStoresNothing() {
+    PassengerFixture f;
+    f.addPassenger("0", "旧", "0");
+    f.load();
+    f.window->show();
+    const QString path = f.folder.path() + QStringLiteral("many.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("h\n");
+    for (int i = 0; i < 5000; ++i)
+        file.write(QByteArray::number(i) + ",n" + QByteArray::number(i) + ",1\n");
+    file.close();
+    LongTask::setShowAfter(0);
+    bool sawDialog = false;
+    QTimer::singleShot(0, f.window.get(), [&] {
+        auto* dialog = f.window->findChild<QProgressDialog*>(QStringLiteral("LongTaskProgress"));
+        sawDialog = dialog && dialog->isVisible() && dialog->labelText() == QStringLiteral("正在导入乘客资料...");
+        if (dialog) dialog->cancel();
+    });
+    runImport(f, path);
+    LongTask::setShowAfter(1000);
+    QVERIFY(sawDialog);
+    QCOMPARE(Prompt::Test::shown().last().text, QStringLiteral("导入已取消,没有导入任何乘客."));
+    QCOMPARE(f.folder.scalar("select count(*) from _Customer"), 1);
+    QCOMPARE(f.panel->model().count(), 1);
+    QVERIFY(f.window->findChild<QProgressDialog*>() == nullptr);
 }
 
 void TestPassengerImport::noGroup_data() {

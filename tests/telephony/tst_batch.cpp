@@ -2,9 +2,11 @@
 #include "TelephonyRig.h"
 
 #include "common/Pause.h"
+#include "common/RecordingPaths.h"
 #include "passengers/RecordingFlag.h"
 #include "telephony/LineTexts.h"
 #include "telephony/UboxEventCallback.h"
+#include "support/TinyDisk.h"
 
 #include <QApplication>
 #include <QDir>
@@ -100,6 +102,41 @@ private slots:
         QCOMPARE(QFile::exists(temp), record && rc >= 0);
         QCOMPARE(QApplication::focusWidget(), rig->panel->InputOrderID);
         QCOMPARE(rig->memoLines().count("0.成功拨号"), 6);
+        // A recording that does not start is said at once, while the call goes on.
+        QCOMPARE(rig->shown(), record && rc < 0 ? QStringList{"电话盒没有开始录音到\"" + temp +
+                                                              "\",请检查通讯是否启动.本次通话没有录音."}
+                                                : QStringList{});
+    }
+
+    // With 录音 ticked, a batch whose recording could not be kept does not start: said before the first key.
+    void recordingFolderCheckedBeforeTheFirstKey_data() {
+        QTest::addColumn<QString>("trouble");
+        QTest::newRow("full disk") << "full";
+        QTest::newRow("name too long for a folder") << "long";
+    }
+    void recordingFolderCheckedBeforeTheFirstKey() {
+        QFETCH(QString, trouble);
+        std::unique_ptr<TinyDisk> disk;
+        QString said;
+        if (trouble == "full") {
+            disk = std::make_unique<TinyDisk>(rig->group.recordFolder());
+            QVERIFY2(disk->ok(), qPrintable(disk->error()));
+            disk->fill();
+            said = "录音文件夹\"" + rig->group.recordFolder() + "\"无法保存录音: 磁盘空间不足(只剩 0 KB).";
+        } else {
+            rig->group.groupName = QString(300, QChar(0x56E2)); // a name stored before names were checked
+            said = RecordingPaths::unsafeGroupMessage(rig->group.groupName);
+        }
+        rig->panel->chkRecord->setChecked(true);
+        rig->panel->RzToolButton4->click();
+        QCOMPARE(rig->shown(), QStringList{said + "\n请先处理,或取消\"录音\"后再拨号."});
+        QVERIFY(!batch().Timer.isActive());
+        QCOMPARE(rig->ubox->callsOf("send"), QStringList{});
+        if (disk) QCOMPARE(disk->files(), QStringList{});
+        // Without recording the batch runs.
+        rig->panel->chkRecord->setChecked(false);
+        rig->panel->RzToolButton4->click();
+        QVERIFY(batch().Timer.isActive());
     }
 
     // Two calls in a row without a confirmation: the second recording does not delete the first, which is kept

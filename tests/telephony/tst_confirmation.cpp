@@ -1,10 +1,13 @@
 // Order confirmation and the record button.
 #include "TelephonyRig.h"
 #include "common/RecordingPaths.h"
+#include "support/TinyDisk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+
+#include <sys/mount.h>
 
 class TestConfirmation : public QObject {
     Q_OBJECT
@@ -225,6 +228,7 @@ private slots:
         QTest::newRow("backslash") << "a\\b";
         QTest::newRow("dot dot") << "..";
         QTest::newRow("dot") << ".";
+        QTest::newRow("1,000 characters") << QString(1000, QLatin1Char('E'));
     }
     void unsafeOrderNumber() {
         QFETCH(QString, order);
@@ -315,18 +319,24 @@ private slots:
         QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList{});
     }
 
-    // A name the file system refuses: the booking stands, the recording stays where it is and the operator is told.
+    // The recording cannot be filed (its folder turned read-only under the call): the booking stands, the recording
+    // stays where it is and the operator is told the cause. An order number too long for a file name never gets
+    // this far: it is refused where it is typed (unsafeOrderNumber).
     void moveFailureIsReported() {
         rig->storePassengers({{7, 0, "甲", "1", {}, true}});
         makeTemp();
-        const QString order = "E" + QString(300, QLatin1Char('1'));
-        fillInputs(order);
+        const QByteArray dir = QFile::encodeName(folder());
+        QVERIFY2(::mount(dir.constData(), dir.constData(), nullptr, MS_BIND, nullptr) == 0, "bind mount (needs root)");
+        const bool readOnly = ::mount(nullptr, dir.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        fillInputs("E2");
         rig->panel->ComfirmOrderID->click();
-        QCOMPARE(rig->shown().size(), 1);
-        QVERIFY(rig->shown()[0].startsWith("录音文件无法保存为"));
+        ::umount2(dir.constData(), MNT_DETACH);
+        QVERIFY(readOnly);
+        QCOMPARE(rig->shown(), QStringList{"录音文件无法保存为\"" + folder() + "E2.wav\"(磁盘是只读的),录音仍保留在\"" +
+                                           temp() + "\"."});
         QCOMPARE(Prompt::Test::shown()[0].icon, Prompt::Icon::Critical);
         QVERIFY(QFile::exists(temp()));
-        QCOMPARE(stored(7), "2|" + order);
+        QCOMPARE(stored(7), QStringLiteral("2|E2"));
     }
 
     void databaseErrorRestoresRows() {
@@ -405,7 +415,35 @@ private slots:
         rig->panel->RecordVoice->click();
         QCOMPARE(rig->panel->RecordVoice->text(), recording ? QStringLiteral("停止") : QStringLiteral("录音"));
         QCOMPARE(rig->shown().size(), recording ? 1 : 2);
-        if (!recording) QCOMPARE(rig->shown().last(), QStringLiteral("无法启动录音,请检查通讯是否启动"));
+        if (!recording)
+            QCOMPARE(rig->shown().last(),
+                     "电话盒没有开始录音到\"" + rig->folder.path() + "x.wav\",请检查通讯是否启动.");
+    }
+
+    // The record button's dialog opens in the group's folder; a bare name lands there, never in the working folder.
+    void recordButtonBareNameGoesToTheGroupsFolder() {
+        Prompt::Test::answerText("手录");
+        rig->panel->RecordVoice->click();
+        QCOMPARE(Prompt::Test::shown().first().folder, rig->group.recordFolder());
+        QCOMPARE(rig->ubox->callsOf("record"), QStringList{"record 5 " + rig->group.recordFolder() + "手录.wav"});
+    }
+
+    // A folder that cannot take a recording is said before the dialog, which then opens elsewhere; a chosen folder
+    // that cannot take one is said with its cause, and the box is not asked to record into it.
+    void recordButtonOnAFullDisk() {
+        TinyDisk disk(rig->group.recordFolder());
+        QVERIFY2(disk.ok(), qPrintable(disk.error()));
+        disk.fill();
+        const QString folder = rig->group.recordFolder();
+        Prompt::Test::answerText(folder + "x.wav");
+        rig->panel->RecordVoice->click();
+        const QString full = QStringLiteral("磁盘空间不足(只剩 0 KB)");
+        QCOMPARE(rig->shown(),
+                 (QStringList{"录音文件夹\"" + folder + "\"无法保存录音: " + full + ".\n请另选一个文件夹保存录音.",
+                              "录音文件(*.wav)", "无法在文件夹\"" + folder.chopped(1) + "\"中录音: " + full + "."}));
+        QCOMPARE(Prompt::Test::shown().at(1).folder, QDir::homePath());
+        QCOMPARE(rig->ubox->callsOf("record"), QStringList{});
+        QCOMPARE(rig->panel->RecordVoice->text(), QStringLiteral("录音"));
     }
 
     void recordButtonCancelled() {

@@ -1,0 +1,150 @@
+#include "common/FileWriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FileWriter {
+namespace {
+
+// Closes a descriptor when it leaves scope, unless released.
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    // close() reports the last write errors of some file systems (NFS, full quota): it is checked like a write.
+    int close() {
+        const int r = ::close(m_fd);
+        m_fd = -1;
+        return r;
+    }
+
+private:
+    int m_fd;
+};
+
+bool fail(QString* error, const QString& what, int err) {
+    if (error) *error = what + QStringLiteral(": ") + reason(err);
+    return false;
+}
+
+// The folder entry of a renamed file is only on disk once its folder is synced.
+void syncFolder(const QByteArray& folder) {
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+QString reason(int err) {
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("磁盘空间不足");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有写入权限");
+    case EROFS:
+        return QStringLiteral("磁盘是只读的");
+    case ENOENT:
+        return QStringLiteral("文件夹不存在");
+    case ENOTDIR:
+        return QStringLiteral("路径中有一项不是文件夹");
+    case EISDIR:
+        return QStringLiteral("这是一个文件夹,不是文件");
+    case ENAMETOOLONG:
+        return QStringLiteral("文件名太长");
+    case EIO:
+        return QStringLiteral("磁盘读写出错");
+    case EFBIG:
+        return QStringLiteral("文件太大");
+    case EEXIST:
+        return QStringLiteral("文件已存在");
+    case EXDEV:
+        return QStringLiteral("不在同一个磁盘上");
+    default:
+        return QStringLiteral("系统错误 %1(%2)").arg(err).arg(QString::fromLocal8Bit(std::strerror(err)));
+    }
+}
+
+bool write(const QString& path, const QByteArray& bytes, QString* error, unsigned newMode) {
+    const QString what = QStringLiteral("无法写入文件 %1").arg(path);
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    struct stat old {};
+    const bool replacing = ::stat(target.constData(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode)) return fail(error, what, S_ISDIR(old.st_mode) ? EISDIR : EPERM);
+    QByteArray temp = folder + "/.~" + QFileInfo(path).fileName().toUtf8().left(200) + ".XXXXXX";
+    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.get() < 0) return fail(error, what, errno);
+    // mkostemp makes the file 0600: it gets the mode the target would have had.
+    const mode_t umaskNow = ::umask(0);
+    ::umask(umaskNow);
+    const mode_t mode = replacing ? (old.st_mode & 07777) : (mode_t(newMode) & ~umaskNow);
+    int err = 0;
+    if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) err = errno;
+    if (fd.close() != 0 && err == 0) err = errno;
+    if (err == 0 && ::rename(temp.constData(), target.constData()) != 0) err = errno;
+    if (err != 0) {
+        ::unlink(temp.constData());
+        return fail(error, what, err);
+    }
+    syncFolder(folder);
+    return true;
+}
+
+bool moveIntoPlace(const QString& from, const QString& to, QString* error) {
+    const auto refuse = [error](int err) {
+        if (error) *error = reason(err);
+        return false;
+    };
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    {
+        Fd fd(::open(source.constData(), O_RDONLY | O_CLOEXEC));
+        if (fd.get() < 0 || ::fsync(fd.get()) != 0) return refuse(errno);
+    }
+    // link() refuses an existing name, where rename() would replace it: a recording is never overwritten.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+    } else {
+        // Some file systems (FAT disks, some network shares) have no links: there the free name is checked first.
+        const int err = errno;
+        struct stat st {};
+        if (err != EPERM && err != EOPNOTSUPP) return refuse(err);
+        if (::lstat(target.constData(), &st) == 0) return refuse(EEXIST);
+        if (::rename(source.constData(), target.constData()) != 0) return refuse(errno);
+    }
+    syncFolder(QFile::encodeName(QFileInfo(to).absolutePath()));
+    return true;
+}
+
+} // namespace FileWriter

@@ -1,0 +1,23 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// Every file the program writes for the operator (exports, recordings put in place) is written whole or not at all:
+// the bytes go to a temporary file in the target's own folder, every write and the flush are checked, the file is
+// synced, and only then renamed over the target. On any failure the target is as it was, the temporary file is gone,
+// and the reason is said in plain words.
+namespace FileWriter {
+
+// Writes bytes as the file at path. A file that is replaced keeps its mode; a new one gets newMode (less the umask).
+// False and the reason in *error (naming the file) on failure.
+bool write(const QString& path, const QByteArray& bytes, QString* error, unsigned newMode = 0666);
+
+// Puts a finished file (from) in place as to, in the same file system, without replacing a file already there:
+// the data is synced first, so a crash after the rename never leaves a name on an empty file.
+// False and only the reason in *error ("磁盘空间不足"…) on failure; from is then left where it was.
+bool moveIntoPlace(const QString& from, const QString& to, QString* error);
+
+// The operator's words for a system error number ("磁盘空间不足" for a full disk and so on).
+QString reason(int errnoValue);
+
+} // namespace FileWriter

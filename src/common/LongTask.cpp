@@ -1,0 +1,44 @@
+#include "common/LongTask.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+int showAfter = 1000;
+// Often enough that the window follows the mouse, seldom enough that the events cost nothing beside the work.
+constexpr qint64 EventsEveryMs = 50;
+
+} // namespace
+
+void LongTask::setShowAfter(int milliseconds) {
+    showAfter = milliseconds;
+}
+
+LongTask::LongTask(QWidget* owner, const QString& label, int total) : m_owner(owner), m_label(label), m_total(total) {
+    m_clock.start();
+}
+
+LongTask::~LongTask() {
+    delete m_dialog.data();
+}
+
+bool LongTask::step(int done) {
+    if (m_cancelled) return false;
+    const qint64 now = m_clock.elapsed();
+    if (now - m_lastEvents < EventsEveryMs && !(showAfter == 0 && !m_dialog)) return true;
+    m_lastEvents = now;
+    if (!m_dialog && now >= showAfter) {
+        m_dialog = new QProgressDialog(m_label, QStringLiteral("取消"), 0, m_total, m_owner);
+        m_dialog->setObjectName(QStringLiteral("LongTaskProgress"));
+        m_dialog->setWindowTitle(QStringLiteral("请稍候"));
+        m_dialog->setWindowModality(Qt::WindowModal);
+        m_dialog->setMinimumDuration(0);
+        m_dialog->setAutoReset(false);
+        m_dialog->setAutoClose(false);
+        m_dialog->show();
+    }
+    if (m_dialog) m_dialog->setValue(done);
+    QCoreApplication::processEvents();
+    m_cancelled = m_dialog && m_dialog->wasCanceled();
+    return !m_cancelled;
+}

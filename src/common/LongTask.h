@@ -1,0 +1,32 @@
+#pragma once
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QString>
+
+// Work on the GUI thread that may take long (an import of a million lines, a big export): once it has run for a
+// moment it shows a progress dialog with 取消, modal to its window, and between steps it lets the window repaint and
+// take the cancel. The work itself decides what a cancel undoes.
+class LongTask {
+public:
+    LongTask(QWidget* owner, const QString& label, int total);
+    ~LongTask();
+    LongTask(const LongTask&) = delete;
+    LongTask& operator=(const LongTask&) = delete;
+
+    // Reports done of total; false once the operator has cancelled.
+    bool step(int done);
+    bool cancelled() const { return m_cancelled; }
+
+    // How long work runs before the dialog shows (tests set 0 to meet the dialog at once).
+    static void setShowAfter(int milliseconds);
+
+private:
+    QPointer<QWidget> m_owner;
+    QString m_label;
+    int m_total;
+    QElapsedTimer m_clock;
+    qint64 m_lastEvents = 0;
+    bool m_cancelled = false;
+    QPointer<QProgressDialog> m_dialog;
+};
