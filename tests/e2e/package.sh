@@ -141,7 +141,12 @@ step_import="829 211"   # 导入乘客
 step_line="829 249"     # 设置线路
 code_field="990 101"    # 区号 field
 code_button="1020 101"  # its picker button
-click() { xdotool mousemove --window "$win" $1 click 1; sleep "${2:-0.5}"; }
+click() { # the main window is given the focus first: a dialog just closed may have left it elsewhere
+    xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win" 2>/dev/null
+    sleep 0.3
+    xdotool mousemove --window "$win" $1 click 1
+    sleep "${2:-0.5}"
+}
 wait_window() { # <name pattern> [seconds]: prints the id of a visible window with that name
     local id
     for _ in $(seq 1 $((${2:-10} * 5))); do
@@ -177,8 +182,9 @@ done
 click "$step_line"
 w=$(wait_window '^线路设置$') || fail "设置线路 did not open the line settings"
 guide_shot line-settings.png
-xdotool key --window "$w" Escape
+xdotool key Escape
 wait_gone "$w" || fail "the line settings did not close"
+sleep 0.5
 # 导入乘客 without a group says where groups are made and offers 分组管理.
 click "$step_import"
 w=$(wait_window '^提示$') || fail "导入乘客 without a group said nothing"
