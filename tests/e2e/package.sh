@@ -77,7 +77,7 @@ dpkg-deb -c "$repo/$deb" | grep '/usr/share/man/man1/trelwick.1.gz$' >/dev/null 
 dpkg-deb -c "$repo/$deb" | grep '/usr/share/man/zh_CN/man1/trelwick.1.gz$' >/dev/null ||
     fail "Chinese manual page missing from the package"
 dpkg-deb -f "$repo/$deb" Recommends | grep -q 'xdg-utils' || fail "the package does not recommend xdg-utils"
-grep -q '^StartupWMClass=Trelwick$' "$desktop" || fail "the desktop entry names no StartupWMClass"
+grep -q '^StartupWMClass=trelwick$' "$desktop" || fail "the desktop entry names no StartupWMClass"
 metainfo=/usr/share/metainfo/example.trelwick.Trelwick.metainfo.xml
 grep -q '<name>Trelwick' "$metainfo" && grep -q '<summary>Book' "$metainfo" || fail "AppStream has no English name and summary"
 grep -q '<name xml:lang="zh-CN">岚柏铁路电话订票助手</name>' "$metainfo" || fail "AppStream lost its Chinese name"
@@ -132,8 +132,8 @@ echo "$tables" | grep -q _Customer || fail "the new database does not open with 
 sqlcipher "$data/VoiceData/VoiceData.db" ".tables" >/dev/null 2>&1 && fail "the new database opens without its key"
 sql() { sqlcipher "$data/VoiceData/VoiceData.db" "PRAGMA key='$key';" "$1" 2>/dev/null | tail -n1; }
 
-# Docks and task bars match the window to the menu entry by its class.
-xprop -id "$win" WM_CLASS | grep -q '"Trelwick"' || fail "the main window's class is not Trelwick: $(xprop -id "$win" WM_CLASS)"
+# Docks and task bars match the window to the menu entry by its class: the launcher's name, as the entry starts it.
+xprop -id "$win" WM_CLASS | grep -q '"trelwick"' || fail "the main window's class is not trelwick: $(xprop -id "$win" WM_CLASS)"
 
 # Places in the main window, counted from its top left corner (the window as it first opens on a 1280x800 screen).
 step_new="829 173"      # 新建分组
@@ -141,7 +141,12 @@ step_import="829 211"   # 导入乘客
 step_line="829 249"     # 设置线路
 code_field="990 101"    # 区号 field
 code_button="1020 101"  # its picker button
-click() { xdotool mousemove --window "$win" $1 click 1; sleep "${2:-0.5}"; }
+click() { # the main window is given the focus first: a dialog just closed may have left it elsewhere
+    xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win" 2>/dev/null
+    sleep 0.3
+    xdotool mousemove --window "$win" $1 click 1
+    sleep "${2:-0.5}"
+}
 wait_window() { # <name pattern> [seconds]: prints the id of a visible window with that name
     local id
     for _ in $(seq 1 $((${2:-10} * 5))); do
@@ -177,8 +182,9 @@ done
 click "$step_line"
 w=$(wait_window '^线路设置$') || fail "设置线路 did not open the line settings"
 guide_shot line-settings.png
-xdotool key --window "$w" Escape
+xdotool key Escape
 wait_gone "$w" || fail "the line settings did not close"
+sleep 0.5
 # 导入乘客 without a group says where groups are made and offers 分组管理.
 click "$step_import"
 w=$(wait_window '^提示$') || fail "导入乘客 without a group said nothing"
