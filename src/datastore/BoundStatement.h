@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include "datastore/ServerSql.h"
 #include "datastore/Statement.h"
 
 class Connection;
@@ -19,7 +20,17 @@ public:
     // Runs the statement with the values bound so far (it must return no rows), then makes it ready for the next.
     void exec();
 
+    ~BoundStatement();
+
 private:
+    void prepareOnServer(const QString& text);
+    void bindOnServer(int parameter, const QByteArray& value, unsigned type);
+    void execOnServer();
+
     sqlite3* m_db;
     Statement::Handle m_stmt;
+    // On the office server: the statement with its values, prepared under a name of its own.
+    class ServerLink* m_server = nullptr;
+    ServerSql::Statement m_serverStatement;
+    QByteArray m_name;
 };

@@ -4,6 +4,7 @@
 #include "common/Prompt.h"
 #include "common/Settings.h"
 #include "datastore/DataSetup.h"
+#include "datastore/DatabaseSettings.h"
 #include "datastore/DbError.h"
 
 TADOMain& TADOMain::instance() {
@@ -16,6 +17,8 @@ QString TADOMain::databasePath() {
 }
 
 void TADOMain::openFile(const QString& path, const QString& password) { m_conn = Connection::open(path, password); }
+
+void TADOMain::openServer(const ServerAddress& address) { m_conn = Connection::openServer(address); }
 
 void TADOMain::close() { m_conn.reset(); }
 
@@ -38,7 +41,11 @@ std::optional<QString> TADOMain::openFromSettings() {
         // An installed program makes each user's data on that user's first start; a portable folder brings its own.
         if (AppInfo::isPackaged())
             DataSetup::ensure();
-        openFile(databasePath(), Settings().value(QStringLiteral("Database/Password")));
+        const DatabaseSettings settings = DatabaseSettings::load();
+        if (settings.server)
+            openServer(settings.address());
+        else
+            openFile(databasePath(), Settings().value(QStringLiteral("Database/Password")));
         return std::nullopt;
     } catch (const DbError& e) {
         return e.text();

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+struct ServerAddress;
+
 // The data module: owns the program's one database connection for the whole run.
 class TADOMain {
 public:
@@ -26,6 +28,8 @@ public:
 
     // Opens the given file directly; throws DbError (tests and tools).
     void openFile(const QString& path, const QString& password);
+    // Opens the office server directly; throws DbError (tests and tools).
+    void openServer(const ServerAddress& address);
     void close();
 
     bool isOpen() const { return m_conn != nullptr; }

@@ -4,9 +4,11 @@
 #include "common/Pause.h"
 #include "common/Prompt.h"
 #include "common/Settings.h"
+#include "datastore/DatabaseSettings.h"
 #include "datastore/Query.h"
 #include "datastore/Schema.h"
 #include "datastore/TADOMain.h"
+#include "support/PgServer.h"
 
 #include <QDir>
 
@@ -17,9 +19,28 @@ TestFolder::TestFolder(bool openDatabase) : m_password(QStringLiteral("test-pass
     Connection::create(databasePath(), m_password)->exec(Schema::sql());
     Prompt::Test::enable();
     Pause::setHandler([](int) {});
+    if (onServer()) {
+        // The same suite against the office server: a database of its own for each test, named in the settings as
+        // an operator would set it.
+        PgServer& server = PgServer::shared();
+        const ServerAddress address = server.admin(server.createDatabase());
+        DatabaseSettings settings;
+        settings.server = true;
+        settings.host = address.host;
+        settings.port = address.port;
+        settings.database = address.database;
+        settings.user = address.user;
+        settings.sslMode = address.sslMode;
+        settings.save();
+        if (openDatabase)
+            TADOMain::instance().openServer(address);
+        return;
+    }
     if (openDatabase)
         TADOMain::instance().openFile(databasePath(), m_password);
 }
+
+bool TestFolder::onServer() { return qEnvironmentVariableIsSet("TRELWICK_TEST_SERVER"); }
 
 TestFolder::~TestFolder() {
     TADOMain::instance().close();

@@ -6,10 +6,14 @@
 
 // A fresh program folder for one test: Trelwick.ini with a password, VoiceData/VoiceData.db made from the schema and
 // opened as the data module's connection, the prompt service in test mode.
+// With TRELWICK_TEST_SERVER set the connection is a fresh database on the test program's own server (PgServer).
 class TestFolder {
 public:
     explicit TestFolder(bool openDatabase = true);
     ~TestFolder();
+
+    // TRELWICK_TEST_SERVER set: the data module holds a fresh database on a test server instead of the file.
+    static bool onServer();
 
     QString path() const; // ends in "/"
     QString password() const { return m_password; }
