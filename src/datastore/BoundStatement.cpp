@@ -15,7 +15,7 @@ BoundStatement::BoundStatement(Connection& connection, const QString& text)
 
 void BoundStatement::bindText(int parameter, const QString& value) {
     if (m_server)
-        return bindOnServer(parameter, value.toUtf8(), 0);
+        return bindOnServer(parameter, value.toUtf8(), 0, false);
     const QByteArray utf8 = value.toUtf8();
     if (sqlite3_bind_text(m_stmt.get(), parameter, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK)
         Statement::fail(m_db);
@@ -23,8 +23,15 @@ void BoundStatement::bindText(int parameter, const QString& value) {
 
 void BoundStatement::bindInteger(int parameter, qint64 value) {
     if (m_server)
-        return bindOnServer(parameter, QByteArray::number(value), 20);
+        return bindOnServer(parameter, QByteArray::number(value), 20, false);
     if (sqlite3_bind_int64(m_stmt.get(), parameter, value) != SQLITE_OK)
+        Statement::fail(m_db);
+}
+
+void BoundStatement::bindNull(int parameter) {
+    if (m_server)
+        return bindOnServer(parameter, QByteArray(), 0, true);
+    if (sqlite3_bind_null(m_stmt.get(), parameter) != SQLITE_OK)
         Statement::fail(m_db);
 }
 

@@ -17,6 +17,7 @@ public:
     // Parameters count from 1, as the engine counts them.
     void bindText(int parameter, const QString& value);
     void bindInteger(int parameter, qint64 value);
+    void bindNull(int parameter);
     // Runs the statement with the values bound so far (it must return no rows), then makes it ready for the next.
     void exec();
 
@@ -24,7 +25,7 @@ public:
 
 private:
     void prepareOnServer(const QString& text);
-    void bindOnServer(int parameter, const QByteArray& value, unsigned type);
+    void bindOnServer(int parameter, const QByteArray& value, unsigned type, bool null);
     void execOnServer();
 
     sqlite3* m_db;

@@ -94,6 +94,7 @@ void ServerLink::ensureOpen() {
     if (PQstatus(m_conn) != CONNECTION_OK)
         fail(connError(m_conn));
     m_reconnected = true;
+    ++m_generation;
 }
 
 bool ServerLink::takeReconnected() { return std::exchange(m_reconnected, false); }
@@ -114,8 +115,9 @@ ServerLink::Result ServerLink::run(const ServerSql::Statement& statement) {
     std::vector<const char*> values(size_t(n), nullptr);
     std::vector<unsigned> types(size_t(n), 0);
     for (int i = 0; i < n; ++i) {
-        values[size_t(i)] = statement.parameters[size_t(i)].value.constData();
-        types[size_t(i)] = statement.parameters[size_t(i)].type;
+        const auto& p = statement.parameters[size_t(i)];
+        values[size_t(i)] = p.null ? nullptr : p.value.constData();
+        types[size_t(i)] = p.type;
     }
     Result r(PQexecParams(m_conn, statement.text.constData(), n, types.data(), values.data(), nullptr, nullptr, 0));
     check(r, statement.text);
@@ -146,8 +148,10 @@ ServerLink::Result ServerLink::runPrepared(const QByteArray& name, const ServerS
         m_prepared.insert(name);
     }
     std::vector<const char*> values(size_t(n), nullptr);
-    for (int i = 0; i < n; ++i)
-        values[size_t(i)] = statement.parameters[size_t(i)].value.constData();
+    for (int i = 0; i < n; ++i) {
+        const auto& p = statement.parameters[size_t(i)];
+        values[size_t(i)] = p.null ? nullptr : p.value.constData();
+    }
     Result r(PQexecPrepared(m_conn, name.constData(), n, values.data(), nullptr, nullptr, 0));
     check(r, statement.text);
     return r;

@@ -51,6 +51,8 @@ public:
     bool transactionFailed() const;
     // True when a broken connection was reopened since the last call (the caller says the server is back).
     bool takeReconnected();
+    // Counts the reopenings of the connection: what was set up on an earlier one (listening) is gone.
+    int generation() const { return m_generation; }
     pg_conn* handle() const { return m_conn; }
     const ServerAddress& address() const { return m_address; }
 
@@ -66,6 +68,7 @@ private:
     pg_conn* m_conn;
     ServerAddress m_address;
     bool m_reconnected = false;
+    int m_generation = 0;
     bool m_transaction = false; // a begin ran and no commit or rollback yet
     QSet<QByteArray> m_prepared; // names prepared on this connection (a reopened one has none)
 };

@@ -64,7 +64,7 @@ void BoundStatement::prepareOnServer(const QString& text) {
     m_name = "trelwick_bound_" + QByteArray::number(++counter);
 }
 
-void BoundStatement::bindOnServer(int parameter, const QByteArray& value, unsigned type) {
+void BoundStatement::bindOnServer(int parameter, const QByteArray& value, unsigned type, bool null) {
     if (parameter < 1 || size_t(parameter) > m_serverStatement.parameters.size())
         throw DbError(QStringLiteral("参数序号 %1 超出范围").arg(parameter));
     auto& p = m_serverStatement.parameters[size_t(parameter - 1)];
@@ -72,12 +72,15 @@ void BoundStatement::bindOnServer(int parameter, const QByteArray& value, unsign
     if (type != 0)
         p.type = type;
     p.value = value;
+    p.null = null;
 }
 
 void BoundStatement::execOnServer() {
     m_server->runPrepared(m_name, m_serverStatement);
-    for (auto& p : m_serverStatement.parameters)
+    for (auto& p : m_serverStatement.parameters) {
         p.value.clear();
+        p.null = false;
+    }
 }
 
 BoundStatement::~BoundStatement() {

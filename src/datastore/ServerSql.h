@@ -14,6 +14,7 @@ namespace ServerSql {
 struct Parameter {
     QByteArray value;
     unsigned type = 0; // the server's type id; 0 lets the server infer it from where the value stands
+    bool null = false;
 };
 
 struct Statement {

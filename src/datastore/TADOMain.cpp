@@ -52,7 +52,17 @@ std::optional<QString> TADOMain::openFromSettings() {
     }
 }
 
-void TADOMain::ReportOpenFailure(const QString& text, const std::function<bool(const QString&)>& registerDll) {
+bool TADOMain::ReportOpenFailure(const QString& text, const std::function<bool(const QString&)>& registerDll,
+                                 const std::function<bool()>& openSettings) {
+    if (DatabaseSettings::load().server) {
+        const QString question = QStringLiteral("无法打开办公室数据库:") + QLatin1Char('\n') + text +
+                                 QStringLiteral("\n\n是否打开数据库设置?");
+        if (openSettings && Prompt::question(nullptr, question))
+            return openSettings();
+        if (!openSettings)
+            Prompt::error(nullptr, text, QStringLiteral("错误"));
+        return false;
+    }
     if (text.contains(QStringLiteral("OLE DB")) || text.contains(QStringLiteral("provider"))) {
         if (Prompt::message(nullptr, QStringLiteral("提示"),
                             QStringLiteral("无法正常加载数据,可能SQL CE 驱动未安装，现在是否要处理?") + QLatin1Char('\n') +
@@ -70,4 +80,5 @@ void TADOMain::ReportOpenFailure(const QString& text, const std::function<bool(c
     } else {
         Prompt::error(nullptr, text, QStringLiteral("错误"));
     }
+    return false;
 }
