@@ -59,7 +59,7 @@ QString SeatClaims::seatName(Connection& connection) {
     return login + QLatin1Char('@') + QSysInfo::machineHostName();
 }
 
-SeatClaims::Outcome SeatClaims::claim(qint64 group, const QList<qint64>& ids) {
+SeatClaims::Outcome SeatClaims::claim(const QList<qint64>& ids) {
     Connection& db = *connection();
     if (!db.server() || ids.isEmpty())
         return {ids, {}};
@@ -71,8 +71,8 @@ SeatClaims::Outcome SeatClaims::claim(qint64 group, const QList<qint64>& ids) {
                 QStringLiteral("select c.Uniqid,c.uGroup,") + SqlText::literal(m_seat) + QLatin1Char(',') +
                     SqlText::literal(m_key) + QStringLiteral(",now()+make_interval(secs=>") +
                     QString::number(m_lease) + QLatin1Char(')'),
-                QStringLiteral("from _Customer c where c.uGroup=") + QString::number(group) +
-                    QStringLiteral(" and c.Status<>2 and c.Uniqid in (") + SqlText::idList(ids) + QLatin1Char(')'),
+                QStringLiteral("from _Customer c where c.Status<>2 and c.Uniqid in (") + SqlText::idList(ids) +
+                    QLatin1Char(')'),
                 QStringLiteral("on conflict (uCustomer) do update set uGroup=excluded.uGroup,Seat=excluded.Seat,"
                                "SeatKey=excluded.SeatKey,Until=excluded.Until"),
                 QStringLiteral("where _Claim.SeatKey=excluded.SeatKey or _Claim.Until<now()"),
@@ -83,12 +83,16 @@ SeatClaims::Outcome SeatClaims::claim(qint64 group, const QList<qint64>& ids) {
     return out;
 }
 
+QString SeatClaims::bookingStatement(const QString& order, const QList<qint64>& ids) {
+    return QStringLiteral("update _Customer set status=2,OrderID=") + SqlText::literal(order) +
+           QStringLiteral(" where uniqid in (") + SqlText::idList(ids) + QStringLiteral(")");
+}
+
 SeatClaims::Booking SeatClaims::confirm(const QString& order, const QList<qint64>& ids) {
     Connection& db = *connection();
     Query q(db);
     if (!db.server()) {
-        q.add(QStringLiteral("update _Customer set status=2,OrderID=") + SqlText::literal(order) +
-              QStringLiteral(" where uniqid in (") + SqlText::idList(ids) + QStringLiteral(")"));
+        q.add(bookingStatement(order, ids));
         q.execSQL();
         return {ids, {}};
     }

@@ -26,8 +26,8 @@ public:
     // seat is what other seats show (login@machine); every SeatClaims has a key of its own besides.
     SeatClaims(Connection& connection, const QString& seat, int leaseSeconds);
 
-    // Claims ids of group in one statement.
-    Outcome claim(qint64 group, const QList<qint64>& ids);
+    // Claims ids in one statement.
+    Outcome claim(const QList<qint64>& ids);
     // Books ids under order in one statement, only the rows this seat still holds, and ends their claims.
     Booking confirm(const QString& order, const QList<qint64>& ids);
     // Ends this seat's claims on ids (all of them when ids is empty).
@@ -36,6 +36,9 @@ public:
     void renew();
     // Rows of group held by other living seats, with the seat that holds each.
     QHash<qint64, QString> heldElsewhere(qint64 group);
+
+    // The local file's booking: every given row, as it has always been.
+    static QString bookingStatement(const QString& order, const QList<qint64>& ids);
 
     QString seat() const { return m_seat; }
     int leaseSeconds() const { return m_lease; }

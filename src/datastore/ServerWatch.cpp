@@ -2,6 +2,7 @@
 
 #include "datastore/Connection.h"
 #include "datastore/DbError.h"
+#include "datastore/SeatClaims.h"
 #include "datastore/ServerLink.h"
 #include "datastore/TADOMain.h"
 
@@ -26,6 +27,16 @@ ServerWatch::ServerWatch(Connection* connection, QObject* parent) : QObject(pare
     if (!m_connection || !m_connection->server())
         return;
     m_check.start();
+    // This seat's claims live as long as it renews them: well within the lease.
+    m_renew.setInterval(qMax(1000, SeatClaims::program().leaseSeconds() * 1000 / 3));
+    connect(&m_renew, &QTimer::timeout, this, [] {
+        try {
+            SeatClaims::program().renew();
+        } catch (const DbError&) {
+            // Out of reach: the connection check says so; the claims lapse if it lasts.
+        }
+    });
+    m_renew.start();
     try {
         listen();
     } catch (const DbError&) {

@@ -43,25 +43,27 @@ create index _Claim_SeatKey on _Claim(SeatKey);
 create index _Claim_uGroup on _Claim(uGroup);
 
 -- Every change to a group's passengers or claims, and to the groups, is announced so other seats' lists follow.
-create function trelwick_announce() returns trigger language plpgsql as $$
+create function trelwick_announce_groups() returns trigger language plpgsql as $$
 begin
-    if tg_table_name = '_claim' and tg_op = 'UPDATE' and old.SeatKey = new.SeatKey then
-        return null; -- a living seat's lease moving on changes nothing on screen
-    elsif tg_table_name = '_group' then
-        perform pg_notify('trelwick_groups', '');
-    elsif tg_op = 'DELETE' then
+    perform pg_notify('trelwick_groups', '');
+    return null;
+end $$;
+create function trelwick_announce_rows() returns trigger language plpgsql as $$
+begin
+    if tg_op <> 'INSERT' then
         perform pg_notify('trelwick_group', old.uGroup::text);
-    else
+    end if;
+    if tg_op <> 'DELETE' then
         perform pg_notify('trelwick_group', new.uGroup::text);
-        if tg_op = 'UPDATE' and old.uGroup is distinct from new.uGroup then
-            perform pg_notify('trelwick_group', old.uGroup::text);
-        end if;
     end if;
     return null;
 end $$;
 create trigger _Group_announce after insert or update or delete on _Group
-    for each statement execute function trelwick_announce();
+    for each statement execute function trelwick_announce_groups();
 create trigger _Customer_announce after insert or update or delete on _Customer
-    for each row execute function trelwick_announce();
-create trigger _Claim_announce after insert or update or delete on _Claim
-    for each row execute function trelwick_announce();
+    for each row execute function trelwick_announce_rows();
+-- A living seat's lease moving on changes nothing on screen.
+create trigger _Claim_announce after insert or delete on _Claim
+    for each row execute function trelwick_announce_rows();
+create trigger _Claim_announce_taken after update on _Claim
+    for each row when (old.SeatKey is distinct from new.SeatKey) execute function trelwick_announce_rows();

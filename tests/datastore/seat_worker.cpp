@@ -13,8 +13,8 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 7) {
-        std::fputs("usage: seat_worker <socket folder> <port> <database> <lease seconds> <group> <id>...\n", stderr);
+    if (args.size() < 6) {
+        std::fputs("usage: seat_worker <socket folder> <port> <database> <lease seconds> <id>...\n", stderr);
         return 2;
     }
     ServerAddress a;
@@ -25,12 +25,12 @@ int main(int argc, char** argv) {
     a.sslMode = QStringLiteral("disable");
     const int lease = args[4].toInt();
     QList<qint64> ids;
-    for (const QString& id : args.mid(6))
+    for (const QString& id : args.mid(5))
         ids.append(id.toLongLong());
     try {
         auto db = Connection::openServer(a);
         SeatClaims seat(*db, QStringLiteral("worker@seat"), lease);
-        const auto outcome = seat.claim(args[5].toLongLong(), ids);
+        const auto outcome = seat.claim(ids);
         std::printf("claimed %d\n", int(outcome.claimed.size()));
         std::fflush(stdout);
         for (int i = 0; i < 600; ++i) {

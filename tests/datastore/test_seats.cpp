@@ -78,7 +78,7 @@ void runSeat(Seat& seat, const ServerAddress& address, int leaseSeconds) {
                     QThread::msleep(20);
                     continue;
                 }
-                const auto outcome = claims.claim(Group, ids);
+                const auto outcome = claims.claim(ids);
                 if (outcome.claimed.isEmpty())
                     continue;
                 const auto booking = claims.confirm(seat.name + QLatin1Char('-') + QString::number(round), outcome.claimed);
@@ -112,7 +112,7 @@ void verifyBookedOnce(const ServerAddress& address, int passengers, const std::v
 }
 
 std::vector<Seat> seatsNamed(int n) {
-    std::vector<Seat> seats(size_t(n));
+    std::vector<Seat> seats(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         seats[size_t(i)].name = QStringLiteral("seat%1@test").arg(i + 1);
     return seats;
@@ -145,8 +145,8 @@ private slots:
         const ServerAddress address = groupOf(passengers);
         QProcess worker;
         worker.start(QStringLiteral(SEAT_WORKER), {address.host, QString::number(address.port), address.database,
-                                                    QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"),
-                                                    QStringLiteral("2"), QStringLiteral("3")});
+                                                    QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"),
+                                                    QStringLiteral("3")});
         QVERIFY(worker.waitForReadyRead(30000));
         QCOMPARE(worker.readLine().trimmed(), QByteArray("claimed 3"));
 
@@ -155,12 +155,12 @@ private slots:
         const QHash<qint64, QString> held = here.heldElsewhere(Group);
         QCOMPARE(held.size(), 3);
         QCOMPARE(held.value(2), QStringLiteral("worker@seat"));
-        const auto refused = here.claim(Group, {1, 2, 3, 4});
+        const auto refused = here.claim({1, 2, 3, 4});
         QCOMPARE(refused.claimed, QList<qint64>{4});
         QCOMPARE(refused.taken, (QList<qint64>{1, 2, 3}));
         // While the worker lives its claims do not lapse, however long it takes.
         QTest::qWait(1500);
-        QCOMPARE(here.claim(Group, {1}).claimed, QList<qint64>{});
+        QCOMPARE(here.claim({1}).claimed, QList<qint64>{});
 
         ::kill(pid_t(worker.processId()), SIGKILL);
         QVERIFY(worker.waitForFinished(10000));
@@ -168,7 +168,7 @@ private slots:
         waited.start();
         QList<qint64> taken;
         while (taken.size() < 3 && waited.elapsed() < 15000) {
-            taken = here.claim(Group, {1, 2, 3}).claimed;
+            taken = here.claim({1, 2, 3}).claimed;
             QThread::msleep(100);
         }
         QCOMPARE(taken, (QList<qint64>{1, 2, 3}));
@@ -184,15 +184,15 @@ private slots:
         auto a = Connection::openServer(address);
         auto b = Connection::openServer(address);
         SeatClaims first(*a, QStringLiteral("a@test"), 1), second(*b, QStringLiteral("b@test"), 60);
-        QCOMPARE(first.claim(Group, {1, 2}).claimed, (QList<qint64>{1, 2}));
+        QCOMPARE(first.claim({1, 2}).claimed, (QList<qint64>{1, 2}));
         QThread::msleep(1200); // first's lease lapses: second may take row 2
-        QCOMPARE(second.claim(Group, {2}).claimed, QList<qint64>{2});
+        QCOMPARE(second.claim({2}).claimed, QList<qint64>{2});
         const auto booking = first.confirm(QStringLiteral("E1"), {1, 2});
         QCOMPARE(booking.booked, QList<qint64>{1});
         QCOMPARE(booking.lost, QList<qint64>{2});
         QCOMPARE(second.confirm(QStringLiteral("E2"), {2}).booked, QList<qint64>{2});
         // Booked rows cannot be claimed again.
-        QCOMPARE(second.claim(Group, {1, 2, 3}).claimed, QList<qint64>{3});
+        QCOMPARE(second.claim({1, 2, 3}).claimed, QList<qint64>{3});
     }
 
     void serverRestartMidBatchLosesAndDoublesNothing() {

@@ -105,8 +105,9 @@ void PgServer::start() {
          QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1"),
          QStringLiteral("-c"), QStringLiteral("fsync=off"), QStringLiteral("-c"), QStringLiteral("max_connections=60")});
     m_server = std::make_unique<QProcess>();
-    m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_server->setStandardOutputFile(QProcess::nullDevice());
+    // The server's log stays out of the test's output; a server that does not come up is told with its log's end.
+    m_server->setProcessChannelMode(QProcess::MergedChannels);
+    m_server->setStandardOutputFile(m_dir.path() + QStringLiteral("/server.log"), QIODevice::Append);
     m_server->start(command.first(), command.mid(1));
     if (!m_server->waitForStarted(10000))
         throw std::runtime_error("the server program did not start");
@@ -115,8 +116,11 @@ void PgServer::start() {
     QElapsedTimer waited;
     waited.start();
     while (PQping(info.constData()) != PQPING_OK) {
-        if (waited.elapsed() > 60000 || m_server->state() != QProcess::Running)
-            throw std::runtime_error("the server did not come up within a minute");
+        if (waited.elapsed() > 60000 || m_server->state() != QProcess::Running) {
+            QFile log(m_dir.path() + QStringLiteral("/server.log"));
+            log.open(QIODevice::ReadOnly);
+            throw std::runtime_error("the server did not come up within a minute: " + log.readAll().right(2000).toStdString());
+        }
         QThread::msleep(50);
     }
 }
