@@ -80,10 +80,7 @@ Counts toServer(Connection& file, Connection& server, const std::function<void(q
         for (const Table& t : Tables)
             copy(file, server, t, done, total, progress);
         // New rows made on the server later follow the copied ones.
-        for (const Table& t : Tables)
-            server.server()->runScript(QStringLiteral("select setval(pg_get_serial_sequence('%1','uniqid'), "
-                                                      "coalesce((select max(Uniqid) from %1), 0) + 1, false)")
-                                           .arg(QString::fromLatin1(t.name).toLower()));
+        server.server()->alignIds();
         const Counts copied{count(server, "_Group"), count(server, "_Customer"), count(server, "_AreaNumber")};
         if (copied.groups != source.groups || copied.passengers != source.passengers ||
             copied.areaCodes != source.areaCodes)

@@ -157,6 +157,13 @@ ServerLink::Result ServerLink::runPrepared(const QByteArray& name, const ServerS
     return r;
 }
 
+void ServerLink::alignIds() {
+    for (const char* table : {"_group", "_customer", "_areanumber"})
+        runScript(QStringLiteral("select setval(pg_get_serial_sequence('%1','uniqid'), "
+                                 "coalesce((select max(Uniqid) from %1), 0) + 1, false)")
+                      .arg(QLatin1String(table)));
+}
+
 void ServerLink::forget(const QByteArray& name) noexcept {
     if (!m_prepared.remove(name) || PQstatus(m_conn) != CONNECTION_OK)
         return;

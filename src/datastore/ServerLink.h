@@ -47,6 +47,9 @@ public:
     // Runs statements that hold no values (the schema) as they are.
     void runScript(const QString& sql);
 
+    // New rows follow the highest Uniqid of each table, also where rows were stored under numbers of their own.
+    void alignIds();
+
     bool inTransaction() const;
     bool transactionFailed() const;
     // True when a broken connection was reopened since the last call (the caller says the server is back).

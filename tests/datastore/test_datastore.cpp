@@ -101,6 +101,8 @@ private slots:
     }
 
     void typedColumnsConvertOrRefuse() {
+
+        FILE_ENGINE_ONLY();
         TestFolder folder;
         // The group import's form: every value quoted.
         folder.exec(QStringLiteral("insert into _Group(GroupName,TrainNumber,nDate,nFromStation,nToStation) "

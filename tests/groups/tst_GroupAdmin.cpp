@@ -201,6 +201,8 @@ private slots:
     }
 
     void deleteTwoGroupsWithTheirPassengers() {
+
+        FILE_ENGINE_ONLY();
         threeGroups();
         admin->RefreshData();
         select({0, 2}); // 丙 and 甲

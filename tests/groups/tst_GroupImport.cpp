@@ -102,6 +102,8 @@ private slots:
     }
 
     void engineTextFollowsTheFailure() {
+
+        FILE_ENGINE_ONLY();
         importFile(fixture(QStringLiteral("gbk_bad_date.csv")));
         QVERIFY(Prompt::Test::texts().constLast().endsWith(
             QStringLiteral("ERROR:datatype mismatch: nDate, nFromStation and nToStation take integers")));

@@ -89,6 +89,8 @@ private slots:
     }
 
     void addStoresTrimmedTextsAndTheDateAsNumber() {
+
+        FILE_ENGINE_ONLY();
         fill(QStringLiteral("  A  "), QStringLiteral(" K1 "), QStringLiteral("0305"));
         dlg->nFromStation->setValue(3);
         dlg->nToStation->setValue(50);

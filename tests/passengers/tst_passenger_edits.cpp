@@ -89,6 +89,7 @@ void TestPassengerEdits::editWithoutSelection() {
 }
 
 void TestPassengerEdits::editFailedStatementKeepsRow() {
+    FILE_ENGINE_ONLY();
     PassengerFixture f;
     f.addPassenger("1", "甲", "1");
     f.load();

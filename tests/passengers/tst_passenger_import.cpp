@@ -104,6 +104,7 @@ void TestPassengerImport::fieldCountFails_data() {
 }
 
 void TestPassengerImport::fieldCountFails() {
+    FILE_ENGINE_ONLY();
     QFETCH(QString, file);
     QFETCH(int, kept);
     QFETCH(QString, engine);
@@ -119,6 +120,7 @@ void TestPassengerImport::fieldCountFails() {
 }
 
 void TestPassengerImport::failingInsertKeepsEarlierLines() {
+    FILE_ENGINE_ONLY();
     PassengerFixture f;
     f.folder.exec(QStringLiteral("create trigger refuse before insert on _Customer when new.CustomerName='李四' "
                                  "begin select raise(abort, '拒绝李四'); end"));

@@ -6,6 +6,7 @@
 #include "common/Settings.h"
 #include "datastore/DatabaseSettings.h"
 #include "datastore/Query.h"
+#include "datastore/ServerLink.h"
 #include "datastore/Schema.h"
 #include "datastore/TADOMain.h"
 #include "support/PgServer.h"
@@ -50,7 +51,13 @@ TestFolder::~TestFolder() {
 QString TestFolder::path() const { return AppInfo::programFolder(); }
 QString TestFolder::databasePath() const { return path() + QStringLiteral("VoiceData/VoiceData.db"); }
 
-void TestFolder::exec(const QString& sql) { TADOMain::instance().connection().exec(sql); }
+void TestFolder::exec(const QString& sql) {
+    Connection& db = TADOMain::instance().connection();
+    db.exec(sql);
+    // Fixtures store rows under numbers of their own, which the file engine's later rows follow by themselves.
+    if (ServerLink* server = db.server())
+        server->alignIds();
+}
 
 qint64 TestFolder::scalar(const QString& sql) {
     Query q;

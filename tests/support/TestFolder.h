@@ -35,3 +35,11 @@ private:
         const QStringList problems_ = Prompt::Test::problems();                                                        \
         QVERIFY2(problems_.isEmpty(), qPrintable(problems_.join(QStringLiteral("; "))));                              \
     } while (0)
+
+// A check of the local file engine's own texts, functions or triggers, which the office server has not: the same test
+// program run against the server (TRELWICK_TEST_SERVER) passes over it.
+#define FILE_ENGINE_ONLY()                                                                                             \
+    do {                                                                                                               \
+        if (TestFolder::onServer())                                                                                    \
+            QSKIP("checks the local file engine's own texts, functions or triggers");                                  \
+    } while (0)
