@@ -127,6 +127,8 @@ private slots:
     }
 
     void queryStepsNullsAndPositions() {
+
+        FILE_ENGINE_ONLY();
         TestFolder folder;
         folder.exec(QStringLiteral("insert into _AreaNumber(CodeID,Tagname) select '010','北京';"
                                    "insert into _AreaNumber(CodeID) select '021'"));
@@ -166,6 +168,7 @@ private slots:
         QTest::newRow("corrupt file") << QStringLiteral("corrupt");
     }
     void openFailuresTellTheEngineTextAndLeaveTheFile() {
+        FILE_ENGINE_ONLY();
         QFETCH(QString, how);
         TestFolder folder(false);
         const QString db = folder.databasePath();

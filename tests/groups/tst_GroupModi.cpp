@@ -164,6 +164,7 @@ private slots:
         QTest::newRow("failing statement") << false << true;
     }
     void renameMovesRecordings() {
+        FILE_ENGINE_ONLY();
         QFETCH(bool, newFolderExists);
         QFETCH(bool, statementFails);
         folder->exec(QStringLiteral("insert into _Group(GroupName,TrainNumber,nDate,nFromStation,nToStation) "
