@@ -299,6 +299,8 @@ private slots:
     }
 
     void databaseErrorKeepsTheDialogOpen() {
+
+        FILE_ENGINE_ONLY();
         folder->exec(QStringLiteral("create trigger refuse before insert on _Group begin select raise(abort, "
                                     "'disk is full'); end"));
         fill(QStringLiteral("A"), QStringLiteral("K1"), QStringLiteral("0101"));

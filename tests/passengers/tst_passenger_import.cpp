@@ -147,6 +147,7 @@ void TestPassengerImport::progressCountsEveryLine() {
 }
 
 void TestPassengerImport::failureUndoingEverythingCountsNothing() {
+    FILE_ENGINE_ONLY();
     PassengerFixture f;
     f.folder.exec(QStringLiteral("create trigger refuse before insert on _Customer when new.CustomerName='李四' "
                                  "begin select raise(rollback, '全部撤销'); end"));
