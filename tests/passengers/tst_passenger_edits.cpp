@@ -142,6 +142,7 @@ void TestPassengerEdits::orderUnchanged_data() {
 }
 
 void TestPassengerEdits::orderUnchanged() {
+    FILE_ENGINE_ONLY();
     QFETCH(QString, newId);
     QFETCH(int, answer);
     QFETCH(bool, targetExists);

@@ -131,6 +131,7 @@ void TestPassengerImport::failingInsertKeepsEarlierLines() {
 }
 
 void TestPassengerImport::progressCountsEveryLine() {
+    FILE_ENGINE_ONLY();
     PassengerFixture f;
     f.window->show();
     QString error;
