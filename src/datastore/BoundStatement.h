@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include "datastore/ServerSql.h"
 #include "datastore/Statement.h"
 
 class Connection;
@@ -16,10 +17,21 @@ public:
     // Parameters count from 1, as the engine counts them.
     void bindText(int parameter, const QString& value);
     void bindInteger(int parameter, qint64 value);
+    void bindNull(int parameter);
     // Runs the statement with the values bound so far (it must return no rows), then makes it ready for the next.
     void exec();
 
+    ~BoundStatement();
+
 private:
+    void prepareOnServer(const QString& text);
+    void bindOnServer(int parameter, const QByteArray& value, unsigned type, bool null);
+    void execOnServer();
+
     sqlite3* m_db;
     Statement::Handle m_stmt;
+    // On the office server: the statement with its values, prepared under a name of its own.
+    class ServerLink* m_server = nullptr;
+    ServerSql::Statement m_serverStatement;
+    QByteArray m_name;
 };

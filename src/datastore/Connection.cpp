@@ -2,6 +2,7 @@
 
 #include "datastore/DbError.h"
 #include "datastore/DbHealth.h"
+#include "datastore/ServerLink.h"
 
 #include <sqlite3.h>
 
@@ -57,12 +58,34 @@ std::unique_ptr<Connection> Connection::create(const QString& path, const QStrin
         new Connection(openKeyed(path, password, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)));
 }
 
+std::unique_ptr<Connection> Connection::openServer(const ServerAddress& address, bool checkTables) {
+    return std::unique_ptr<Connection>(new Connection(ServerLink::open(address, checkTables)));
+}
+
+Connection::Connection(sqlite3* db) : m_db(db) {}
+Connection::Connection(std::unique_ptr<ServerLink> server) : m_server(std::move(server)) {}
+
 Connection::~Connection() {
-    DbHealth::forget(m_db);
-    sqlite3_close_v2(m_db);
+    if (m_db) {
+        DbHealth::forget(m_db);
+        sqlite3_close_v2(m_db);
+    }
+}
+
+bool Connection::inTransaction() const {
+    return m_server ? m_server->inTransaction() : !sqlite3_get_autocommit(m_db);
+}
+
+bool Connection::transactionIntact() const {
+    return m_server ? m_server->inTransaction() && !m_server->transactionFailed() : !sqlite3_get_autocommit(m_db);
 }
 
 void Connection::exec(const QString& sql) {
+    if (m_server) {
+        for (const QString& statement : ServerSql::split(sql))
+            m_server->run(statement);
+        return;
+    }
     DbHealth::check(m_db, true);
     char* err = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);

@@ -22,6 +22,8 @@ void Query::setLines(const QStringList& lines) { m_lines = lines; }
 
 void Query::execSQL() {
     close();
+    if (m_conn->server())
+        return execOnServer();
     sqlite3* db = m_conn->handle();
     Stmt stmt = prepare(db, text());
     int rc;
@@ -33,6 +35,8 @@ void Query::execSQL() {
 
 void Query::open() {
     close();
+    if (m_conn->server())
+        return openOnServer();
     sqlite3* db = m_conn->handle();
     Stmt stmt = prepare(db, text());
     m_columns = sqlite3_column_count(stmt.get());

@@ -43,6 +43,8 @@ public:
 private:
     int columnIndex(const QString& name) const;
     void checkPosition(int position) const;
+    void execOnServer();
+    void openOnServer();
 
     Connection* m_conn;
     QStringList m_lines;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "datastore/ServerLink.h"
 #include "datastore/Statement.h"
 
 class Connection;
@@ -24,6 +25,13 @@ public:
     qint64 integer(int column) const;
 
 private:
+    int serverColumn(const QString& name) const;
+    bool serverNext();
+    QByteArrayView serverText(int column) const;
+
     sqlite3* m_db;
     Statement::Handle m_stmt;
+    // On the office server the rows arrive whole; row is the current one.
+    ServerLink::Result m_result;
+    int m_row = -1;
 };

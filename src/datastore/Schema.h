@@ -4,4 +4,6 @@
 // The tables, indexes and triggers of a new database (schema.sql, built in: an installed program has no source tree).
 namespace Schema {
 QString sql();
+// The same tables on the office server, with the claims of the seats and the change announcements.
+QString serverSql();
 }

@@ -4,6 +4,7 @@
 #include "common/Prompt.h"
 #include "common/Settings.h"
 #include "datastore/DataSetup.h"
+#include "datastore/DatabaseSettings.h"
 #include "datastore/DbError.h"
 
 TADOMain& TADOMain::instance() {
@@ -16,6 +17,8 @@ QString TADOMain::databasePath() {
 }
 
 void TADOMain::openFile(const QString& path, const QString& password) { m_conn = Connection::open(path, password); }
+
+void TADOMain::openServer(const ServerAddress& address) { m_conn = Connection::openServer(address); }
 
 void TADOMain::close() { m_conn.reset(); }
 
@@ -38,14 +41,28 @@ std::optional<QString> TADOMain::openFromSettings() {
         // An installed program makes each user's data on that user's first start; a portable folder brings its own.
         if (AppInfo::isPackaged())
             DataSetup::ensure();
-        openFile(databasePath(), Settings().value(QStringLiteral("Database/Password")));
+        const DatabaseSettings settings = DatabaseSettings::load();
+        if (settings.server)
+            openServer(settings.address());
+        else
+            openFile(databasePath(), Settings().value(QStringLiteral("Database/Password")));
         return std::nullopt;
     } catch (const DbError& e) {
         return e.text();
     }
 }
 
-void TADOMain::ReportOpenFailure(const QString& text, const std::function<bool(const QString&)>& registerDll) {
+bool TADOMain::ReportOpenFailure(const QString& text, const std::function<bool(const QString&)>& registerDll,
+                                 const std::function<bool()>& openSettings) {
+    if (DatabaseSettings::load().server) {
+        const QString question = QStringLiteral("无法打开办公室数据库:") + QLatin1Char('\n') + text +
+                                 QStringLiteral("\n\n是否打开数据库设置?");
+        if (openSettings && Prompt::question(nullptr, question))
+            return openSettings();
+        if (!openSettings)
+            Prompt::error(nullptr, text, QStringLiteral("错误"));
+        return false;
+    }
     if (text.contains(QStringLiteral("OLE DB")) || text.contains(QStringLiteral("provider"))) {
         if (Prompt::message(nullptr, QStringLiteral("提示"),
                             QStringLiteral("无法正常加载数据,可能SQL CE 驱动未安装，现在是否要处理?") + QLatin1Char('\n') +
@@ -63,4 +80,5 @@ void TADOMain::ReportOpenFailure(const QString& text, const std::function<bool(c
     } else {
         Prompt::error(nullptr, text, QStringLiteral("错误"));
     }
+    return false;
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+struct ServerAddress;
+
 // The data module: owns the program's one database connection for the whole run.
 class TADOMain {
 public:
@@ -21,11 +23,15 @@ public:
     // another thread as long as nothing else uses the data module meanwhile.
     std::optional<QString> openFromSettings();
 
-    // Tells the operator why the database could not be opened (engine text E).
-    static void ReportOpenFailure(const QString& text, const std::function<bool(const QString&)>& registerDll);
+    // Tells the operator why the database could not be opened (engine text E). When the data is on the office server
+    // it offers the database settings (openSettings shows them, true when saved): true means try again.
+    static bool ReportOpenFailure(const QString& text, const std::function<bool(const QString&)>& registerDll,
+                                  const std::function<bool()>& openSettings = {});
 
     // Opens the given file directly; throws DbError (tests and tools).
     void openFile(const QString& path, const QString& password);
+    // Opens the office server directly; throws DbError (tests and tools).
+    void openServer(const ServerAddress& address);
     void close();
 
     bool isOpen() const { return m_conn != nullptr; }

@@ -3,8 +3,6 @@
 #include "datastore/Query.h"
 #include "datastore/TADOMain.h"
 
-#include <sqlite3.h>
-
 namespace {
 
 void run(const char* statement) {
@@ -19,7 +17,8 @@ Transaction::Transaction() { run("begin transaction"); }
 
 Transaction::~Transaction() {
     try {
-        if (intact())
+        // The server keeps a failed transaction open until it is ended; the file engine has already ended it.
+        if (m_open && TADOMain::instance().connection().inTransaction())
             run("rollback transaction");
     } catch (...) {
         // Nothing more can be done from a destructor; the engine ends the transaction with the connection.
@@ -27,11 +26,13 @@ Transaction::~Transaction() {
 }
 
 bool Transaction::intact() const {
-    return m_open && !sqlite3_get_autocommit(TADOMain::instance().connection().handle());
+    return m_open && TADOMain::instance().connection().transactionIntact();
 }
 
 void Transaction::commit() {
     if (!intact()) {
+        if (m_open && TADOMain::instance().connection().inTransaction())
+            run("rollback transaction");
         m_open = false;
         return;
     }

@@ -4,6 +4,9 @@
 #include "common/Settings.h"
 #include "datastore/Connection.h"
 #include "datastore/DataSetup.h"
+#include "datastore/DatabaseSettings.h"
+#include "datastore/Schema.h"
+#include "datastore/ServerLink.h"
 #include "datastore/DbError.h"
 #include "datastore/Query.h"
 #include "datastore/TADOMain.h"
@@ -33,9 +36,29 @@ void addDemo(Connection& db) {
 
 } // namespace
 
-const char* const Usage = "usage: make-database [--demo] <program folder>\n"
+// Makes the tables on the office server's database named in the folder's settings; a database that already holds
+// them is left as it is.
+void makeServerTables(bool demo) {
+    const ServerAddress address = DatabaseSettings::load().address();
+    auto db = Connection::openServer(address, false);
+    Query q(*db);
+    q.setLines({QStringLiteral("select count(*) from pg_catalog.pg_tables where tablename in "
+                               "('_group','_customer','_areanumber','_claim') and schemaname=current_schema()")});
+    q.open();
+    const qint64 tables = q.fieldAsInteger(0);
+    if (tables == 0)
+        db->server()->runScript(QStringLiteral("begin;\n") + Schema::serverSql() + QStringLiteral("\ncommit;"));
+    else if (tables != 4)
+        throw DbError(QStringLiteral("服务器上的数据库 %1 只有一部分表，请换一个空的数据库.").arg(address.database));
+    if (demo)
+        addDemo(*db);
+}
+
+const char* const Usage = "usage: make-database [--demo] [--server] <program folder>\n"
                           "Lays out a portable program folder: Trelwick.ini with a fresh random database key and\n"
                           "VoiceData/VoiceData.db keyed with it. An existing database is never touched.\n"
+                          "  --server make the tables on the empty office server database named in the folder's\n"
+                          "           Database settings (the password from there, or from PGPASSWORD)\n"
                           "  --demo   add a small demonstration data set to a database without groups\n"
                           "  --help   show this text\n";
 
@@ -43,6 +66,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QString folder;
     bool demo = false;
+    bool server = false;
     for (const QString& arg : app.arguments().mid(1)) {
         if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
             std::fputs(Usage, stdout);
@@ -50,6 +74,8 @@ int main(int argc, char** argv) {
         }
         if (arg == QStringLiteral("--demo")) {
             demo = true;
+        } else if (arg == QStringLiteral("--server")) {
+            server = true;
         } else if (arg.startsWith(QLatin1Char('-'))) {
             std::fprintf(stderr, "make-database: unknown option %s\n%s", qPrintable(arg), Usage);
             return 2;
@@ -67,7 +93,9 @@ int main(int argc, char** argv) {
     AppInfo::setProgramFolder(folder);
     try {
         DataSetup::ensure();
-        if (demo)
+        if (server)
+            makeServerTables(demo);
+        else if (demo)
             addDemo(*Connection::open(TADOMain::databasePath(),
                                       Settings().value(QStringLiteral("Database/Password"))));
     } catch (const DbError& e) {

@@ -86,6 +86,8 @@ void PassengerModel::setCaption(int i, const QString& caption, int icon) {
 }
 
 void PassengerModel::setTicked(int i, bool ticked) {
+    if (ticked && isHeldElsewhere(i))
+        return;
     m_rows.setTicked(i, ticked);
     rowChanged(i);
 }
@@ -94,7 +96,7 @@ void PassengerModel::setAllTicked(bool ticked) {
     if (count() == 0)
         return;
     for (int i = 0; i < count(); ++i)
-        m_rows.setTicked(i, ticked);
+        m_rows.setTicked(i, ticked && !isHeldElsewhere(i));
     rowsChanged(0, count() - 1);
 }
 
@@ -136,8 +138,9 @@ void PassengerModel::setTickedRows(const std::vector<int>& positions, bool ticke
 void PassengerModel::changeRows(const std::vector<int>& positions, const RowChange& change) {
     std::vector<int> rows;
     rows.reserve(positions.size());
+    const bool ticking = change.ticked.value_or(false);
     for (int p : positions)
-        if (p >= 0 && p < count())
+        if (p >= 0 && p < count() && !(ticking && isHeldElsewhere(p)))
             rows.push_back(p);
     if (rows.empty())
         return;
@@ -209,7 +212,7 @@ Qt::ItemFlags PassengerModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (index.column() == 0)
+    if (index.column() == 0 && !isHeldElsewhere(index.row()))
         f |= Qt::ItemIsUserCheckable;
     return f;
 }

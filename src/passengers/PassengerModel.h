@@ -1,6 +1,7 @@
 #pragma once
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
 #include <QIcon>
 #include <QString>
 
@@ -55,6 +56,12 @@ public:
     void setTickedRows(const std::vector<int>& positions, bool ticked);
     void changeRows(const std::vector<int>& positions, const RowChange& change);
 
+    // Passengers another seat is dialling (office server): their monitor cell names the seat, and they cannot be
+    // ticked here. Replaces the previous set; rows no longer held get their monitor cell cleared.
+    void setHeldElsewhere(const QHash<qint64, QString>& seats);
+    bool isHeldElsewhere(int i) const { return !m_held.isEmpty() && m_held.contains(uniqid(i)); }
+    static QString heldText(const QString& seat); // the monitor cell of a row another seat holds
+
     // QAbstractTableModel
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -75,4 +82,5 @@ private:
     // Positions ordered by Uniqid, built when first asked for and dropped whenever positions move: finding each of
     // 100,000 ticked passengers by a scan of the list would be quadratic.
     mutable std::vector<int> m_byUniqid;
+    QHash<qint64, QString> m_held; // Uniqid -> the seat that holds it
 };

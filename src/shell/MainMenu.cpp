@@ -28,6 +28,8 @@ MainMenu::MainMenu(QMenuBar* bar) {
     N8 = item(tools, "N8", "安装语音盒动态库(dll)...");
     tools->addSeparator();
     LineSetup = item(tools, "LineSetup", "线路设置(&L)...");
+    DatabaseSetup = item(tools, "DatabaseSetup", "数据库设置(&D)...");
+    MigrateToServer = item(tools, "MigrateToServer", "迁移到办公室数据库...");
     QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
     N4 = item(help, "N4", "联机帮助(&H)           ");
     K1 = item(help, "K1", "官方网站(&K)");

@@ -15,6 +15,8 @@ struct MainMenu {
     QAction* SQLCE1;       // 工具 / 安装SQL CE动态库
     QAction* N8;           // 工具 / 安装语音盒动态库
     QAction* LineSetup;    // 工具 / 线路设置
+    QAction* DatabaseSetup; // 工具 / 数据库设置
+    QAction* MigrateToServer; // 工具 / 迁移到办公室数据库
     QAction* N4;           // 帮助 / 联机帮助
     QAction* K1;           // 帮助 / 官方网站
     QAction* N5;           // 帮助 / 意见反馈

@@ -8,8 +8,13 @@
 #include "common/InstallLayout.h"
 #include "common/Guard.h"
 #include "common/Icons.h"
+#include "datastore/ServerWatch.h"
+#include "dbsetup/MigrationCommand.h"
+#include "dbsetup/TfrmDatabaseSetup.h"
 #include "groups/GroupBar.h"
 #include "passengers/GroupProgress.h"
+#include "groups/GroupFollow.h"
+#include "passengers/ListFollow.h"
 #include "passengers/PassengerImport.h"
 #include "passengers/PassengerPanel.h"
 #include "passengers/ProcessPanel.h"
@@ -186,12 +191,35 @@ void TfrmMain::wireRooms() {
     const auto lineSetup = [calls] { calls->line.LineSetupClick(); };
     connect(menu->LineSetup, &QAction::triggered, calls, lineSetup);
     connect(firstSteps->LineSetup, &QPushButton::clicked, calls, lineSetup);
+    connect(menu->DatabaseSetup, &QAction::triggered, this, [this] { TfrmDatabaseSetup(this).exec(); });
+    connect(menu->MigrateToServer, &QAction::triggered, this, [this] { MigrationCommand::run(this); });
 
     // playback
     new PlaybackController(*passengers, *groupBar, *Debug, std::make_unique<QtMediaPlayer>(), this);
 
     // area codes: the dial button takes no focus, so a code just typed is looked up before the booking line is dialed
     calls->dialer.setBeforeBookingLine([this] { return areaCode->settle(); });
+
+    // the office server: what other seats change, and the connection coming and going
+    auto* watch = new ServerWatch(this);
+    connect(watch, &ServerWatch::groupChanged, passengers, [this](qint64 group) {
+        if (groupBar->value() == QString::number(group))
+            guarded(this, [this] { ListFollow::reload(*passengers); });
+    });
+    connect(watch, &ServerWatch::groupsChanged, groupBar, [this] {
+        guarded(this, [this] { GroupFollow::reload(*groupBar); });
+    });
+    connect(watch, &ServerWatch::connectionLost, this, [this](const QString& text) {
+        StatusTips->setText(QStringLiteral("与办公室数据库的连接已断开,正在重新连接..."));
+        Debug->addLine(text);
+    });
+    connect(watch, &ServerWatch::connectionBack, this, [this] {
+        StatusTips->setText(QStringLiteral("已重新连接办公室数据库."));
+        guarded(this, [this] {
+            if (!GroupFollow::reload(*groupBar))
+                ListFollow::reload(*passengers);
+        });
+    });
 
     // menu commands
     auto* commands = new MenuCommands(this, [this] { close(); });

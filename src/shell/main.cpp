@@ -2,6 +2,7 @@
 #include "common/AppInfo.h"
 #include "common/Icons.h"
 #include "datastore/TADOMain.h"
+#include "dbsetup/TfrmDatabaseSetup.h"
 #include "shell/QtTranslations.h"
 #include "shell/RegisterDll.h"
 #include "shell/TfrmLoginShow.h"
@@ -38,12 +39,22 @@ int main(int argc, char** argv) {
     TfrmLoginShow* splash = nullptr;
     const auto databaseOpen = [&] {
         if (opening.valid()) {
-            if (const std::optional<QString> error = opening.get()) {
-                databaseFailed = true;
+            std::optional<QString> error = opening.get();
+            if (error) {
                 splash->Timer->stop();
                 splash->hide();
-                TADOMain::ReportOpenFailure(*error, [](const QString& path) { return RegisterDll(path); });
+            }
+            // The office server may be out of reach: the operator may correct the settings and try again.
+            const auto settings = [] { return TfrmDatabaseSetup().exec() == QDialog::Accepted; };
+            while (error && TADOMain::ReportOpenFailure(*error, [](const QString& path) { return RegisterDll(path); },
+                                                        settings))
+                error = TADOMain::instance().openFromSettings();
+            if (error) {
+                databaseFailed = true;
                 QApplication::exit(1);
+            } else if (!splash->isVisible()) {
+                splash->show();
+                splash->Timer->start();
             }
         }
         return !databaseFailed;

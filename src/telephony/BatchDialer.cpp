@@ -1,8 +1,10 @@
 #include "telephony/BatchDialer.h"
 
+#include "common/Guard.h"
 #include "common/Prompt.h"
 #include "passengers/CardId.h"
 #include "passengers/PassengerModel.h"
+#include "telephony/BatchClaims.h"
 #include "telephony/CallRecording.h"
 #include "telephony/Dialer.h"
 #include "telephony/LineTexts.h"
@@ -54,6 +56,8 @@ void BatchDialer::RzToolButton4Click() {
         return;
     }
     if (!leaveOutFailingNumbers()) return;
+    // Nobody is dialled whose claim could not be made (the office server out of reach): the batch does not start.
+    if (!guarded(m_panel.window(), [&] { BatchClaims::claimTicked(rows, m_panel.window()); })) return;
     if (GetCardID().isEmpty()) {
         Prompt::warning(m_panel.window(), QStringLiteral("请勾选要拨号的乘客"));
         return;
@@ -101,6 +105,7 @@ void BatchDialer::Stop() {
     setMonitor(DialRow(), QStringLiteral("已挂机,停止拨号"));
     m_broken = QStringLiteral("已挂机");
     m_hasRow = false;
+    BatchClaims::releaseUnkeyed(m_list.model(), m_keyed);
 }
 
 void BatchDialer::CallEnded(const QString& reason) {

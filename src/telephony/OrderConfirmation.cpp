@@ -4,10 +4,10 @@
 #include "common/InstallLayout.h"
 #include "common/Prompt.h"
 #include "common/RecordingPaths.h"
-#include "datastore/Query.h"
-#include "datastore/SqlText.h"
+#include "datastore/SeatClaims.h"
 #include "groups/SelectedGroup.h"
 #include "passengers/RecordingFlag.h"
+#include "telephony/BatchClaims.h"
 #include "telephony/CallRecording.h"
 #include "telephony/PassengerList.h"
 #include "telephony/TelephonyPanel.h"
@@ -23,8 +23,7 @@ OrderConfirmation::OrderConfirmation(UboxApi& api, UboxConnection& connection, T
     : m_api(api), m_connection(connection), m_panel(panel), m_group(group), m_recording(recording), m_list(list) {}
 
 QString OrderConfirmation::bookingStatement(const QString& order, const QList<qint64>& ids) {
-    return QStringLiteral("update _Customer set status=2,OrderID=") + SqlText::literal(order) +
-           QStringLiteral(" where uniqid in (") + SqlText::idList(ids) + QStringLiteral(")");
+    return SeatClaims::bookingStatement(order, ids);
 }
 
 bool OrderConfirmation::InputOrderIDKeyPress(int key) {
@@ -98,14 +97,26 @@ void OrderConfirmation::ComfirmOrderIDClick() {
         return;
     }
 
-    Query q;
-    q.add(bookingStatement(order, ids));
+    QList<qint64> lost;
     try {
-        q.execSQL();
+        lost = BatchClaims::book(order, ids);
     } catch (...) {
         // Nothing was booked: the rows show what is stored again.
         restore(marked);
         throw;
+    }
+    if (!lost.isEmpty()) {
+        // Rows another seat took over (its claim lapsed here) are not this order's: they show what is stored.
+        std::vector<Marked> notBooked;
+        for (const Marked& m : marked)
+            if (lost.contains(m.uniqid))
+                notBooked.push_back(m);
+        restore(notBooked);
+        for (qint64 id : lost)
+            ids.removeAll(id);
+        Prompt::warning(owner, BatchClaims::lostMessage(rows, lost));
+        if (ids.isEmpty())
+            return;
     }
 
     m_api.stopRecord(m_connection.UboxHandle);

@@ -104,6 +104,8 @@ private slots:
     }
 
     void typedColumnsConvertOrRefuse() {
+
+        FILE_ENGINE_ONLY();
         TestFolder folder;
         // The group import's form: every value quoted.
         folder.exec(QStringLiteral("insert into _Group(GroupName,TrainNumber,nDate,nFromStation,nToStation) "
@@ -128,6 +130,8 @@ private slots:
     }
 
     void queryStepsNullsAndPositions() {
+
+        FILE_ENGINE_ONLY();
         TestFolder folder;
         folder.exec(QStringLiteral("insert into _AreaNumber(CodeID,Tagname) select '010','北京';"
                                    "insert into _AreaNumber(CodeID) select '021'"));
@@ -168,6 +172,7 @@ private slots:
         QTest::newRow("empty file") << QStringLiteral("empty");
     }
     void openFailuresTellTheEngineTextAndLeaveTheFile() {
+        FILE_ENGINE_ONLY();
         QFETCH(QString, how);
         TestFolder folder(false);
         const QString db = folder.databasePath();

@@ -201,6 +201,8 @@ private slots:
     }
 
     void deleteTwoGroupsWithTheirPassengers() {
+
+        FILE_ENGINE_ONLY();
         threeGroups();
         admin->RefreshData();
         select({0, 2}); // 丙 and 甲
@@ -214,6 +216,8 @@ private slots:
     }
 
     void failedDeletionKeepsGroupsAndPassengers() {
+
+        FILE_ENGINE_ONLY();
         threeGroups();
         admin->RefreshData();
         folder->exec(QStringLiteral("create trigger keep before delete on _Customer begin select raise(abort, "

@@ -109,6 +109,8 @@ private slots:
     }
 
     void engineTextFollowsTheFailure() {
+
+        FILE_ENGINE_ONLY();
         importFile(fixture(QStringLiteral("gbk_bad_date.csv")));
         // Named by the file's own line (the header is line 1), in Chinese, the engine's words beside.
         QVERIFY(Prompt::Test::texts().constLast().endsWith(

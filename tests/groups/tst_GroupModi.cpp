@@ -94,6 +94,8 @@ private slots:
     }
 
     void addStoresTrimmedTextsAndTheDateAsNumber() {
+
+        FILE_ENGINE_ONLY();
         fill(QStringLiteral("  A  "), QStringLiteral(" K1 "), QStringLiteral("0305"));
         dlg->nFromStation->setValue(3);
         dlg->nToStation->setValue(50);
@@ -170,6 +172,7 @@ private slots:
         QTest::newRow("failing commit") << false << false << true;
     }
     void renameMovesRecordings() {
+        FILE_ENGINE_ONLY();
         QFETCH(bool, newFolderExists);
         QFETCH(bool, statementFails);
         QFETCH(bool, commitFails);
@@ -315,6 +318,8 @@ private slots:
     }
 
     void databaseErrorKeepsTheDialogOpen() {
+
+        FILE_ENGINE_ONLY();
         folder->exec(QStringLiteral("create trigger refuse before insert on _Group begin select raise(abort, "
                                     "'disk is full'); end"));
         fill(QStringLiteral("A"), QStringLiteral("K1"), QStringLiteral("0101"));

@@ -150,6 +150,7 @@ void TestPassengerCommands::setStatusWithoutSelection() {
 }
 
 void TestPassengerCommands::setStatusFailedStatementChangesNoRow() {
+    FILE_ENGINE_ONLY();
     PassengerFixture f;
     const qint64 a = f.addPassenger("1", "甲", "1", 2, "K1");
     f.load();

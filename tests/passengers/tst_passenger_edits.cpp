@@ -89,6 +89,7 @@ void TestPassengerEdits::editWithoutSelection() {
 }
 
 void TestPassengerEdits::editFailedStatementKeepsRow() {
+    FILE_ENGINE_ONLY();
     PassengerFixture f;
     f.addPassenger("1", "甲", "1");
     f.load();
@@ -141,6 +142,7 @@ void TestPassengerEdits::orderUnchanged_data() {
 }
 
 void TestPassengerEdits::orderUnchanged() {
+    FILE_ENGINE_ONLY();
     QFETCH(QString, newId);
     QFETCH(int, answer);
     QFETCH(bool, targetExists);

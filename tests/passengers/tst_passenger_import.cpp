@@ -114,6 +114,7 @@ void TestPassengerImport::fieldCountFails_data() {
 }
 
 void TestPassengerImport::fieldCountFails() {
+    FILE_ENGINE_ONLY();
     QFETCH(QString, file);
     QFETCH(int, kept);
     QFETCH(QString, engine);
@@ -129,6 +130,7 @@ void TestPassengerImport::fieldCountFails() {
 }
 
 void TestPassengerImport::failingInsertKeepsEarlierLines() {
+    FILE_ENGINE_ONLY();
     PassengerFixture f;
     f.folder.exec(QStringLiteral("create trigger refuse before insert on _Customer when new.CustomerName='李四' "
                                  "begin select raise(abort, '拒绝李四'); end"));
@@ -139,6 +141,7 @@ void TestPassengerImport::failingInsertKeepsEarlierLines() {
 }
 
 void TestPassengerImport::progressCountsEveryLine() {
+    FILE_ENGINE_ONLY();
     PassengerFixture f;
     f.window->show();
     QString error;
@@ -155,6 +158,7 @@ void TestPassengerImport::progressCountsEveryLine() {
 }
 
 void TestPassengerImport::failureUndoingEverythingCountsNothing() {
+    FILE_ENGINE_ONLY();
     PassengerFixture f;
     f.folder.exec(QStringLiteral("create trigger refuse before insert on _Customer when new.CustomerName='李四' "
                                  "begin select raise(rollback, '全部撤销'); end"));

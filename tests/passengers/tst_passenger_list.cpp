@@ -306,6 +306,7 @@ void TestPassengerList::keywordOnlyEnter() {
 }
 
 void TestPassengerList::loadFailureLeavesListEmpty() {
+    FILE_ENGINE_ONLY();
     PassengerFixture f;
     f.addPassenger("1", "甲", "1");
     f.load();

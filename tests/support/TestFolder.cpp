@@ -4,9 +4,12 @@
 #include "common/Pause.h"
 #include "common/Prompt.h"
 #include "common/Settings.h"
+#include "datastore/DatabaseSettings.h"
 #include "datastore/Query.h"
+#include "datastore/ServerLink.h"
 #include "datastore/Schema.h"
 #include "datastore/TADOMain.h"
+#include "support/PgServer.h"
 
 #include <QDir>
 
@@ -17,9 +20,28 @@ TestFolder::TestFolder(bool openDatabase) : m_password(QStringLiteral("test-pass
     Connection::create(databasePath(), m_password)->exec(Schema::sql());
     Prompt::Test::enable();
     Pause::setHandler([](int) {});
+    if (onServer()) {
+        // The same suite against the office server: a database of its own for each test, named in the settings as
+        // an operator would set it.
+        PgServer& server = PgServer::shared();
+        const ServerAddress address = server.admin(server.createDatabase());
+        DatabaseSettings settings;
+        settings.server = true;
+        settings.host = address.host;
+        settings.port = address.port;
+        settings.database = address.database;
+        settings.user = address.user;
+        settings.sslMode = address.sslMode;
+        settings.save();
+        if (openDatabase)
+            TADOMain::instance().openServer(address);
+        return;
+    }
     if (openDatabase)
         TADOMain::instance().openFile(databasePath(), m_password);
 }
+
+bool TestFolder::onServer() { return qEnvironmentVariableIsSet("TRELWICK_TEST_SERVER"); }
 
 TestFolder::~TestFolder() {
     TADOMain::instance().close();
@@ -29,7 +51,13 @@ TestFolder::~TestFolder() {
 QString TestFolder::path() const { return AppInfo::programFolder(); }
 QString TestFolder::databasePath() const { return path() + QStringLiteral("VoiceData/VoiceData.db"); }
 
-void TestFolder::exec(const QString& sql) { TADOMain::instance().connection().exec(sql); }
+void TestFolder::exec(const QString& sql) {
+    Connection& db = TADOMain::instance().connection();
+    db.exec(sql);
+    // Fixtures store rows under numbers of their own, which the file engine's later rows follow by themselves.
+    if (ServerLink* server = db.server())
+        server->alignIds();
+}
 
 qint64 TestFolder::scalar(const QString& sql) {
     Query q;

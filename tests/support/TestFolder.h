@@ -6,10 +6,14 @@
 
 // A fresh program folder for one test: Trelwick.ini with a password, VoiceData/VoiceData.db made from the schema and
 // opened as the data module's connection, the prompt service in test mode.
+// With TRELWICK_TEST_SERVER set the connection is a fresh database on the test program's own server (PgServer).
 class TestFolder {
 public:
     explicit TestFolder(bool openDatabase = true);
     ~TestFolder();
+
+    // TRELWICK_TEST_SERVER set: the data module holds a fresh database on a test server instead of the file.
+    static bool onServer();
 
     QString path() const; // ends in "/"
     QString password() const { return m_password; }
@@ -30,4 +34,12 @@ private:
     do {                                                                                                               \
         const QStringList problems_ = Prompt::Test::problems();                                                        \
         QVERIFY2(problems_.isEmpty(), qPrintable(problems_.join(QStringLiteral("; "))));                              \
+    } while (0)
+
+// A check of the local file engine's own texts, functions or triggers, which the office server has not: the same test
+// program run against the server (TRELWICK_TEST_SERVER) passes over it.
+#define FILE_ENGINE_ONLY()                                                                                             \
+    do {                                                                                                               \
+        if (TestFolder::onServer())                                                                                    \
+            QSKIP("checks the local file engine's own texts, functions or triggers");                                  \
     } while (0)

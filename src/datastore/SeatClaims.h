@@ -1,0 +1,56 @@
+#pragma once
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class Connection;
+
+// The passengers this seat dials. Where several seats share one office database, a batch first claims its ticked
+// passengers: only rows nobody has booked and no other living seat holds. A claim ends with the confirmation, with
+// release(), or a lease time after its seat stopped renewing it (killed, network gone). On the local file this seat
+// is the only one: every claim is granted and the confirmation books what it is given, as it always has.
+class SeatClaims {
+public:
+    struct Outcome {
+        QList<qint64> claimed; // now held by this seat
+        QList<qint64> taken;   // booked already, or held by another seat
+    };
+    struct Booking {
+        QList<qint64> booked; // booked under the order number
+        QList<qint64> lost;   // no longer this seat's (its lease lapsed and another seat took it, or booked elsewhere)
+    };
+
+    // The program's own seat on the data module's connection, with the lease of the settings.
+    static SeatClaims& program();
+
+    // seat is what other seats show (login@machine); every SeatClaims has a key of its own besides.
+    SeatClaims(Connection& connection, const QString& seat, int leaseSeconds);
+
+    // Claims ids in one statement.
+    Outcome claim(const QList<qint64>& ids);
+    // Books ids under order in one statement, only the rows this seat still holds, and ends their claims.
+    Booking confirm(const QString& order, const QList<qint64>& ids);
+    // Ends this seat's claims on ids (all of them when ids is empty).
+    void release(const QList<qint64>& ids = {});
+    // Keeps this seat's claims from lapsing; a seat calls it well within the lease (a third of it).
+    void renew();
+    // Rows of group held by other living seats, with the seat that holds each.
+    QHash<qint64, QString> heldElsewhere(qint64 group);
+
+    // The local file's booking: every given row, as it has always been.
+    static QString bookingStatement(const QString& order, const QList<qint64>& ids);
+
+    QString seat() const { return m_seat; }
+    int leaseSeconds() const { return m_lease; }
+    // login@machine for the program's connection.
+    static QString seatName(Connection& connection);
+
+private:
+    SeatClaims(Connection* connection, int leaseSeconds);
+    Connection* connection() const;
+
+    Connection* m_connection; // null: the data module's connection, whichever is open
+    QString m_seat;
+    QString m_key;
+    int m_lease;
+};

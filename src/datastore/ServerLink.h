@@ -1,0 +1,77 @@
+#pragma once
+#include "datastore/ServerSql.h"
+
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+struct pg_conn;
+struct pg_result;
+
+// Where the office server is and who logs in; the password is the operator's own, in clear only in memory.
+struct ServerAddress {
+    QString host;
+    int port = 5432;
+    QString database;
+    QString user;
+    QString password;
+    QString sslMode = QStringLiteral("verify-full"); // TLS with the server's certificate and name checked
+    QString caFile;
+};
+
+// One connection to the office server. Errors throw DbError with a plain Chinese sentence first and the server's own
+// text after it. A connection that broke is reopened on the next statement, once; when that fails the statement
+// fails too, and nothing half-done is left behind: the server undoes what a broken transaction held.
+class ServerLink {
+public:
+    struct ResultFree {
+        void operator()(pg_result* r) const;
+    };
+    using Result = std::unique_ptr<pg_result, ResultFree>;
+
+    // Connects and checks that the tables are there (unless checkTables is false: the database maker).
+    static std::unique_ptr<ServerLink> open(const ServerAddress& address, bool checkTables = true);
+    ~ServerLink();
+    ServerLink(const ServerLink&) = delete;
+    ServerLink& operator=(const ServerLink&) = delete;
+
+    // Runs one statement with its parameters; a select's rows stay in the result.
+    Result run(const ServerSql::Statement& statement);
+    // Runs one statement written for both engines (its values become parameters).
+    Result run(const QString& sql) { return run(ServerSql::rewrite(sql)); }
+    // Runs a statement the server parses once per connection under name: for loops that store a row per line.
+    Result runPrepared(const QByteArray& name, const ServerSql::Statement& statement);
+    // Lets the server drop a statement runPrepared made; never throws.
+    void forget(const QByteArray& name) noexcept;
+    // Runs statements that hold no values (the schema) as they are.
+    void runScript(const QString& sql);
+
+    // New rows follow the highest Uniqid of each table, also where rows were stored under numbers of their own.
+    void alignIds();
+
+    bool inTransaction() const;
+    bool transactionFailed() const;
+    // True when a broken connection was reopened since the last call (the caller says the server is back).
+    bool takeReconnected();
+    // Counts the reopenings of the connection: what was set up on an earlier one (listening) is gone.
+    int generation() const { return m_generation; }
+    pg_conn* handle() const { return m_conn; }
+    const ServerAddress& address() const { return m_address; }
+
+    // The plain sentence for a failure text of the client library or server.
+    static QString explain(const QString& serverText, const ServerAddress& address);
+
+private:
+    ServerLink(pg_conn* conn, const ServerAddress& address) : m_conn(conn), m_address(address) {}
+    void ensureOpen();
+    [[noreturn]] void fail(const QString& serverText) const;
+    void check(const Result& r, const QByteArray& text);
+
+    pg_conn* m_conn;
+    ServerAddress m_address;
+    bool m_reconnected = false;
+    int m_generation = 0;
+    bool m_transaction = false; // a begin ran and no commit or rollback yet
+    QSet<QByteArray> m_prepared; // names prepared on this connection (a reopened one has none)
+};

@@ -1,0 +1,182 @@
+#include "dbsetup/TfrmDatabaseSetup.h"
+
+#include "common/DialogButtons.h"
+#include "common/Prompt.h"
+#include "datastore/Connection.h"
+#include "datastore/DbError.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QStringList SslModes = {QStringLiteral("verify-full"), QStringLiteral("verify-ca"), QStringLiteral("require"),
+                              QStringLiteral("disable")};
+
+QLineEdit* field(QWidget* parent, const char* name, const QString& placeholder = {}) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setPlaceholderText(placeholder);
+    return e;
+}
+
+QSpinBox* number(QWidget* parent, const char* name, int low, int high) {
+    auto* s = new QSpinBox(parent);
+    s->setObjectName(QString::fromLatin1(name));
+    s->setRange(low, high);
+    return s;
+}
+
+} // namespace
+
+TfrmDatabaseSetup::TfrmDatabaseSetup(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmDatabaseSetup"));
+    setWindowTitle(QStringLiteral("数据库设置"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setMinimumWidth(480);
+
+    LocalFile = new QRadioButton(QStringLiteral("本机数据库文件(单座席)"), this);
+    LocalFile->setObjectName(QStringLiteral("_LocalFile"));
+    OfficeServer = new QRadioButton(QStringLiteral("办公室数据库服务器(多座席共用)"), this);
+    OfficeServer->setObjectName(QStringLiteral("_OfficeServer"));
+    Server = new QGroupBox(QStringLiteral("数据库服务器"), this);
+    Server->setObjectName(QStringLiteral("_Server"));
+    Host = field(Server, "_Host", QStringLiteral("服务器名称,须与证书上的名称相同"));
+    Port = number(Server, "_Port", 1, 65535);
+    Database = field(Server, "_Database");
+    Login = field(Server, "_Login", QStringLiteral("每位话务员自己的登录名"));
+    Password = field(Server, "_Password");
+    Password->setEchoMode(QLineEdit::Password);
+    SslMode = new QComboBox(Server);
+    SslMode->setObjectName(QStringLiteral("_SslMode"));
+    SslMode->addItems({QStringLiteral("加密并验证证书和服务器名称(推荐)"), QStringLiteral("加密并验证证书"),
+                       QStringLiteral("加密但不验证证书"), QStringLiteral("不加密(仅限测试)")});
+    CaFile = field(Server, "_CaFile", QStringLiteral("不填则使用 ~/.postgresql/root.crt"));
+    Lease = number(Server, "_Lease", 5, 3600);
+    Lease->setSuffix(QStringLiteral(" 秒"));
+    auto* form = new QFormLayout(Server);
+    form->addRow(QStringLiteral("服务器:"), Host);
+    form->addRow(QStringLiteral("端口:"), Port);
+    form->addRow(QStringLiteral("数据库:"), Database);
+    form->addRow(QStringLiteral("登录名:"), Login);
+    form->addRow(QStringLiteral("密码:"), Password);
+    form->addRow(QStringLiteral("加密连接:"), SslMode);
+    form->addRow(QStringLiteral("CA 证书文件:"), CaFile);
+    form->addRow(QStringLiteral("座席失联后释放乘客:"), Lease);
+
+    TestConnection = new QPushButton(QStringLiteral("测试连接"), this);
+    TestConnection->setObjectName(QStringLiteral("_TestConnection"));
+    TestConnection->setAutoDefault(false);
+    TestResult = new QLabel(this);
+    TestResult->setObjectName(QStringLiteral("_TestResult"));
+    TestResult->setWordWrap(true);
+    TestResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* testRow = new QHBoxLayout;
+    testRow->addWidget(TestConnection);
+    testRow->addWidget(TestResult, 1);
+    auto* hint = new QLabel(QStringLiteral("更改在下次启动程序时生效."), this);
+    QHBoxLayout* buttons = makeDialogButtons(this, OK, Cancle);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 16, 20, 14);
+    column->addWidget(LocalFile);
+    column->addWidget(OfficeServer);
+    column->addWidget(Server);
+    column->addLayout(testRow);
+    column->addWidget(hint);
+    column->addStretch(1);
+    column->addLayout(buttons);
+
+    m_saved = DatabaseSettings::load();
+    (m_saved.server ? OfficeServer : LocalFile)->setChecked(true);
+    Host->setText(m_saved.host);
+    Port->setValue(m_saved.port);
+    Database->setText(m_saved.database);
+    Login->setText(m_saved.user);
+    SslMode->setCurrentIndex(qMax(0, SslModes.indexOf(m_saved.sslMode)));
+    CaFile->setText(m_saved.caFile);
+    Lease->setValue(qBound(5, m_saved.leaseSeconds, 3600));
+    if (!m_saved.sealedPassword.isEmpty())
+        Password->setPlaceholderText(m_saved.password().isEmpty()
+                                         ? QStringLiteral("保存的密码无法解开(本机数据库密码已更改),请重新输入")
+                                         : QStringLiteral("已保存,不修改请留空"));
+
+    connect(OfficeServer, &QRadioButton::toggled, this, [this] { engineChanged(); });
+    connect(TestConnection, &QPushButton::clicked, this, &TfrmDatabaseSetup::TestConnectionClick);
+    connect(OK, &QPushButton::clicked, this, &TfrmDatabaseSetup::OKClick);
+    connect(Cancle, &QPushButton::clicked, this, &QDialog::reject);
+    engineChanged();
+}
+
+TfrmDatabaseSetup::~TfrmDatabaseSetup() {
+    // The test ends by the connect time-out at the latest; its answer then finds the window gone and is dropped.
+    if (m_test.joinable())
+        m_test.join();
+}
+
+void TfrmDatabaseSetup::engineChanged() {
+    const bool server = OfficeServer->isChecked();
+    Server->setEnabled(server);
+    TestConnection->setEnabled(server && !m_test.joinable());
+}
+
+DatabaseSettings TfrmDatabaseSetup::fromFields() const {
+    DatabaseSettings s = m_saved;
+    s.server = OfficeServer->isChecked();
+    s.host = Host->text().trimmed();
+    s.port = Port->value();
+    s.database = Database->text().trimmed();
+    s.user = Login->text().trimmed();
+    s.sslMode = SslModes.value(SslMode->currentIndex(), SslModes.first());
+    s.caFile = CaFile->text().trimmed();
+    s.leaseSeconds = Lease->value();
+    if (!Password->text().isEmpty())
+        s.setPassword(Password->text());
+    return s;
+}
+
+void TfrmDatabaseSetup::TestConnectionClick() {
+    if (m_test.joinable())
+        return;
+    ServerAddress address = fromFields().address();
+    if (!Password->text().isEmpty())
+        address.password = Password->text();
+    TestConnection->setEnabled(false);
+    TestResult->setStyleSheet(QString());
+    TestResult->setText(QStringLiteral("正在连接..."));
+    QPointer<TfrmDatabaseSetup> self(this);
+    m_test = std::thread([address, self]() mutable {
+        QString failure;
+        try {
+            Connection::openServer(address);
+        } catch (const DbError& e) {
+            failure = e.text();
+        }
+        address.password.fill(QChar(0));
+        QMetaObject::invokeMethod(
+            qApp, [self, failure] { if (self) self->showTestResult(failure); }, Qt::QueuedConnection);
+    });
+}
+
+void TfrmDatabaseSetup::showTestResult(const QString& failure) {
+    if (m_test.joinable())
+        m_test.join();
+    engineChanged();
+    TestResult->setText(failure.isEmpty() ? QStringLiteral("连接成功,数据库已就绪.") : failure);
+    TestResult->setStyleSheet(failure.isEmpty() ? QStringLiteral("color: rgb(30,130,50);")
+                                                : QStringLiteral("color: rgb(200,40,40);"));
+}
+
+void TfrmDatabaseSetup::OKClick() {
+    const DatabaseSettings s = fromFields();
+    if (s.server && (s.host.isEmpty() || s.database.isEmpty() || s.user.isEmpty())) {
+        Prompt::warning(this, QStringLiteral("请填写服务器、数据库和登录名."));
+        (s.host.isEmpty() ? Host : s.database.isEmpty() ? Database : Login)->setFocus();
+        return;
+    }
+    s.save();
+    accept();
+}

@@ -1,0 +1,80 @@
+#include "telephony/BatchClaims.h"
+
+#include "common/Prompt.h"
+#include "datastore/DbError.h"
+#include "datastore/SeatClaims.h"
+#include "passengers/PassengerModel.h"
+
+#include <QSet>
+
+namespace BatchClaims {
+
+namespace {
+
+QString names(const PassengerModel& rows, const QList<qint64>& ids) {
+    QStringList out;
+    for (qint64 id : ids) {
+        const int r = rows.rowOfUniqid(id);
+        out.append(r >= 0 ? rows.subItem(r, PassengerRow::Name) : QString::number(id));
+        if (out.size() == 10 && ids.size() > 10) {
+            out.append(QStringLiteral("等 %1 人").arg(ids.size()));
+            break;
+        }
+    }
+    return out.join(QStringLiteral("、"));
+}
+
+} // namespace
+
+void claimTicked(PassengerModel& rows, QWidget* owner) {
+    QList<qint64> ids;
+    for (int i : rows.tickedRows())
+        ids.append(rows.uniqid(i));
+    SeatClaims& seat = SeatClaims::program();
+    // Claims of an earlier batch this seat no longer dials go back to the office.
+    seat.release();
+    const SeatClaims::Outcome outcome = seat.claim(ids);
+    if (outcome.taken.isEmpty())
+        return;
+    for (qint64 id : outcome.taken) {
+        const int r = rows.rowOfUniqid(id);
+        if (r < 0)
+            continue;
+        rows.setTicked(r, false);
+        rows.setSubItem(r, PassengerRow::Monitor, QStringLiteral("其他座席在拨或已订票"));
+    }
+    Prompt::warning(owner, QStringLiteral("有 %1 位勾选的乘客已由其他座席在拨或已订票,已取消勾选,不会拨打:\n")
+                               .arg(outcome.taken.size()) +
+                               names(rows, outcome.taken));
+}
+
+void releaseUnkeyed(PassengerModel& rows, const QList<qint64>& keyed) {
+    const QSet<qint64> done(keyed.cbegin(), keyed.cend());
+    QList<qint64> free;
+    for (int i : rows.tickedRows())
+        if (!done.contains(rows.uniqid(i)))
+            free.append(rows.uniqid(i));
+    if (free.isEmpty())
+        return;
+    try {
+        SeatClaims::program().release(free);
+    } catch (const DbError&) {
+        // Out of reach: the claims lapse by themselves once this seat stops renewing them, or are ended with the
+        // next batch.
+    }
+}
+
+QList<qint64> book(const QString& order, const QList<qint64>& ids) {
+    SeatClaims& seat = SeatClaims::program();
+    // Passengers keyed by hand were never claimed by a batch: they are claimed now, unless another seat holds them.
+    seat.claim(ids);
+    return seat.confirm(order, ids).lost;
+}
+
+QString lostMessage(const PassengerModel& rows, const QList<qint64>& lost) {
+    return QStringLiteral("以下 %1 位乘客已不由本座席拨打(被其他座席接手或已订票),没有记入这个订单号:\n")
+               .arg(lost.size()) +
+           names(rows, lost);
+}
+
+} // namespace BatchClaims

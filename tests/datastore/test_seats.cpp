@@ -1,0 +1,222 @@
+// Several seats batch one group on one office server: every passenger is booked exactly once, whatever happens to a
+// seat or to the server meanwhile.
+#include "datastore/Connection.h"
+#include "datastore/DbError.h"
+#include "datastore/Query.h"
+#include "datastore/SeatClaims.h"
+#include "datastore/ServerLink.h"
+#include "support/PgServer.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSet>
+#include <QTest>
+#include <QThread>
+
+#include <signal.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+constexpr qint64 Group = 1;
+
+qint64 scalar(Connection& db, const QString& sql) {
+    Query q(db);
+    q.add(sql);
+    q.open();
+    return q.fieldAsInteger(0);
+}
+
+// A database with one group of passengers, and a log of every booking the server stores (a row booked twice shows
+// twice there).
+ServerAddress groupOf(int passengers) {
+    PgServer& server = PgServer::shared();
+    const QString name = server.createDatabase();
+    server.run(name, QStringLiteral(
+                         "insert into _Group(GroupName) values ('大团');\n"
+                         "insert into _Customer(Seq,CustomerName,CardID,uGroup) select g::text, '乘客' || g, "
+                         "lpad(g::text, 18, '1'), 1 from generate_series(1, %1) g;\n"
+                         "create table booking_log (uCustomer integer, OrderID text);\n"
+                         "create function log_booking() returns trigger language plpgsql as $$ begin "
+                         "if new.Status = 2 then insert into booking_log values (new.Uniqid, new.OrderID); end if; "
+                         "return null; end $$;\n"
+                         "create trigger log_booking after update on _Customer for each row "
+                         "execute function log_booking();")
+                         .arg(passengers));
+    return server.admin(name);
+}
+
+struct Seat {
+    QString name;
+    QList<qint64> booked;
+    int lost = 0;
+    QString failure;
+};
+
+// One seat's batch, as fast as the server answers: the next five passengers nobody holds, claimed, then booked.
+// Errors (the server restarting) end nothing: the seat tries again, as an operator would. Bounded in rounds and time.
+void runSeat(Seat& seat, const ServerAddress& address, int leaseSeconds) {
+    try {
+        auto db = Connection::openServer(address);
+        SeatClaims claims(*db, seat.name, leaseSeconds);
+        QElapsedTimer clock;
+        clock.start();
+        for (int round = 0; round < 5000 && clock.elapsed() < 90000; ++round) {
+            try {
+                Query next(*db);
+                next.setLines({QStringLiteral("select Uniqid from _Customer c where uGroup=1 and Status<>2 and not "
+                                              "exists (select 1 from _Claim where uCustomer=c.Uniqid and Until>=now())"),
+                               QStringLiteral("order by Uniqid limit 5")});
+                QList<qint64> ids;
+                for (next.open(); !next.eof(); next.next())
+                    ids.append(next.fieldAsInteger(0));
+                if (ids.isEmpty()) {
+                    if (scalar(*db, QStringLiteral("select count(*) from _Customer where Status<>2")) == 0)
+                        return;
+                    QThread::msleep(20);
+                    continue;
+                }
+                const auto outcome = claims.claim(ids);
+                if (outcome.claimed.isEmpty())
+                    continue;
+                const auto booking = claims.confirm(seat.name + QLatin1Char('-') + QString::number(round), outcome.claimed);
+                seat.booked += booking.booked;
+                seat.lost += int(booking.lost.size());
+            } catch (const DbError&) {
+                QThread::msleep(50);
+            }
+        }
+        seat.failure = QStringLiteral("the seat did not finish in time");
+    } catch (const DbError& e) {
+        seat.failure = e.text();
+    }
+}
+
+// Every passenger booked exactly once on the server, and no two seats believing they booked the same one.
+void verifyBookedOnce(const ServerAddress& address, int passengers, const std::vector<Seat>& seats) {
+    auto db = Connection::openServer(address);
+    QCOMPARE(scalar(*db, QStringLiteral("select count(*) from _Customer where Status=2")), passengers);
+    QCOMPARE(scalar(*db, QStringLiteral("select count(*) from booking_log")), passengers);
+    QCOMPARE(scalar(*db, QStringLiteral("select count(distinct uCustomer) from booking_log")), passengers);
+    QCOMPARE(scalar(*db, QStringLiteral("select count(*) from _Claim")), 0);
+    QSet<qint64> seen;
+    for (const Seat& s : seats) {
+        QVERIFY2(s.failure.isEmpty(), qPrintable(s.name + QStringLiteral(": ") + s.failure));
+        for (qint64 id : s.booked) {
+            QVERIFY2(!seen.contains(id), qPrintable(QStringLiteral("passenger %1 booked by two seats").arg(id)));
+            seen.insert(id);
+        }
+    }
+}
+
+std::vector<Seat> seatsNamed(int n) {
+    std::vector<Seat> seats(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        seats[size_t(i)].name = QStringLiteral("seat%1@test").arg(i + 1);
+    return seats;
+}
+
+} // namespace
+
+class TestSeats : public QObject {
+    Q_OBJECT
+private slots:
+    void manySeatsBookEveryPassengerOnce() {
+        const int passengers = 400;
+        const ServerAddress address = groupOf(passengers);
+        std::vector<Seat> seats = seatsNamed(8);
+        std::vector<std::thread> threads;
+        for (Seat& s : seats)
+            threads.emplace_back([&s, &address] { runSeat(s, address, 60); });
+        for (auto& t : threads)
+            t.join();
+        verifyBookedOnce(address, passengers, seats);
+        int busy = 0;
+        for (const Seat& s : seats)
+            busy += s.booked.isEmpty() ? 0 : 1;
+        QVERIFY(busy > 1); // the seats really shared the group
+    }
+
+    // A seat killed outright keeps its passengers only for the lease; then another seat books them.
+    void killedSeatsClaimsLapse() {
+        const int passengers = 20;
+        const ServerAddress address = groupOf(passengers);
+        QProcess worker;
+        worker.start(QStringLiteral(SEAT_WORKER), {address.host, QString::number(address.port), address.database,
+                                                    QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"),
+                                                    QStringLiteral("3")});
+        QVERIFY(worker.waitForReadyRead(30000));
+        QCOMPARE(worker.readLine().trimmed(), QByteArray("claimed 3"));
+
+        auto db = Connection::openServer(address);
+        SeatClaims here(*db, QStringLiteral("here@test"), 1);
+        const QHash<qint64, QString> held = here.heldElsewhere(Group);
+        QCOMPARE(held.size(), 3);
+        QCOMPARE(held.value(2), QStringLiteral("worker@seat"));
+        const auto refused = here.claim({1, 2, 3, 4});
+        QCOMPARE(refused.claimed, QList<qint64>{4});
+        QCOMPARE(refused.taken, (QList<qint64>{1, 2, 3}));
+        // While the worker lives its claims do not lapse, however long it takes.
+        QTest::qWait(1500);
+        QCOMPARE(here.claim({1}).claimed, QList<qint64>{});
+
+        ::kill(pid_t(worker.processId()), SIGKILL);
+        QVERIFY(worker.waitForFinished(10000));
+        QElapsedTimer waited;
+        waited.start();
+        QList<qint64> taken;
+        while (taken.size() < 3 && waited.elapsed() < 15000) {
+            taken = here.claim({1, 2, 3}).claimed;
+            QThread::msleep(100);
+        }
+        QCOMPARE(taken, (QList<qint64>{1, 2, 3}));
+        here.release();
+        std::vector<Seat> seats = seatsNamed(1);
+        runSeat(seats[0], address, 1);
+        verifyBookedOnce(address, passengers, seats);
+    }
+
+    // The confirmation books only what this seat still holds, and says which rows it lost.
+    void confirmationBooksOnlyHeldRows() {
+        const ServerAddress address = groupOf(5);
+        auto a = Connection::openServer(address);
+        auto b = Connection::openServer(address);
+        SeatClaims first(*a, QStringLiteral("a@test"), 1), second(*b, QStringLiteral("b@test"), 60);
+        QCOMPARE(first.claim({1, 2}).claimed, (QList<qint64>{1, 2}));
+        QThread::msleep(1200); // first's lease lapses: second may take row 2
+        QCOMPARE(second.claim({2}).claimed, QList<qint64>{2});
+        const auto booking = first.confirm(QStringLiteral("E1"), {1, 2});
+        QCOMPARE(booking.booked, QList<qint64>{1});
+        QCOMPARE(booking.lost, QList<qint64>{2});
+        QCOMPARE(second.confirm(QStringLiteral("E2"), {2}).booked, QList<qint64>{2});
+        // Booked rows cannot be claimed again.
+        QCOMPARE(second.claim({1, 2, 3}).claimed, QList<qint64>{3});
+    }
+
+    void serverRestartMidBatchLosesAndDoublesNothing() {
+        const int passengers = 300;
+        const ServerAddress address = groupOf(passengers);
+        std::vector<Seat> seats = seatsNamed(4);
+        std::vector<std::thread> threads;
+        for (Seat& s : seats)
+            threads.emplace_back([&s, &address] { runSeat(s, address, 60); });
+        {
+            auto watch = Connection::openServer(address);
+            QElapsedTimer waited;
+            waited.start();
+            while (scalar(*watch, QStringLiteral("select count(*) from booking_log")) < 60 && waited.elapsed() < 60000)
+                QThread::msleep(10);
+        }
+        PgServer::shared().stop();
+        QThread::msleep(300);
+        PgServer::shared().start();
+        for (auto& t : threads)
+            t.join();
+        verifyBookedOnce(address, passengers, seats);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSeats)
+#include "test_seats.moc"

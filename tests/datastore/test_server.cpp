@@ -1,0 +1,160 @@
+// The office server as the data store: made by the database maker, refused in plain words, the same values back.
+#include "common/AppInfo.h"
+#include "datastore/Connection.h"
+#include "datastore/DatabaseSettings.h"
+#include "datastore/DbError.h"
+#include "datastore/Query.h"
+#include "datastore/ServerLink.h"
+#include "datastore/SqlText.h"
+#include "datastore/TADOMain.h"
+#include "datastore/Transaction.h"
+#include "support/PgServer.h"
+#include "support/TestFolder.h"
+
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+QString failureOf(const ServerAddress& address) {
+    try {
+        Connection::openServer(address);
+    } catch (const DbError& e) {
+        return e.text();
+    }
+    return QStringLiteral("(opened)");
+}
+
+qint64 scalar(Connection& db, const QString& sql) {
+    Query q(db);
+    q.add(sql);
+    q.open();
+    return q.fieldAsInteger(0);
+}
+
+} // namespace
+
+class TestServer : public QObject {
+    Q_OBJECT
+private slots:
+    void makeDatabaseMakesTheTablesOnce() {
+        PgServer& server = PgServer::shared();
+        TestFolder folder(false);
+        const ServerAddress admin = server.admin(server.createDatabase(false));
+        DatabaseSettings s;
+        s.server = true;
+        s.host = admin.host;
+        s.port = admin.port;
+        s.database = admin.database;
+        s.user = admin.user;
+        s.sslMode = admin.sslMode;
+        s.save();
+        QVERIFY(failureOf(admin).contains(QStringLiteral("还没有建表")));
+        for (int run = 0; run < 2; ++run) {
+            QProcess maker;
+            maker.setProcessChannelMode(QProcess::MergedChannels);
+            maker.start(QStringLiteral(MAKE_DATABASE),
+                        {QStringLiteral("--server"), QStringLiteral("--demo"), folder.path()});
+            QVERIFY(maker.waitForFinished(60000));
+            QVERIFY2(maker.exitCode() == 0, maker.readAll().constData());
+        }
+        auto db = Connection::openServer(admin);
+        QCOMPARE(scalar(*db, QStringLiteral("select count(*) from _Group")), 2); // the demo once, not twice
+        QCOMPARE(scalar(*db, QStringLiteral("select count(*) from _Customer where uGroup=2")), 4);
+        Query types(*db);
+        types.add(QStringLiteral("select count(*) from information_schema.columns where table_schema='public' and "
+                                 "data_type='integer' and "
+                                 "column_name in ('uniqid','ndate','nfromstation','ntostation','ugroup','status')"));
+        types.open();
+        // Uniqid of three tables, the group's three trip numbers, the passenger's uGroup and Status, the claim's uGroup.
+        QCOMPARE(types.fieldAsInteger(0), 9);
+    }
+
+    void openFailuresAreSaidPlainly_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("wrong password") << QStringLiteral("password") << QStringLiteral("登录名或密码不对");
+        QTest::newRow("unknown login") << QStringLiteral("login") << QStringLiteral("登录名或密码不对");
+        QTest::newRow("server down") << QStringLiteral("port") << QStringLiteral("服务器没有运行或网络不通");
+        QTest::newRow("no such database") << QStringLiteral("database") << QStringLiteral("没有名为 nowhere 的数据库");
+        QTest::newRow("no TLS on the server") << QStringLiteral("tls") << QStringLiteral("加密连接(TLS)");
+    }
+    void openFailuresAreSaidPlainly() {
+        QFETCH(QString, what);
+        QFETCH(QString, said);
+        PgServer& server = PgServer::shared();
+        const QString database = server.createDatabase();
+        static int logins = 0;
+        ServerAddress a =
+            server.makeLogin(database, QStringLiteral("seat_%1").arg(++logins), QStringLiteral("right'pass"));
+        QCOMPARE(failureOf(a), QStringLiteral("(opened)"));
+        if (what == QStringLiteral("password"))
+            a.password = QStringLiteral("wrong");
+        else if (what == QStringLiteral("login"))
+            a.user = QStringLiteral("nobody_here");
+        else if (what == QStringLiteral("port"))
+            a.port = PgServer::shared().port() == 1 ? 2 : 1;
+        else if (what == QStringLiteral("database"))
+            a.database = QStringLiteral("nowhere");
+        else
+            a.sslMode = QStringLiteral("verify-full");
+        const QString text = failureOf(a);
+        QVERIFY2(text.contains(said), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("right'pass")), qPrintable(text));
+    }
+
+    // Integer columns hold integers: a number written as text is stored as its number, anything else refused.
+    void integerColumnsTakeIntegersOnly() {
+        PgServer& server = PgServer::shared();
+        auto db = Connection::openServer(server.admin(server.createDatabase()));
+        db->exec(QStringLiteral("insert into _Group(GroupName,nDate) select 'a','0305'"));
+        QCOMPARE(scalar(*db, QStringLiteral("select nDate from _Group")), 305);
+        QVERIFY_THROWS_EXCEPTION(DbError, db->exec(QStringLiteral("insert into _Group(GroupName,nDate) select 'b','x'")));
+        QCOMPARE(scalar(*db, QStringLiteral("select count(*) from _Group")), 1);
+    }
+
+    // A long id list (a whole large group selected) is one value, not one parameter per row.
+    void longIdListsPass() {
+        PgServer& server = PgServer::shared();
+        auto db = Connection::openServer(server.admin(server.createDatabase()));
+        db->exec(QStringLiteral("insert into _Customer(Seq,uGroup) select g::text,1 from generate_series(1,70000) g"));
+        QList<qint64> ids;
+        for (qint64 i = 1; i <= 70000; ++i)
+            ids.append(i);
+        Query q(*db);
+        q.add(QStringLiteral("update _Customer set Status=1 where Uniqid in (") + SqlText::idList(ids) + QLatin1Char(')'));
+        q.execSQL();
+        QCOMPARE(scalar(*db, QStringLiteral("select count(*) from _Customer where Status=1")), 70000);
+    }
+
+    // The server going away fails the statement in plain words; the next one finds it back on its own. A transaction
+    // cut off by it is undone whole, and its later statements do not run on their own.
+    void restartedServerIsFoundAgain() {
+        PgServer& server = PgServer::shared();
+        TestFolder folder(false);
+        TADOMain::instance().openServer(server.admin(server.createDatabase()));
+        Connection& db = TADOMain::instance().connection();
+        {
+            Transaction unit;
+            db.exec(QStringLiteral("insert into _Group(GroupName) select 'half'"));
+            server.stop();
+            server.start();
+            try {
+                db.exec(QStringLiteral("insert into _Group(GroupName) select 'other half'"));
+                QFAIL("the statement on the lost connection ran");
+            } catch (const DbError& e) {
+                QVERIFY2(e.text().contains(QStringLiteral("服务器没有运行或网络不通")), qPrintable(e.text()));
+            }
+            QVERIFY(!unit.intact());
+            QVERIFY_THROWS_EXCEPTION(DbError, db.exec(QStringLiteral("insert into _Group(GroupName) select 'late'")));
+            unit.commit();
+        }
+        QCOMPARE(scalar(db, QStringLiteral("select count(*) from _Group")), 0);
+        QVERIFY(db.server()->takeReconnected());
+        db.exec(QStringLiteral("insert into _Group(GroupName) select 'after'"));
+        QCOMPARE(scalar(db, QStringLiteral("select count(*) from _Group")), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServer)
+#include "test_server.moc"

@@ -1,0 +1,84 @@
+// 工具 → 数据库设置 against a real server: the connection test's plain words, and what OK keeps.
+#include "common/Prompt.h"
+#include "common/Settings.h"
+#include "datastore/DatabaseSettings.h"
+#include "dbsetup/TfrmDatabaseSetup.h"
+#include "support/PgServer.h"
+#include "support/TestFolder.h"
+
+#include <QFile>
+#include <QTest>
+
+class TestDatabaseSetup : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { VERIFY_PROMPTS_USED(); }
+
+    void testConnectionSaysWhatIsWrong_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("ready") << QString() << QStringLiteral("连接成功,数据库已就绪.");
+        QTest::newRow("wrong password") << QStringLiteral("password") << QStringLiteral("登录名或密码不对");
+        QTest::newRow("server down") << QStringLiteral("port") << QStringLiteral("服务器没有运行或网络不通");
+        QTest::newRow("missing tables") << QStringLiteral("tables") << QStringLiteral("还没有建表");
+        QTest::newRow("TLS demanded") << QStringLiteral("tls") << QStringLiteral("加密连接(TLS)");
+    }
+    void testConnectionSaysWhatIsWrong() {
+        QFETCH(QString, change);
+        QFETCH(QString, said);
+        TestFolder folder(false);
+        PgServer& server = PgServer::shared();
+        static int logins = 0;
+        const QString login = QStringLiteral("operator_%1").arg(++logins);
+        const ServerAddress a = server.makeLogin(server.createDatabase(change != QStringLiteral("tables")), login,
+                                                 QStringLiteral("secret"));
+        TfrmDatabaseSetup form;
+        form.OfficeServer->setChecked(true);
+        form.Host->setText(a.host);
+        form.Port->setValue(change == QStringLiteral("port") ? 1 : a.port);
+        form.Database->setText(a.database);
+        form.Login->setText(login);
+        form.Password->setText(change == QStringLiteral("password") ? QStringLiteral("wrong") : a.password);
+        form.SslMode->setCurrentIndex(change == QStringLiteral("tls") ? 0 : 3);
+        form.TestConnectionClick();
+        QTRY_VERIFY_WITH_TIMEOUT(form.TestConnection->isEnabled(), 20000);
+        QVERIFY2(form.TestResult->text().contains(said), qPrintable(form.TestResult->text()));
+    }
+
+    // The office server is off by default; OK keeps the choice with the password sealed, never in clear.
+    void okKeepsTheSettingsWithTheSealedPassword() {
+        TestFolder folder(false);
+        TfrmDatabaseSetup form;
+        QVERIFY(form.LocalFile->isChecked());
+        QVERIFY(!form.Server->isEnabled());
+        QCOMPARE(form.SslMode->currentIndex(), 0); // verify-full
+        form.OfficeServer->setChecked(true);
+        form.OKClick();
+        QCOMPARE(Prompt::Test::shown().size(), 1); // host, database and login are needed
+        QVERIFY(form.result() != QDialog::Accepted);
+        form.Host->setText(QStringLiteral("db.office.example"));
+        form.Login->setText(QStringLiteral("zhang"));
+        form.Password->setText(QStringLiteral("pa55-word"));
+        form.Lease->setValue(30);
+        form.OKClick();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        const DatabaseSettings s = DatabaseSettings::load();
+        QVERIFY(s.server);
+        QCOMPARE(s.host, QStringLiteral("db.office.example"));
+        QCOMPARE(s.database, QStringLiteral("trelwick"));
+        QCOMPARE(s.sslMode, QStringLiteral("verify-full"));
+        QCOMPARE(s.leaseSeconds, 30);
+        QCOMPARE(s.password(), QStringLiteral("pa55-word"));
+        QFile ini(Settings().path());
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(!ini.readAll().contains("pa55-word"));
+        // Opened again, the window shows no password and keeps the stored one when left empty.
+        TfrmDatabaseSetup again;
+        QVERIFY(again.Password->text().isEmpty());
+        again.OKClick();
+        QCOMPARE(DatabaseSettings::load().password(), QStringLiteral("pa55-word"));
+    }
+};
+
+QTEST_MAIN(TestDatabaseSetup)
+#include "tst_database_setup.moc"
