@@ -16,13 +16,15 @@ quint32 u32(const QByteArray& b, qsizetype at) {
     return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; // capture's own order
 }
 
-// The UDP payload of one captured frame; empty when it is not IPv4 UDP.
-QByteArray udpPayload(const QByteArray& frame, int link) {
+// The payload of one captured frame when it is IPv4 of the protocol (17 UDP, 6 TCP); empty otherwise.
+QByteArray payload(const QByteArray& frame, int link, int protocol) {
     const qsizetype ip = link == kLinkEthernet ? 14 : link == kLinkCooked ? 16 : -1;
-    if (ip < 0 || frame.size() < ip + 20 || (uchar(frame[ip]) >> 4) != 4 || uchar(frame[ip + 9]) != 17) return {};
-    const qsizetype udp = ip + (uchar(frame[ip]) & 0x0f) * 4;
-    if (frame.size() < udp + 8) return {};
-    return frame.mid(udp + 8);
+    if (ip < 0 || frame.size() < ip + 20 || (uchar(frame[ip]) >> 4) != 4 || uchar(frame[ip + 9]) != protocol) return {};
+    const qsizetype transport = ip + (uchar(frame[ip]) & 0x0f) * 4;
+    if (frame.size() < transport + 20)
+        return protocol == 17 && frame.size() >= transport + 8 ? frame.mid(transport + 8) : QByteArray();
+    const qsizetype header = protocol == 17 ? 8 : (uchar(frame[transport + 12]) >> 4) * 4;
+    return frame.mid(transport + header);
 }
 
 } // namespace
@@ -65,7 +67,8 @@ bool LoopbackCapture::stop() {
         if (at + 16 + length > pcap.size()) break;
         const QByteArray frame = pcap.mid(at + 16, length);
         all += frame;
-        if (const QByteArray udp = udpPayload(frame, link); !udp.isEmpty()) udpPayloads << udp;
+        if (const QByteArray udp = payload(frame, link, 17); !udp.isEmpty()) udpPayloads << udp;
+        if (const QByteArray tcp = payload(frame, link, 6); !tcp.isEmpty()) tcpPayloads << tcp;
         at += 16 + length;
     }
     return true;

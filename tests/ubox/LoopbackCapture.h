@@ -17,6 +17,8 @@ public:
     bool stop();
     // Every captured packet's bytes, one after the other.
     QByteArray bytes() const { return all; }
+    // The data of each TCP segment that carried any.
+    QList<QByteArray> tcpData() const { return tcpPayloads; }
     // The keys an onlooker decodes from RTP packets of the payload type as RFC 4733 events, one per event.
     QString clearKeys(int payloadType) const;
 
@@ -25,4 +27,5 @@ private:
     QProcess tcpdump;
     QByteArray all;
     QList<QByteArray> udpPayloads;
+    QList<QByteArray> tcpPayloads;
 };

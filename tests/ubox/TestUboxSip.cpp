@@ -450,6 +450,23 @@ private slots:
         QCOMPARE(log.ofCode(UBOX_EVENT_LINE_IDLE).size(), size_t(1));
     }
 
+    // Over TCP an idle registration is kept alive with blank lines, well within a firewall's idle time-out.
+    void idleTcpConnectionIsKeptAlive() {
+        Kamailio registrar(QList<QPair<QString, QString>>{{"201", "s3cret"}});
+        QVERIFY(registrar.start());
+        LoopbackCapture capture;
+        QVERIFY(capture.start({registrar.port()}));
+        const QByteArray settings = "line=sip\nhost=127.0.0.1:" + QByteArray::number(registrar.port()) +
+                                    "\ntransport=tcp\nuser=201\npassword=s3cret\nlocal=127.0.0.1\n";
+        QCOMPARE(ubox_line_configure(settings.constData()), 0);
+        QVERIFY(log.openBox() != 0);
+        QTRY_COMPARE_WITH_TIMEOUT(lineStatus().code, 200, 5000);
+        QTest::qWait(31000); // the keep-alive interval, 30 s at the most
+        QVERIFY(capture.stop());
+        QVERIFY(capture.tcpData().contains(QByteArray("\r\n\r\n")));
+        QVERIFY(log.ofCode(UBOX_EVENT_LINE_IDLE).empty());
+    }
+
     void callIsRoutedThroughTheRegistrar() {
         Kamailio registrar(QList<QPair<QString, QString>>{{"201", "line pass"}, {"2000", "farpass"}});
         QVERIFY(registrar.start());
