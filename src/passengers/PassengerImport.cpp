@@ -10,6 +10,7 @@
 #include "datastore/Query.h"
 #include "datastore/SqlText.h"
 #include "datastore/Transaction.h"
+#include "groups/GroupRequired.h"
 #include "groups/SelectedGroup.h"
 #include "passengers/PassengerPanel.h"
 #include "passengers/PassengerQuery.h"
@@ -94,8 +95,7 @@ int PassengerImport::importFile(const QString& path, qint64 groupId, QString* er
 void PassengerImport::ImportDetailClick() {
     SelectedGroup& group = m_panel.group();
     const auto groupId = PassengerQuery::groupId(group.value());
-    if (group.index() < 0 || !groupId) {
-        Prompt::warning(&m_panel, QStringLiteral("请选择分组."));
+    if (!GroupRequired::check(&m_panel, group) || !groupId) {
         if (m_selector)
             m_selector->setFocus();
         return;

@@ -215,6 +215,7 @@ private slots:
         QTest::newRow("replaced") << QStringLiteral("replaced") << QStringLiteral("已被另一个文件替换");
     }
     void databaseTroubleMidRunIsNamed() {
+        FILE_ENGINE_ONLY(); // the local file itself goes missing, shrinks or turns read-only
         QFETCH(QString, how);
         QFETCH(QString, said);
         TestFolder folder;
@@ -247,6 +248,7 @@ private slots:
 
     // A database on a disk turned read-only: reading goes on, a change is refused as such before the engine tries.
     void readOnlyDatabaseRefusesChanges() {
+        FILE_ENGINE_ONLY(); // the local file itself goes missing, shrinks or turns read-only
         TestFolder folder;
         folder.exec(QStringLiteral("insert into _Group(GroupName) values('一团')"));
         const QByteArray dir = QFile::encodeName(QFileInfo(folder.databasePath()).absolutePath());

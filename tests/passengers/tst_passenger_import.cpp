@@ -317,6 +317,8 @@ void TestPassengerImport::fromSheets() {
     got.sort();
     stored.sort();
     QCOMPARE(got, stored);
+    // The server's column is text by its type; on the local file each stored value must be text itself.
+    if (TestFolder::onServer()) return;
     QCOMPARE(f.folder.text("select group_concat(typeof(CardID)) from (select distinct CardID from _Customer)")
                  .split(QLatin1Char(','), Qt::SkipEmptyParts)
                  .filter(QStringLiteral("text"))
