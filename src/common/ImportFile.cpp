@@ -78,33 +78,25 @@ bool csvNamed(const QString& path) {
     return kindOf(path, namedSheet) == Kind::Csv && !namedSheet;
 }
 
-bool readCsv(const QString& path, Rows& out, QString* error, int idColumn) {
-    QStringList lines;
-    if (!CsvFile::readLines(path, lines, error)) return false;
-    const CsvFile::DataLines data = CsvFile::dataLines(lines);
-    out.total = data.total;
-    QList<int> damaged;
-    for (const CsvFile::DataLine& line : data.lines) {
-        Row row{line.number, CsvFile::fields(line.text), line.text};
-        if (idColumn >= 0 && idColumn < row.fields.size() && scientific(row.fields.at(idColumn)))
-            damaged.append(line.number + 1);
-        out.rows.append(std::move(row));
-    }
-    if (!damaged.isEmpty()) {
-        out = Rows{};
-        if (error) *error = damagedIdText(damaged);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool read(const QString& path, Rows& out, QString* error, int idColumn) {
     out = Rows{};
+    // What is not a regular file goes to the CSV reader unopened, which refuses it in its own words.
+    if (!QFileInfo(path).isFile() || csvNamed(path)) {
+        Reader csv;
+        if (!csv.open(path, error, idColumn)) return false;
+        out.total = csv.total();
+        Row row;
+        while (csv.next(row))
+            out.rows.append(row);
+        if (csv.error().isEmpty()) return true;
+        out = Rows{};
+        if (error) *error = csv.error();
+        return false;
+    }
     bool namedSheet = false;
     const Kind kind = kindOf(path, namedSheet);
-    if (kind == Kind::Csv && !namedSheet) return readCsv(path, out, error, idColumn);
     QList<SheetRow> sheet;
     QString why;
     if (kind == Kind::Csv) {
