@@ -56,13 +56,14 @@ void BatchDialer::RzToolButton4Click() {
         return;
     }
     if (!leaveOutFailingNumbers()) return;
+    // Checked before anything is claimed: a batch that does not start holds no passenger from other seats.
+    if (!recordingFolderReady()) return;
     // Nobody is dialled whose claim could not be made (the office server out of reach): the batch does not start.
     if (!guarded(m_panel.window(), [&] { BatchClaims::claimTicked(rows, m_panel.window()); })) return;
     if (GetCardID().isEmpty()) {
         Prompt::warning(m_panel.window(), QStringLiteral("请勾选要拨号的乘客"));
         return;
     }
-    if (!recordingFolderReady()) return;
     m_keyed.clear();
     m_broken.clear();
     m_recording.newCall();
