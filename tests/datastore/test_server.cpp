@@ -41,14 +41,7 @@ private slots:
         PgServer& server = PgServer::shared();
         TestFolder folder(false);
         const ServerAddress admin = server.admin(server.createDatabase(false));
-        DatabaseSettings s;
-        s.server = true;
-        s.host = admin.host;
-        s.port = admin.port;
-        s.database = admin.database;
-        s.user = admin.user;
-        s.sslMode = admin.sslMode;
-        s.save();
+        TestFolder::useServer(admin);
         QVERIFY(failureOf(admin).contains(QStringLiteral("还没有建表")));
         for (int run = 0; run < 2; ++run) {
             QProcess maker;

@@ -25,20 +25,24 @@ TestFolder::TestFolder(bool openDatabase) : m_password(QStringLiteral("test-pass
         // an operator would set it.
         PgServer& server = PgServer::shared();
         const ServerAddress address = server.admin(server.createDatabase());
-        DatabaseSettings settings;
-        settings.server = true;
-        settings.host = address.host;
-        settings.port = address.port;
-        settings.database = address.database;
-        settings.user = address.user;
-        settings.sslMode = address.sslMode;
-        settings.save();
+        useServer(address);
         if (openDatabase)
             TADOMain::instance().openServer(address);
         return;
     }
     if (openDatabase)
         TADOMain::instance().openFile(databasePath(), m_password);
+}
+
+void TestFolder::useServer(const ServerAddress& address) {
+    DatabaseSettings settings;
+    settings.server = true;
+    settings.host = address.host;
+    settings.port = address.port;
+    settings.database = address.database;
+    settings.user = address.user;
+    settings.sslMode = address.sslMode;
+    settings.save();
 }
 
 bool TestFolder::onServer() { return qEnvironmentVariableIsSet("TRELWICK_TEST_SERVER"); }

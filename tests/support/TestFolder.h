@@ -14,6 +14,8 @@ public:
 
     // TRELWICK_TEST_SERVER set: the data module holds a fresh database on a test server instead of the file.
     static bool onServer();
+    // Names the server database in the settings, as an operator would in the database settings window.
+    static void useServer(const ServerAddress& address);
 
     QString path() const; // ends in "/"
     QString password() const { return m_password; }
