@@ -135,7 +135,8 @@ bool LineSettings::save() const {
     written &= s.setValue(QStringLiteral("Line/Dtmf"), QString::fromLatin1(keysWord(keys)));
     written &= s.setValue(QStringLiteral("Line/Local"), local);
     written &= s.setValue(QStringLiteral("Line/RingTimeout"), QString::number(ringTimeout));
-    written &= s.setValue(QStringLiteral("Line/FollowRedirect"), followRedirect ? QStringLiteral("1") : QStringLiteral("0"));
+    written &=
+        s.setValue(QStringLiteral("Line/FollowRedirect"), followRedirect ? QStringLiteral("1") : QStringLiteral("0"));
     written &= s.setValue(QStringLiteral("Line/Password"), sealedPassword);
     return written;
 }

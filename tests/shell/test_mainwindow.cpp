@@ -16,11 +16,11 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QLineEdit>
-#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>

@@ -197,13 +197,14 @@ private slots:
         form.OKClick();
         QCOMPARE(form.result(), int(QDialog::Accepted));
         const LineSettings saved = LineSettings::load();
-        QCOMPARE(saved.configText(*saved.password()),
-                 QStringLiteral("line=sip\nhost=pbx.office.example:5080\nregister=1\nuser=8001\nauth_user=ops8001\n"
-                                "password=%1\ntransport=tls\nca_file=/etc/office ca.pem\nsrtp=required\ndtmf=inband\n"
-                                "local=127.0.0.1\nsip_port=5070\nrtp_ports=40000-40099\nsymmetric_rtp=1\nring_timeout=60\n"
-                                "follow_redirect=1\n")
-                     .arg(Secret)
-                     .toUtf8());
+        QCOMPARE(
+            saved.configText(*saved.password()),
+            QStringLiteral("line=sip\nhost=pbx.office.example:5080\nregister=1\nuser=8001\nauth_user=ops8001\n"
+                           "password=%1\ntransport=tls\nca_file=/etc/office ca.pem\nsrtp=required\ndtmf=inband\n"
+                           "local=127.0.0.1\nsip_port=5070\nrtp_ports=40000-40099\nsymmetric_rtp=1\nring_timeout=60\n"
+                           "follow_redirect=1\n")
+                .arg(Secret)
+                .toUtf8());
         // The window checks with the library what it is about to save, password and all.
         QCOMPARE(ubox->callsOf(QStringLiteral("check ")).size(), 1);
         TfrmLineSetup again(*ubox);
@@ -225,8 +226,10 @@ private slots:
         QTest::newRow("a new window") << "" << -1 << true << "60 秒" << false << "ring_timeout=60\nfollow_redirect=1\n";
         QTest::newRow("rings on, redirect ends it")
             << "" << 0 << false << "不限(一直等待应答)" << false << "ring_timeout=0\nfollow_redirect=0\n";
-        QTest::newRow("the longest") << "" << 3600 << true << "3600 秒" << false << "ring_timeout=3600\nfollow_redirect=1\n";
-        QTest::newRow("saved before") << "25" << -1 << true << "25 秒" << false << "ring_timeout=25\nfollow_redirect=1\n";
+        QTest::newRow("the longest") << "" << 3600 << true << "3600 秒" << false
+                                     << "ring_timeout=3600\nfollow_redirect=1\n";
+        QTest::newRow("saved before") << "25" << -1 << true << "25 秒" << false
+                                      << "ring_timeout=25\nfollow_redirect=1\n";
         QTest::newRow("edited by hand past the limit")
             << "5000" << -1 << true << "3600 秒" << true << "ring_timeout=3600\nfollow_redirect=1\n";
     }
@@ -326,8 +329,8 @@ private slots:
         saveAccount();
         Settings().setValue(QStringLiteral("Line/MediaTimeout"), QStringLiteral("7"));
         openBox();
-        QCOMPARE(ubox->calls.value(0),
-                 QStringLiteral("configure ") + ExpectedText.arg(Secret) + QStringLiteral("media_timeout=7\n") + CallDefaults);
+        QCOMPARE(ubox->calls.value(0), QStringLiteral("configure ") + ExpectedText.arg(Secret) +
+                                           QStringLiteral("media_timeout=7\n") + CallDefaults);
         QCOMPARE(ubox->calls.value(1), QStringLiteral("open"));
         QCOMPARE(rig->memoLines().mid(0, 2),
                  (QStringList{"打开硬件", "线路设置:SIP线路 pbx.office.example:5080 TCP 注册用户:8001"}));
