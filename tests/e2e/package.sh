@@ -208,21 +208,6 @@ sleep 0.5
 click "$step_new" 1
 wait_window '^添加新分组$' 1 >/dev/null && fail "the first steps still show after the first group"
 
-# The area-code field finds the national table's places.
-click "$code_field"
-xdotool key ctrl+a
-xdotool type --delay 60 "0991"
-xdotool key Tab
-sleep 0.5
-xdotool key ctrl+a
-city=$(copied_text)
-echo "$city" | grep -q '乌鲁木齐' || fail "0991 was not looked up as 乌鲁木齐: '$city'"
-click "$code_button"
-w=$(wait_window '^选择区号$') || fail "the area-code picker did not open"
-guide_shot area-codes.png
-xdotool key Escape
-wait_gone "$w" || fail "the area-code picker did not close"
-
 # The first import and the first call on the practice line, as the guide's first chapter tells them: two passengers
 # from a CSV file, the box opened, the booking line dialled, the trip and the ID numbers keyed, the order number the
 # line announces confirmed. Right-hand places are those of tests/e2e/lib.sh moved left by the narrower screen.
@@ -266,6 +251,21 @@ for _ in $(seq 1 75); do [ -e "$recordings/E20261215.wav" ] && break; sleep 0.2;
     fail "the two passengers were not booked under the order number"
 sleep 0.5
 guide_shot booking.png
+
+# The area-code field finds the national table's places.
+click "$code_field"
+xdotool key ctrl+a
+xdotool type --delay 60 "0991"
+xdotool key Tab
+sleep 0.5
+xdotool key ctrl+a
+city=$(copied_text)
+echo "$city" | grep -q '乌鲁木齐' || fail "0991 was not looked up as 乌鲁木齐: '$city'"
+click "$code_button"
+w=$(wait_window '^选择区号$') || fail "the area-code picker did not open"
+guide_shot area-codes.png
+xdotool key Escape
+wait_gone "$w" || fail "the area-code picker did not close"
 
 # 文件(&F) → 退出(&X) ends the installed program as it ends the portable one.
 xdotool windowfocus --sync "$win" 2>/dev/null
