@@ -112,7 +112,11 @@ void TfrmMain::buildCentre() {
     centreLayout->addWidget(Debug);
     // The right panel scrolls rather than forcing its full height on the window: on a 1366 x 768 screen with a title
     // bar and a taskbar the window would otherwise reach below the screen and lose its status bar.
-    auto* right = new QScrollArea(Splitter1);
+    auto* rightColumn = new QWidget(Splitter1);
+    auto* rightLayout = new QVBoxLayout(rightColumn);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
+    auto* right = new QScrollArea(rightColumn);
     right->setFrameShape(QFrame::NoFrame);
     right->setWidgetResizable(true);
     right->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -124,8 +128,12 @@ void TfrmMain::buildCentre() {
     // Never narrower than the panel, with room for the scroll bar when there is one.
     right->setMinimumWidth(std::max(telephony->minimumSizeHint().width(), telephony->minimumWidth()) +
                            right->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    rightLayout->addWidget(right, 1);
+    // The line in use stays in view under the scrolling panel, however short the screen and however long the
+    // registration's words: it is what the operator checks before dialling.
+    rightLayout->addWidget(telephony->LineInUse);
     Splitter1->addWidget(centre);
-    Splitter1->addWidget(right);
+    Splitter1->addWidget(rightColumn);
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 0);
     Splitter1->setSizes({675, 338});

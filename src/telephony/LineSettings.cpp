@@ -111,6 +111,9 @@ LineSettings LineSettings::load() {
     l.keys = keysFrom(s.value(QStringLiteral("Line/Dtmf")));
     l.local = s.value(QStringLiteral("Line/Local")).trimmed();
     l.mediaTimeout = qMax(0, s.intValue(QStringLiteral("Line/MediaTimeout"), 0));
+    // Kept as written, out of range too: the library's check then names the field rather than a silent clamp.
+    l.ringTimeout = s.intValue(QStringLiteral("Line/RingTimeout"), DefaultRingTimeout);
+    l.followRedirect = s.value(QStringLiteral("Line/FollowRedirect"), QStringLiteral("1")) != QLatin1String("0");
     l.sealedPassword = s.value(QStringLiteral("Line/Password")).trimmed();
     return l;
 }
@@ -131,6 +134,9 @@ bool LineSettings::save() const {
     written &= s.setValue(QStringLiteral("Line/SymmetricRtp"), symmetricRtp ? QStringLiteral("1") : QStringLiteral("0"));
     written &= s.setValue(QStringLiteral("Line/Dtmf"), QString::fromLatin1(keysWord(keys)));
     written &= s.setValue(QStringLiteral("Line/Local"), local);
+    written &= s.setValue(QStringLiteral("Line/RingTimeout"), QString::number(ringTimeout));
+    written &=
+        s.setValue(QStringLiteral("Line/FollowRedirect"), followRedirect ? QStringLiteral("1") : QStringLiteral("0"));
     written &= s.setValue(QStringLiteral("Line/Password"), sealedPassword);
     return written;
 }
@@ -179,6 +185,9 @@ QByteArray LineSettings::configText(const QString& password) const {
     if (!rtpPorts.isEmpty()) lines << QStringLiteral("rtp_ports=") + rtpPorts;
     if (symmetricRtp) lines << QStringLiteral("symmetric_rtp=1");
     if (mediaTimeout > 0) lines << QStringLiteral("media_timeout=") + QString::number(mediaTimeout);
+    // Always written: the line then rings and redirects as the window shows, whatever a library takes by default.
+    lines << QStringLiteral("ring_timeout=") + QString::number(ringTimeout);
+    lines << QStringLiteral("follow_redirect=") + (followRedirect ? QStringLiteral("1") : QStringLiteral("0"));
     return lines.join(QLatin1Char('\n')).toUtf8() + '\n';
 }
 

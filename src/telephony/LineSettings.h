@@ -12,6 +12,10 @@ struct LineSettings {
     enum class Transport { Udp, Tcp, Tls };
     enum class Srtp { Off, Optional, Required };
 
+    // The library's own default and limits for the ring time-out, so the window offers exactly what it takes.
+    static constexpr int DefaultRingTimeout = 60;
+    static constexpr int MaxRingTimeout = 3600;
+
     Kind kind = Kind::Practice;
     QString host;         // registrar / proxy, or the far end itself without registration: host[:port]
     bool registerOn = true;
@@ -26,6 +30,9 @@ struct LineSettings {
     QString rtpPorts;     // local audio ports "low-high"; empty: any
     bool symmetricRtp = false; // audio from the first source that sends it (a far end behind NAT)
     int mediaTimeout = 0; // seconds of silent media before the call counts as ended; 0: the library's default
+    // Seconds a call may ring unanswered before the line cancels it; 0: it rings until the far end gives up.
+    int ringTimeout = DefaultRingTimeout;
+    bool followRedirect = true; // a 3xx answer is followed once; off: it ends the call with its status
     QString sealedPassword;
 
     static LineSettings load();

@@ -132,7 +132,8 @@ QString settingsRefusal(const QString& libraryText) {
         {"password", "密码"},          {"transport", "传输方式"},    {"ca_file", "CA证书文件"},
         {"srtp", "语音加密(SRTP)"},    {"dtmf", "按键方式"},         {"local", "本机地址"},
         {"sip_port", "本机SIP端口"},   {"rtp_ports", "RTP端口范围"}, {"symmetric_rtp", "对称RTP"},
-        {"media_timeout", "无声超时"}, {"line", "线路类型"}};
+        {"media_timeout", "无声超时"}, {"ring_timeout", "振铃超时"}, {"follow_redirect", "跟随转接"},
+        {"line", "线路类型"}};
     const QString key = libraryText.section(QLatin1Char(':'), 0, 0).trimmed();
     for (const Field& f : fields)
         if (key == QLatin1String(f.key))

@@ -32,6 +32,9 @@ QLineEdit* digitDisplay(QWidget* parent, const char* name, int pixelSize) {
     return e;
 }
 
+// The virtual keypad's keys, drawn at this size rather than scaled down from their pictures.
+constexpr int KeySize = 32;
+
 } // namespace
 
 TelephonyPanel::TelephonyPanel(QWidget* parent) : QWidget(parent) {
@@ -144,15 +147,18 @@ TelephonyPanel::TelephonyPanel(QWidget* parent) : QWidget(parent) {
     // block 3: the virtual keypad
     PanleVDiag = new QGroupBox(QStringLiteral("虚拟拨号盘"), this);
     PanleVDiag->setObjectName(QStringLiteral("_PanleVDiag"));
-    PanleVDiag->setFixedHeight(255);
-    auto* pad = new QVBoxLayout(PanleVDiag);
-    auto* vRow = new QHBoxLayout;
+    // The keys with the display beside them rather than above: the panel then fits a 1366 x 768 screen whole, with
+    // the line in use below it.
+    PanleVDiag->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* pad = new QHBoxLayout(PanleVDiag);
+    auto* vColumn = new QVBoxLayout;
     VShowDigit = digitDisplay(PanleVDiag, "_VShowDigit", 18);
     RzToolButton2 = toolButton(PanleVDiag, "RzToolButton2", QStringLiteral("清屏"));
-    vRow->addWidget(VShowDigit, 1);
-    vRow->addWidget(RzToolButton2);
-    pad->addLayout(vRow);
+    vColumn->addWidget(VShowDigit);
+    vColumn->addWidget(RzToolButton2, 0, Qt::AlignRight);
+    vColumn->addStretch(1);
     auto* grid = new QGridLayout;
+    grid->setSpacing(3);
     const char* keys = "123456789*0#";
     for (int i = 0; i < 12; ++i) {
         const QString key = QString(QLatin1Char(keys[i]));
@@ -164,18 +170,22 @@ TelephonyPanel::TelephonyPanel(QWidget* parent) : QWidget(parent) {
         icon.addPixmap(Icons::keypad(key, false), QIcon::Normal);
         icon.addPixmap(Icons::keypad(key, true), QIcon::Active);
         b->setIcon(icon);
-        b->setIconSize(QSize(48, 48));
+        b->setIconSize(QSize(KeySize, KeySize));
         b->setAutoRaise(true);
         keypad[size_t(i)] = b;
         grid->addWidget(b, i / 3, i % 3, Qt::AlignCenter);
     }
     pad->addLayout(grid);
+    pad->addSpacing(8);
+    pad->addLayout(vColumn, 1);
     column->addWidget(PanleVDiag);
-    // Below everything else, so that no control of the panel moves for it.
+    // Below everything else, so that no control of the panel moves for it; the main window keeps it in view under
+    // the panel when the panel scrolls.
     LineInUse = new QLabel(this);
     LineInUse->setObjectName(QStringLiteral("_LineInUse"));
     LineInUse->setWordWrap(true);
     LineInUse->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    LineInUse->setContentsMargins(4, 2, 4, 4);
     column->addWidget(LineInUse);
     column->addStretch(1);
 }

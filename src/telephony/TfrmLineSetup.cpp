@@ -94,6 +94,13 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     DtmfMode = choice(this, "_DtmfMode",
                       {QStringLiteral("RFC 4733 电话事件"), QStringLiteral("SIP INFO 消息"),
                        QStringLiteral("带内双音多频")});
+    RingTimeout = new QSpinBox(this);
+    RingTimeout->setObjectName(QStringLiteral("_RingTimeout"));
+    RingTimeout->setRange(0, LineSettings::MaxRingTimeout);
+    RingTimeout->setSuffix(QStringLiteral(" 秒"));
+    RingTimeout->setSpecialValueText(QStringLiteral("不限(一直等待应答)"));
+    FollowRedirect = new QCheckBox(QStringLiteral("跟随转接(3xx,转到新号码一次)"), this);
+    FollowRedirect->setObjectName(QStringLiteral("_FollowRedirect"));
     TestRegister = new QPushButton(QStringLiteral("测试注册"), this);
     TestRegister->setObjectName(QStringLiteral("_TestRegister"));
     TestRegister->setAutoDefault(false);
@@ -106,6 +113,8 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     top->addRow(QStringLiteral("线路类型:"), LineKind);
     auto* bottom = new QFormLayout;
     bottom->addRow(QStringLiteral("按键方式:"), DtmfMode);
+    bottom->addRow(QStringLiteral("振铃超时:"), RingTimeout);
+    bottom->addRow(QString(), FollowRedirect);
     auto* testRow = new QHBoxLayout;
     testRow->addWidget(TestRegister);
     testRow->addWidget(TestResult, 1);
@@ -136,6 +145,8 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     RtpPorts->setText(m_saved.rtpPorts);
     SymmetricRtp->setChecked(m_saved.symmetricRtp);
     DtmfMode->setCurrentIndex(int(m_saved.keys));
+    RingTimeout->setValue(m_saved.ringTimeout);
+    FollowRedirect->setChecked(m_saved.followRedirect);
     SipPassword->setPlaceholderText(m_saved.hasPassword() ? QStringLiteral("已保存,不修改请留空") : QString());
     LineStatusText->setText(QStringLiteral("无"));
 
@@ -144,6 +155,12 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
         hints << QStringLiteral("当前安装的语音盒动态库不支持SIP线路,设置将保存,但只能使用语音盒自带的线路.");
         TestRegister->setEnabled(false);
     }
+    // A value edited by hand beyond the library's limits is shown as the window will save it, and said so.
+    if (RingTimeout->value() != m_saved.ringTimeout)
+        hints << QStringLiteral("保存的振铃超时(%1秒)超出0-%2秒,已改为%3,确认后保存.")
+                     .arg(m_saved.ringTimeout)
+                     .arg(LineSettings::MaxRingTimeout)
+                     .arg(RingTimeout->text());
     if (m_saved.hasPassword() && !m_saved.password())
         hints << QStringLiteral("保存的线路密码无法解开(数据库密码已更改),请重新输入密码.");
     LineHint->setText(hints.join(QLatin1Char('\n')));
@@ -167,6 +184,8 @@ void TfrmLineSetup::kindChanged() {
     const bool sip = LineKind->currentIndex() == 1;
     SipAccount->setEnabled(sip);
     DtmfMode->setEnabled(sip);
+    RingTimeout->setEnabled(sip);
+    FollowRedirect->setEnabled(sip);
     SipCaFile->setEnabled(SipTransport->currentIndex() == int(LineSettings::Transport::Tls));
 }
 
@@ -191,6 +210,8 @@ LineSettings TfrmLineSetup::fromFields() const {
     s.rtpPorts = RtpPorts->text().trimmed();
     s.symmetricRtp = SymmetricRtp->isChecked();
     s.keys = LineSettings::Keys(DtmfMode->currentIndex());
+    s.ringTimeout = RingTimeout->value();
+    s.followRedirect = FollowRedirect->isChecked();
     return s;
 }
 

@@ -14,7 +14,8 @@
 
 #include <thread>
 
-// 工具 → 线路设置: the kind of line, the SIP account, the key mode, a registration test and the last line status.
+// 工具 → 线路设置: the kind of line, the SIP account, the key mode, how long a call rings and whether it follows a
+// redirect, a registration test and the last line status.
 // The stored password is never shown: the field stays empty unless a new one is typed.
 class TfrmLineSetup : public QDialog {
     Q_OBJECT
@@ -43,6 +44,8 @@ public:
     QLineEdit* RtpPorts;
     QCheckBox* SymmetricRtp;
     QComboBox* DtmfMode;
+    QSpinBox* RingTimeout;
+    QCheckBox* FollowRedirect;
     QPushButton* TestRegister;
     QLabel* TestResult;
     QLabel* LineStatusText;

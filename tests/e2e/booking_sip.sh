@@ -142,7 +142,7 @@ sleep 1
 
 # 工具 → 线路设置: SIP line, straight to the practice line, bound to 127.0.0.1. Fields in tab order from the first,
 # 线路类型: kind, server, register, user, authentication user, password, 清除, transport, (CA file: only for TLS),
-# SRTP, local address, local SIP port, RTP ports, symmetric RTP, key mode, 测试注册, 确认.
+# SRTP, local address, local SIP port, RTP ports, symmetric RTP, key mode, ring time-out, follow redirect, 测试注册, 确认.
 click 500 400                            # the passenger list: the main window takes the keys
 xdotool key --clearmodifiers alt+t; sleep 0.4; xdotool key l
 e2e_wait_window "线路设置" >/dev/null || e2e_fail "the line settings window did not appear"
@@ -154,7 +154,8 @@ for _ in 1 2 3 4 5 6; do xdotool key Tab; done
 xdotool key Tab; xdotool type --delay 30 "127.0.0.1"
 sleep 0.5
 import -window root "$3" 2>/dev/null
-xdotool key Tab Tab Tab Tab Tab Tab space; sleep 0.5 # past the ports, 按键方式 and 测试注册 to 确认
+# Past the ports, 按键方式, 振铃超时, 跟随转接 and 测试注册 to 确认.
+xdotool key Tab Tab Tab Tab Tab Tab Tab Tab space; sleep 0.5
 grep -q '^Kind=sip' "$E2E_APP/Trelwick.ini" && grep -q "^Host=127.0.0.1:$port" "$E2E_APP/Trelwick.ini" &&
     grep -q '^Register=0' "$E2E_APP/Trelwick.ini" && grep -q '^Local=127.0.0.1' "$E2E_APP/Trelwick.ini" ||
     e2e_fail "the settings window did not save the line: $(sed -n '/\[Line\]/,$p' "$E2E_APP/Trelwick.ini")"

@@ -2,8 +2,8 @@
 # The Debian package as an operator's machine meets it: built by tools/package, installed with apt-get, started by an
 # ordinary user with its desktop entry's command under Xvfb and openbox, its metadata validated, then removed and
 # purged while the user's data stays. The new user's first hour is walked through on the way: the three first steps
-# and the windows their buttons open, the first group bringing the list, the national area codes, help without a
-# desktop opener, the about window. Installing needs root; without it the test says so and is skipped.
+# and the windows their buttons open, the first group bringing the list, the national area codes, the first import
+# and the first booking on the practice line, help without a desktop opener, the about window. Installing needs root; without it the test says so and is skipped.
 # Usage: package.sh [first-start screenshot] [folder for the guide's screenshots]
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
@@ -207,6 +207,50 @@ sleep 0.5
 # The steps are gone: where 新建分组 was, the (empty) list takes the click and nothing opens.
 click "$step_new" 1
 wait_window '^添加新分组$' 1 >/dev/null && fail "the first steps still show after the first group"
+
+# The first import and the first call on the practice line, as the guide's first chapter tells them: two passengers
+# from a CSV file, the box opened, the booking line dialled, the trip and the ID numbers keyed, the order number the
+# line announces confirmed. Right-hand places are those of tests/e2e/lib.sh moved left by the narrower screen.
+csv="$home/passengers.csv"
+printf '序号,姓名,身份证号\r\n1,张伟,110101199003071233\r\n2,王芳,11010119851112048X\r\n' >"$csv"
+chown "$user" "$csv"
+click "140 34"                            # 导入乘客资料
+w=$(wait_window '^导入格式') || fail "导入乘客资料 opened no file dialog"
+sleep 0.5
+xdotool type --delay 30 "$csv"
+xdotool key Return
+w=$(wait_window '^提示$') || fail "the import did not ask before importing"
+xdotool key y
+wait_gone "$w" || fail "the import question did not close"
+w=$(wait_window '^提示$' 20) || fail "the import said nothing when it ended"
+xdotool key Return
+wait_gone "$w" || fail "the import's message did not close"
+[ "$(sql "select count(*) from _Customer;")" = 2 ] || fail "the import stored $(sql "select count(*) from _Customer;") passengers, not 2"
+right=86                                  # the 1366-wide window's right-hand places are this much further right
+rclick() { local x y; read -r x y <<<"$1"; click "$((x - right)) $y" "${2:-0.5}"; }
+rclick "1085 68" 1.5                      # 打开语音盒通讯
+w=$(wait_window '^提示$') || fail "opening the box said nothing"
+xdotool key Return
+wait_gone "$w" || fail "the box's message did not close"
+click "11 115"; click "11 133"            # tick both passengers
+rclick "1297 100" 4                       # 直拨95105105
+for button in "1127 267" "1263 267" "1127 293" "1263 293" "1263 319"; do # 车次 日期 乘车站 到达站 乘客数量
+    rclick "$button"
+    rclick "1313 215" 3                   # 拨出
+done
+rclick "1063 346"                         # 身份证号批量直拨
+recordings="$data/RecordSave/tuan1"
+for _ in $(seq 1 450); do [ -e "$recordings/RecordWav.~tmp" ] && break; sleep 0.2; done
+[ -e "$recordings/RecordWav.~tmp" ] || fail "the batch did not start the recording"
+sleep 8                                   # the practice line announces the order number
+xdotool type --delay 40 "E20261215"
+xdotool key Return
+for _ in $(seq 1 75); do [ -e "$recordings/E20261215.wav" ] && break; sleep 0.2; done
+[ -e "$recordings/E20261215.wav" ] || fail "the recording was not filed under the order number"
+[ "$(sql "select count(*) from _Customer where OrderID='E20261215' and Status=2;")" = 2 ] ||
+    fail "the two passengers were not booked under the order number"
+sleep 0.5
+guide_shot booking.png
 
 # The area-code field finds the national table's places.
 click "$code_field"

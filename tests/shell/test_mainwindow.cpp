@@ -10,14 +10,17 @@
 #include "shell/TfrmMain.h"
 #include "support/TestFolder.h"
 #include "telephony/TelephonyController.h"
+#include "telephony/TelephonyPanel.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QPushButton>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -168,6 +171,35 @@ private slots:
         QCOMPARE(w.passengers->PanelDetail->text(), QStringLiteral("  共 0  项"));
         QCOMPARE(w.Debug->toPlainText(), QStringLiteral("_Debug"));
         QVERIFY(!w.Debug->isVisibleTo(&w));
+    }
+
+    void lineInUseInView_data() {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("practice line") << QStringLiteral("线路: 练习线路 (语音盒通讯未打开)");
+        QTest::newRow("a refused registration") << QStringLiteral(
+            "线路: SIP pbx.office.example:5080 (TLS), 注册失败:服务器拒绝,请检查用户名和密码（403 Forbidden）");
+    }
+    // On the smallest screen the program is made for (1366 x 768, less a window manager's title bar) the line in use
+    // is in view without scrolling, whatever the registration's words, and so is the whole keypad above it.
+    void lineInUseInView() {
+        QFETCH(QString, line);
+        TestFolder folder;
+        TfrmMain w;
+        w.resize(1366, 768 - 24);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.telephony->LineInUse->setText(line);
+        QApplication::processEvents();
+        const auto onWindow = [&w](QWidget* child) { return QRect(child->mapTo(&w, QPoint(0, 0)), child->size()); };
+        QLabel* shown = w.telephony->LineInUse;
+        QVERIFY(shown->isVisible());
+        QVERIFY2(w.centralWidget()->geometry().contains(onWindow(shown)), qPrintable(line));
+        QVERIFY(shown->heightForWidth(shown->width()) <= shown->height());
+        auto* scroll = w.findChild<QScrollArea*>();
+        QVERIFY(scroll && scroll->widget() == w.telephony);
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        QVERIFY(QRect(scroll->viewport()->mapTo(&w, QPoint(0, 0)), scroll->viewport()->size())
+                    .contains(onWindow(w.findChild<QWidget*>(QStringLiteral("_PanleVDiag")))));
     }
 
     // The window's children end in the order they were made, the panels before the controllers behind them; a

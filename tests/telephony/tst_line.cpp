@@ -40,6 +40,8 @@ void fillSipAccount(TfrmLineSetup& form) {
 const QString ExpectedText = QStringLiteral("line=sip\nhost=pbx.office.example:5080\nregister=1\nuser=8001\n"
                                             "auth_user=ops8001\npassword=%1\ntransport=tcp\ndtmf=inband\n"
                                             "local=127.0.0.1\n");
+// What the line does with a call that rings on or is redirected, as a new window sets it.
+const QString CallDefaults = QStringLiteral("ring_timeout=60\nfollow_redirect=1\n");
 
 } // namespace
 
@@ -102,7 +104,7 @@ private slots:
         QVERIFY2(!ini.contains(Secret.toUtf8()) && !ini.contains("Pa55"), ini.constData());
 
         const LineSettings saved = LineSettings::load();
-        QCOMPARE(saved.configText(*saved.password()), ExpectedText.arg(Secret).toUtf8());
+        QCOMPARE(saved.configText(*saved.password()), (ExpectedText.arg(Secret) + CallDefaults).toUtf8());
 
         TfrmLineSetup again(*ubox);
         QCOMPARE(again.LineKind->currentIndex(), 1);
@@ -195,12 +197,14 @@ private slots:
         form.OKClick();
         QCOMPARE(form.result(), int(QDialog::Accepted));
         const LineSettings saved = LineSettings::load();
-        QCOMPARE(saved.configText(*saved.password()),
-                 QStringLiteral("line=sip\nhost=pbx.office.example:5080\nregister=1\nuser=8001\nauth_user=ops8001\n"
-                                "password=%1\ntransport=tls\nca_file=/etc/office ca.pem\nsrtp=required\ndtmf=inband\n"
-                                "local=127.0.0.1\nsip_port=5070\nrtp_ports=40000-40099\nsymmetric_rtp=1\n")
-                     .arg(Secret)
-                     .toUtf8());
+        QCOMPARE(
+            saved.configText(*saved.password()),
+            QStringLiteral("line=sip\nhost=pbx.office.example:5080\nregister=1\nuser=8001\nauth_user=ops8001\n"
+                           "password=%1\ntransport=tls\nca_file=/etc/office ca.pem\nsrtp=required\ndtmf=inband\n"
+                           "local=127.0.0.1\nsip_port=5070\nrtp_ports=40000-40099\nsymmetric_rtp=1\nring_timeout=60\n"
+                           "follow_redirect=1\n")
+                .arg(Secret)
+                .toUtf8());
         // The window checks with the library what it is about to save, password and all.
         QCOMPARE(ubox->callsOf(QStringLiteral("check ")).size(), 1);
         TfrmLineSetup again(*ubox);
@@ -210,6 +214,53 @@ private slots:
         QCOMPARE(again.SipPort->value(), 5070);
         QCOMPARE(again.RtpPorts->text(), QStringLiteral("40000-40099"));
         QVERIFY(again.SymmetricRtp->isChecked());
+    }
+
+    void ringAndRedirect_data() {
+        QTest::addColumn<QString>("stored"); // Line/RingTimeout as the settings file holds it; empty: never set
+        QTest::addColumn<int>("typed");      // -1: left as the window shows it
+        QTest::addColumn<bool>("follow");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("hint");
+        QTest::addColumn<QString>("handed");
+        QTest::newRow("a new window") << "" << -1 << true << "60 秒" << false << "ring_timeout=60\nfollow_redirect=1\n";
+        QTest::newRow("rings on, redirect ends it")
+            << "" << 0 << false << "不限(一直等待应答)" << false << "ring_timeout=0\nfollow_redirect=0\n";
+        QTest::newRow("the longest") << "" << 3600 << true << "3600 秒" << false
+                                     << "ring_timeout=3600\nfollow_redirect=1\n";
+        QTest::newRow("saved before") << "25" << -1 << true << "25 秒" << false
+                                      << "ring_timeout=25\nfollow_redirect=1\n";
+        QTest::newRow("edited by hand past the limit")
+            << "5000" << -1 << true << "3600 秒" << true << "ring_timeout=3600\nfollow_redirect=1\n";
+    }
+    // How long a call rings and whether a redirect is followed: shown, saved, read back and handed to the library.
+    void ringAndRedirect() {
+        QFETCH(QString, stored);
+        QFETCH(int, typed);
+        QFETCH(bool, follow);
+        QFETCH(QString, shown);
+        QFETCH(bool, hint);
+        QFETCH(QString, handed);
+        if (!stored.isEmpty()) Settings().setValue(QStringLiteral("Line/RingTimeout"), stored);
+        TfrmLineSetup form(*ubox);
+        QVERIFY(form.FollowRedirect->isChecked());
+        QVERIFY(!form.RingTimeout->isEnabled()); // the practice line neither rings out nor is redirected
+        fillSipAccount(form);
+        QVERIFY(form.RingTimeout->isEnabled() && form.FollowRedirect->isEnabled());
+        if (typed >= 0) form.RingTimeout->setValue(typed);
+        form.FollowRedirect->setChecked(follow);
+        QCOMPARE(form.RingTimeout->text(), shown);
+        QCOMPARE(!form.LineHint->isHidden(), hint);
+        if (hint) QVERIFY(form.LineHint->text().contains(QStringLiteral("保存的振铃超时(5000秒)超出0-3600秒")));
+        form.OKClick();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        const LineSettings saved = LineSettings::load();
+        QVERIFY(saved.configText(*saved.password()).endsWith(("local=127.0.0.1\n" + handed).toUtf8()));
+        QCOMPARE(ubox->callsOf(QStringLiteral("check ")).value(0).endsWith(handed), true);
+        TfrmLineSetup again(*ubox);
+        QCOMPARE(again.RingTimeout->text(), shown);
+        QCOMPARE(again.FollowRedirect->isChecked(), follow);
+        QVERIFY(again.LineHint->isHidden());
     }
 
     // What the library's check refuses, the window refuses in its own words, and saves nothing.
@@ -224,6 +275,8 @@ private slots:
         QTest::newRow("CA file") << "ca_file: must name a readable PEM file, or be empty for the system's CA store"
                                  << "CA证书文件填写有误（ca_file: must name a readable PEM file, or be empty for the "
                                     "system's CA store）,请检查.";
+        QTest::newRow("ring time-out") << "ring_timeout: must be 0-3600 seconds"
+                                       << "振铃超时填写有误（ring_timeout: must be 0-3600 seconds）,请检查.";
         QTest::newRow("unnamed") << "line 3 is not key=value"
                                  << "线路设置有误（line 3 is not key=value）,请检查.";
     }
@@ -276,8 +329,8 @@ private slots:
         saveAccount();
         Settings().setValue(QStringLiteral("Line/MediaTimeout"), QStringLiteral("7"));
         openBox();
-        QCOMPARE(ubox->calls.value(0),
-                 QStringLiteral("configure ") + ExpectedText.arg(Secret) + QStringLiteral("media_timeout=7\n"));
+        QCOMPARE(ubox->calls.value(0), QStringLiteral("configure ") + ExpectedText.arg(Secret) +
+                                           QStringLiteral("media_timeout=7\n") + CallDefaults);
         QCOMPARE(ubox->calls.value(1), QStringLiteral("open"));
         QCOMPARE(rig->memoLines().mid(0, 2),
                  (QStringList{"打开硬件", "线路设置:SIP线路 pbx.office.example:5080 TCP 注册用户:8001"}));
@@ -473,7 +526,7 @@ private slots:
         form.TestRegister->click();
         QTRY_COMPARE_WITH_TIMEOUT(form.TestResult->text(), shown, 5000);
         QVERIFY(form.TestRegister->isEnabled());
-        QString expected = ExpectedText.arg(Secret);
+        QString expected = ExpectedText.arg(Secret) + CallDefaults;
         QCOMPARE(ubox->callsOf(QStringLiteral("test_registration")),
                  QStringList{QStringLiteral("test_registration ") + expected});
         QVERIFY(!iniBytes().contains("[Line]"));

@@ -2,6 +2,8 @@
 // on the simulated line as real tones, recordings are real WAV files, and a whole booking runs through the
 // practice line.
 #include "TelephonyRig.h"
+#include "telephony/LineSettings.h"
+#include "telephony/LineTexts.h"
 #include "telephony/PhonicUbox.h"
 #include "ubox/WavInfo.h"
 
@@ -47,6 +49,32 @@ private slots:
         for (const char* name : {"UBOX_SIM_LINE_CAPTURE", "UBOX_SIM_TRAINING", "UBOX_SIM_SPEECH"})
             qunsetenv(name);
         ubox_sim_reset();
+    }
+
+    void ringLimitsOfTheLibrary_data() {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<bool>("follow");
+        QTest::addColumn<QString>("refusal");
+        const QString tooLong = QStringLiteral("振铃超时填写有误（ring_timeout: must be 0-3600 seconds）,请检查.");
+        QTest::newRow("the window's default") << LineSettings::DefaultRingTimeout << true << QString();
+        QTest::newRow("never, no redirect") << 0 << false << QString();
+        QTest::newRow("the window's longest") << LineSettings::MaxRingTimeout << true << QString();
+        QTest::newRow("one past it") << LineSettings::MaxRingTimeout + 1 << true << tooLong;
+        QTest::newRow("negative, edited by hand") << -1 << true << tooLong;
+    }
+    // The window's ring time-out limits are the library's own, and what the library refuses is named by its field.
+    void ringLimitsOfTheLibrary() {
+        QFETCH(int, seconds);
+        QFETCH(bool, follow);
+        QFETCH(QString, refusal);
+        LineSettings s;
+        s.kind = LineSettings::Kind::Sip;
+        s.host = QStringLiteral("127.0.0.1:5060");
+        s.registerOn = false;
+        s.ringTimeout = seconds;
+        s.followRedirect = follow;
+        const LineStatus check = PhonicUbox().lineCheck(s.configText(QString()));
+        QCOMPARE(check.code == 0 ? QString() : LineTexts::settingsRefusal(check.text), refusal);
     }
 
     void openReportsTheDevice() {
