@@ -2,10 +2,12 @@
 
 #include "common/CsvFile.h"
 #include "common/ImportFile.h"
+#include "common/LongTask.h"
 #include "datastore/DbError.h"
 #include "datastore/EngineText.h"
 #include "datastore/Query.h"
 #include "datastore/SqlText.h"
+#include "datastore/Transaction.h"
 
 namespace AreaCodeImport {
 
@@ -38,15 +40,35 @@ bool store(const ImportFile::Row& line, Result& result) {
 
 } // namespace
 
-Result importFile(const QString& path) {
+Result importFile(const QString& path, QWidget* owner) {
     ImportFile::Reader csv;
     QString error;
     if (!csv.open(path, &error)) return {false, 0, error, csv.fileTrouble()};
     Result result;
-    ImportFile::Row line;
-    while (csv.next(line))
-        if (!store(line, result)) return result;
-    if (!csv.error().isEmpty()) return {false, result.count, csv.error()};
+    // The rows stored so far, to store again should the engine undo the whole transaction on a failing row (the server
+    // does): the rows before a bad one stay on either engine.
+    QList<ImportFile::Row> stored;
+    try {
+        Transaction transaction;
+        LongTask task(owner, QStringLiteral("正在导入区号..."), csv.total());
+        ImportFile::Row line;
+        while (csv.next(line) && task.step(line.number) && store(line, result))
+            stored.append(line);
+        if (result.ok && !csv.error().isEmpty()) result = {false, result.count, csv.error()};
+        if (task.cancelled()) return {false, 0, QString(), false, true}; // the transaction rolls back
+        if (transaction.intact()) {
+            transaction.commit();
+        } else {
+            Transaction again;
+            Result replay;
+            for (const ImportFile::Row& row : std::as_const(stored))
+                if (!store(row, replay)) throw DbError(replay.error);
+            again.commit();
+        }
+    } catch (const DbError& e) {
+        // Nothing of this import is stored.
+        return {false, 0, result.ok ? e.text() : result.error};
+    }
     return result;
 }
 

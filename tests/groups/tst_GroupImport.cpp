@@ -2,6 +2,7 @@
 #include "common/RecordingPaths.h"
 #include "groups/GroupImport.h"
 #include "groups/TfrmGroupAdmin.h"
+#include "support/LongTaskCancel.h"
 #include "support/TestFolder.h"
 
 #include <QFile>
@@ -136,6 +137,31 @@ private slots:
         QCOMPARE(Prompt::Test::texts().constLast(),
                  QStringLiteral("导入失败,没有导入任何分组.\r\n无法读取文件\"%1\": 文件不存在.").arg(path));
         QCOMPARE(stored(), QStringList{});
+    }
+
+    // A long import shows the dialog with 取消; cancelled half-way, it stores nothing, not even the lines before.
+    void cancelHalfWayStoresNothing() {
+        const QString path = folder->path() + QStringLiteral("many.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("h\n");
+        for (int i = 0; i < 40; ++i)
+            file.write(QStringLiteral("组%1,K1,101,1,2\n").arg(i).toUtf8());
+        file.close();
+        admin->show();
+        qint64 held = -1;
+        LongTaskCancel cancel([&](QProgressDialog& dialog) {
+            if (dialog.value() < 20) return false;
+            held = folder->scalar(QStringLiteral("select count(*) from _Group"));
+            return true;
+        });
+        importFile(path);
+        QCOMPARE(cancel.label, QStringLiteral("正在导入分组..."));
+        QVERIFY2(held >= 19, qPrintable(QString::number(held))); // the lines before were in the store until the cancel
+        QCOMPARE(Prompt::Test::texts().constLast(), QStringLiteral("导入已取消,没有导入任何分组."));
+        QCOMPARE(stored(), QStringList{});
+        QCOMPARE(admin->RzListView->topLevelItemCount(), 0);
+        QVERIFY(admin->ProcessPanel->isHidden());
     }
 
     void cancelledOrRefused() {
