@@ -31,7 +31,9 @@ bool store(const ImportFile::Row& line, Result& result) {
         insert.execSQL();
     } catch (const DbError& e) {
         result.ok = false;
-        result.error = EngineText::atLine(line.number + 1, e.text());
+        // The database file's own trouble is said as it is, not as this line's.
+        result.unreadable = dynamic_cast<const DbFileTrouble*>(&e) != nullptr;
+        result.error = result.unreadable ? e.text() : EngineText::atLine(line.number + 1, e.text());
         return false;
     }
     ++result.count;
@@ -56,9 +58,9 @@ Result importFile(const QString& path, QWidget* owner) {
             stored.append(line);
         if (result.ok && !csv.error().isEmpty()) result = {false, result.count, csv.error()};
         if (task.cancelled()) return {false, 0, QString(), false, true}; // the transaction rolls back
-        if (transaction.intact()) {
-            transaction.commit();
-        } else {
+        const bool kept = transaction.intact();
+        transaction.commit(); // ends a transaction the engine undid, too
+        if (!kept) {
             Transaction again;
             Result replay;
             for (const ImportFile::Row& row : std::as_const(stored))
@@ -67,7 +69,8 @@ Result importFile(const QString& path, QWidget* owner) {
         }
     } catch (const DbError& e) {
         // Nothing of this import is stored.
-        return {false, 0, result.ok ? e.text() : result.error};
+        const bool trouble = result.unreadable || dynamic_cast<const DbFileTrouble*>(&e);
+        return {false, 0, result.ok ? e.text() : result.error, trouble};
     }
     return result;
 }

@@ -97,8 +97,8 @@ Whole::Whole(const QString& path, unsigned newMode) : m_path(path) {
         m_err = S_ISDIR(old.st_mode) ? EISDIR : EPERM;
         return;
     }
-    m_temp = QFile::encodeName(QFileInfo(path).absolutePath()) + "/.~" +
-             QFileInfo(path).fileName().toUtf8().left(200) + ".XXXXXX";
+    m_temp = QFile::encodeName(QFileInfo(path).absolutePath()) + "/.~" + QFileInfo(path).fileName().toUtf8().left(200) +
+             ".XXXXXX";
     m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
     if (m_fd < 0) {
         m_err = errno;

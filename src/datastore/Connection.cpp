@@ -48,8 +48,7 @@ void requireTables(sqlite3* db) {
 } // namespace
 
 std::unique_ptr<Connection> Connection::open(const QString& path, const QString& password) {
-    std::unique_ptr<Connection> c(
-        new Connection(openKeyed(path, password, SQLITE_OPEN_READWRITE, DbFileVfs::name())));
+    std::unique_ptr<Connection> c(new Connection(openKeyed(path, password, SQLITE_OPEN_READWRITE, DbFileVfs::name())));
     requireTables(c->handle());
     DbHealth::watch(c->handle());
     return c;

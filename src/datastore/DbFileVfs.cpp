@@ -134,8 +134,7 @@ const char* name() {
 
 const sqlite3_int64* madeSize(sqlite3* db) {
     sqlite3_file* f = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f ||
-        f->pMethods != &methods)
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || f->pMethods != &methods)
         return nullptr;
     return &of(f)->made;
 }

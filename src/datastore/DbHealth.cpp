@@ -28,9 +28,9 @@ std::map<sqlite3*, Seen>& watched() {
 }
 
 [[noreturn]] void refuse(const char* path, const QString& what) {
-    throw DbError(QStringLiteral("数据库文件\"%1\"%2,本次操作没有执行,数据没有写入任何地方.请关闭程序,"
-                                 "恢复数据库文件后重新启动.")
-                      .arg(QString::fromUtf8(path), what));
+    throw DbFileTrouble(QStringLiteral("数据库文件\"%1\"%2,本次操作没有执行,数据没有写入任何地方.请关闭程序,"
+                                       "恢复数据库文件后重新启动.")
+                            .arg(QString::fromUtf8(path), what));
 }
 
 } // namespace
@@ -38,7 +38,8 @@ std::map<sqlite3*, Seen>& watched() {
 void watch(sqlite3* db) {
     const char* path = sqlite3_db_filename(db, "main");
     struct stat st {};
-    if (path && *path && ::stat(path, &st) == 0) watched()[db] = Seen{st.st_dev, st.st_ino, DbFileVfs::madeSize(db), {}};
+    if (path && *path && ::stat(path, &st) == 0)
+        watched()[db] = Seen{st.st_dev, st.st_ino, DbFileVfs::madeSize(db), {}};
 }
 
 void forget(sqlite3* db) {

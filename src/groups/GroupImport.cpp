@@ -1,7 +1,7 @@
 #include "groups/GroupImport.h"
 
-#include "common/ImportFile.h"
 #include "common/Guard.h"
+#include "common/ImportFile.h"
 #include "common/LongTask.h"
 #include "common/RecordingPaths.h"
 #include "datastore/DbError.h"
@@ -37,6 +37,8 @@ Result run(const QString& path, const std::function<void(const QString&)>& progr
                 const QStringList& fields = line.fields;
                 try {
                     GroupStore::insertFields(fields);
+                } catch (const DbFileTrouble&) {
+                    throw;
                 } catch (const DbError& e) {
                     // The header is the file's line 1.
                     throw std::runtime_error(EngineText::atLine(line.number + 1, e.text()).toStdString());
@@ -47,14 +49,16 @@ Result run(const QString& path, const std::function<void(const QString&)>& progr
         } catch (const std::exception& e) {
             result.failed = true;
             result.error = errorText(e);
+            // Not the file's content: said as it is, with nothing stored.
+            result.unreadable = dynamic_cast<const DbFileTrouble*>(&e) != nullptr;
         }
         if (task.cancelled()) {
             result.cancelled = true;
             return result; // the transaction rolls back
         }
-        if (transaction.intact()) {
-            transaction.commit();
-        } else {
+        const bool kept = transaction.intact();
+        transaction.commit(); // ends a transaction the engine undid, too
+        if (!kept) {
             Transaction again;
             for (const QStringList& fields : std::as_const(stored))
                 GroupStore::insertFields(fields);

@@ -14,7 +14,8 @@ struct Result {
     int stored = 0;          // lines stored; on a failure those before it stay stored
     bool failed = false;     // the file could not be read or a line's insert failed
     bool cancelled = false;  // the operator stopped it: nothing is stored
-    bool unreadable = false; // the file itself could not be read: not a regular file, missing, no permission
+    bool unreadable = false; // the file itself could not be read (not a regular file, missing, no permission), or the
+                             // database file is in trouble: nothing stored, and not the content's fault
     QString error;           // the system's or the engine's own text when failed
     QStringList unsafeNames; // stored names (trimmed) that cannot name a recording folder, each once
 };

@@ -251,8 +251,8 @@ void TfrmGroupAdmin::ImportClick() {
     if (!Prompt::question(this, QStringLiteral("请确认是否要从文件导入分组数据?")))
         return;
     showProgress(QStringLiteral("正在加载导入文件..."));
-    const GroupImport::Result result =
-        GroupImport::run(path, [this](const QString& text) { setProgress(text); }, this);
+    const GroupImport::Result result = GroupImport::run(
+        path, [this](const QString& text) { setProgress(text); }, this);
     hideProgress();
     if (result.cancelled)
         Prompt::information(this, QStringLiteral("导入已取消,没有导入任何分组."));

@@ -100,10 +100,11 @@ void printClick(QWidget* owner, const SelectedGroup& group) {
         // The print system takes every page handed to it and offers no way back: 取消 is honoured while the pages are
         // laid out, before the printer gets anything, and goes away once the first page is painted.
         const qsizetype laidOut = lines->size();
-        cancelled = ReportPages::paint(printer, *lines, [&task, laidOut](qsizetype done) {
+        const auto step = [&task, laidOut](qsizetype done) {
             if (done == laidOut) task.lockIn();
             return task.step(int(done));
-        }) == 0;
+        };
+        cancelled = ReportPages::paint(printer, *lines, step) == 0;
     });
     if (cancelled) Prompt::information(owner, QStringLiteral("打印已取消,没有打印任何内容."));
 }

@@ -225,11 +225,12 @@ private slots:
         TestFolder folder;
         folder.exec(QStringLiteral("insert into _Group(GroupName) values('一团')"));
         const QString db = folder.databasePath();
+        const qint64 page = folder.scalar(QStringLiteral("pragma page_size"));
+        // The cut follows the statement that grew the file at once, with no other statement between.
         const qint64 grownFrom = QFileInfo(db).size();
         folder.exec(QStringLiteral("insert into _Group(GroupName) values('%1')").arg(QString(6000, QLatin1Char('x'))));
         const qint64 size = QFileInfo(db).size();
         QVERIFY(size > grownFrom);
-        const qint64 page = folder.scalar(QStringLiteral("pragma page_size"));
         if (how == QStringLiteral("deleted")) {
             QVERIFY(QFile::remove(db));
         } else if (how.startsWith(QLatin1String("cut"))) {

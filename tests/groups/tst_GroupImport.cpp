@@ -1,5 +1,6 @@
 #include "common/Prompt.h"
 #include "common/RecordingPaths.h"
+#include "datastore/Query.h"
 #include "groups/GroupImport.h"
 #include "groups/TfrmGroupAdmin.h"
 #include "support/LongTaskCancel.h"
@@ -32,12 +33,14 @@ class TestGroupImport : public QObject {
         Prompt::Test::answer(Prompt::Yes);
         admin->ImportClick();
     }
+    // In the order stored; the server may skip numbers that an undone transaction took.
     QStringList stored() {
         QStringList out;
-        for (qint64 id = 1; id <= folder->scalar(QStringLiteral("select max(Uniqid) from _Group")); ++id)
-            out.append(folder->text(QStringLiteral("select GroupName||'|'||TrainNumber||'|'||nDate||'|'||nFromStation"
-                                                   "||'|'||nToStation from _Group where Uniqid=%1")
-                                        .arg(id)));
+        Query q;
+        q.add(QStringLiteral("select GroupName||'|'||TrainNumber||'|'||nDate||'|'||nFromStation||'|'||nToStation "
+                             "from _Group order by Uniqid"));
+        for (q.open(); !q.eof(); q.next())
+            out.append(q.fieldAsString(0));
         return out;
     }
 

@@ -208,7 +208,8 @@ QTEST_MAIN(TestPassengerExport)
 
 void TestPassengerExport::cancelKeepsTheOldExport_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("cancelAt"); // steps of the progress dialog: CSV one per row; workbook gathering, then writing
+    QTest::addColumn<int>(
+        "cancelAt"); // steps of the progress dialog: CSV one per row; workbook gathering, then writing
     QTest::newRow("CSV, after a first part is written") << QStringLiteral("Order.csv") << 1500;
     QTest::newRow("workbook, while its rows are written") << QStringLiteral("Order.xlsx") << 3000;
 }

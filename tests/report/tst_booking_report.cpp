@@ -167,7 +167,8 @@ QTEST_MAIN(TestBookingReport)
 
 void TestBookingReport::cancelLeavesNothing_data() {
     QTest::addColumn<bool>("print");
-    QTest::addColumn<int>("quarter"); // of the progress: the lines are laid out in the first half, painted in the second
+    QTest::addColumn<int>(
+        "quarter"); // of the progress: the lines are laid out in the first half, painted in the second
     QTest::newRow("saved as PDF over an older report, while painting") << false << 3;
     QTest::newRow("saved as PDF over an older report, while laying out") << false << 1;
     QTest::newRow("printed, before the printer gets a page") << true << 1;
@@ -194,7 +195,8 @@ void TestBookingReport::cancelLeavesNothing() {
         printer.setOutputFileName(path);
         return true;
     };
-    LongTaskCancel cancel([quarter](QProgressDialog& dialog) { return dialog.value() > dialog.maximum() * quarter / 4; });
+    LongTaskCancel cancel(
+        [quarter](QProgressDialog& dialog) { return dialog.value() > dialog.maximum() * quarter / 4; });
     Prompt::Test::answer(Prompt::No);
     if (print) {
         ReportCommand::printClick(f.window.get(), f.group);
