@@ -2,10 +2,12 @@
 
 #include "common/CsvFile.h"
 #include "common/ImportFile.h"
+#include "common/LongTask.h"
 #include "datastore/DbError.h"
 #include "datastore/EngineText.h"
 #include "datastore/Query.h"
 #include "datastore/SqlText.h"
+#include "datastore/Transaction.h"
 
 namespace AreaCodeImport {
 
@@ -29,7 +31,9 @@ bool store(const ImportFile::Row& line, Result& result) {
         insert.execSQL();
     } catch (const DbError& e) {
         result.ok = false;
-        result.error = EngineText::atLine(line.number + 1, e.text());
+        // The database file's own trouble is said as it is, not as this line's.
+        result.unreadable = dynamic_cast<const DbFileTrouble*>(&e) != nullptr;
+        result.error = result.unreadable ? e.text() : EngineText::atLine(line.number + 1, e.text());
         return false;
     }
     ++result.count;
@@ -38,15 +42,36 @@ bool store(const ImportFile::Row& line, Result& result) {
 
 } // namespace
 
-Result importFile(const QString& path) {
+Result importFile(const QString& path, QWidget* owner) {
     ImportFile::Reader csv;
     QString error;
     if (!csv.open(path, &error)) return {false, 0, error, csv.fileTrouble()};
     Result result;
-    ImportFile::Row line;
-    while (csv.next(line))
-        if (!store(line, result)) return result;
-    if (!csv.error().isEmpty()) return {false, result.count, csv.error()};
+    // The rows stored so far, to store again should the engine undo the whole transaction on a failing row (the server
+    // does): the rows before a bad one stay on either engine.
+    QList<ImportFile::Row> stored;
+    try {
+        Transaction transaction;
+        LongTask task(owner, QStringLiteral("正在导入区号..."), csv.total());
+        ImportFile::Row line;
+        while (csv.next(line) && task.step(line.number) && store(line, result))
+            stored.append(line);
+        if (result.ok && !csv.error().isEmpty()) result = {false, result.count, csv.error()};
+        if (task.cancelled()) return {false, 0, QString(), false, true}; // the transaction rolls back
+        const bool kept = transaction.intact();
+        transaction.commit(); // ends a transaction the engine undid, too
+        if (!kept) {
+            Transaction again;
+            Result replay;
+            for (const ImportFile::Row& row : std::as_const(stored))
+                if (!store(row, replay)) throw DbError(replay.error);
+            again.commit();
+        }
+    } catch (const DbError& e) {
+        // Nothing of this import is stored.
+        const bool trouble = result.unreadable || dynamic_cast<const DbFileTrouble*>(&e);
+        return {false, 0, result.ok ? e.text() : result.error, trouble};
+    }
     return result;
 }
 

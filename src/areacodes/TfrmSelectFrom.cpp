@@ -276,8 +276,10 @@ void TfrmSelectFrom::N5Click() {
 }
 
 void TfrmSelectFrom::import(const QString& path) {
-    const AreaCodeImport::Result result = AreaCodeImport::importFile(path);
-    if (result.ok)
+    const AreaCodeImport::Result result = AreaCodeImport::importFile(path, this);
+    if (result.cancelled)
+        Prompt::information(this, QStringLiteral("导入已取消,没有导入任何区号."));
+    else if (result.ok)
         Prompt::information(this, QStringLiteral("导入成功,请确认. 共 %1 项").arg(result.count));
     else if (result.unreadable)
         Prompt::warning(this, QStringLiteral("导入失败,没有导入任何区号.\n") + result.error);

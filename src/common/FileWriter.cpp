@@ -22,12 +22,6 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return m_fd; }
-    // close() reports the last write errors of some file systems (NFS, full quota): it is checked like a write.
-    int close() {
-        const int r = ::close(m_fd);
-        m_fd = -1;
-        return r;
-    }
 
 private:
     int m_fd;
@@ -95,30 +89,56 @@ QString reason(int err) {
     }
 }
 
-bool write(const QString& path, const QByteArray& bytes, QString* error, unsigned newMode) {
-    const QString what = QStringLiteral("无法写入文件 %1").arg(path);
+Whole::Whole(const QString& path, unsigned newMode) : m_path(path) {
     const QByteArray target = QFile::encodeName(path);
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     struct stat old {};
     const bool replacing = ::stat(target.constData(), &old) == 0;
-    if (replacing && !S_ISREG(old.st_mode)) return fail(error, what, S_ISDIR(old.st_mode) ? EISDIR : EPERM);
-    QByteArray temp = folder + "/.~" + QFileInfo(path).fileName().toUtf8().left(200) + ".XXXXXX";
-    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0) return fail(error, what, errno);
+    if (replacing && !S_ISREG(old.st_mode)) {
+        m_err = S_ISDIR(old.st_mode) ? EISDIR : EPERM;
+        return;
+    }
+    m_temp = QFile::encodeName(QFileInfo(path).absolutePath()) + "/.~" + QFileInfo(path).fileName().toUtf8().left(200) +
+             ".XXXXXX";
+    m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+    if (m_fd < 0) {
+        m_err = errno;
+        m_temp.clear();
+        return;
+    }
     // mkostemp makes the file 0600: it gets the mode the target would have had.
     const mode_t umaskNow = ::umask(0);
     ::umask(umaskNow);
     const mode_t mode = replacing ? (old.st_mode & 07777) : (mode_t(newMode) & ~umaskNow);
-    int err = 0;
-    if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) err = errno;
-    if (fd.close() != 0 && err == 0) err = errno;
-    if (err == 0 && ::rename(temp.constData(), target.constData()) != 0) err = errno;
-    if (err != 0) {
-        ::unlink(temp.constData());
-        return fail(error, what, err);
-    }
-    syncFolder(folder);
+    if (::fchmod(m_fd, mode) != 0) m_err = errno;
+}
+
+Whole::~Whole() {
+    if (m_fd >= 0) ::close(m_fd);
+    if (!m_temp.isEmpty()) ::unlink(m_temp.constData());
+}
+
+bool Whole::append(const QByteArray& bytes) {
+    if (m_err == 0 && !writeAll(m_fd, bytes)) m_err = errno;
+    return m_err == 0;
+}
+
+bool Whole::commit(QString* error) {
+    const QString what = QStringLiteral("无法写入文件 %1").arg(m_path);
+    if (m_err == 0 && ::fsync(m_fd) != 0) m_err = errno;
+    // close() reports the last write errors of some file systems (NFS, full quota): it is checked like a write.
+    if (m_fd >= 0 && ::close(m_fd) != 0 && m_err == 0) m_err = errno;
+    m_fd = -1;
+    if (m_err == 0 && ::rename(m_temp.constData(), QFile::encodeName(m_path).constData()) != 0) m_err = errno;
+    if (m_err != 0) return fail(error, what, m_err); // the destructor removes the temporary file
+    m_temp.clear();
+    syncFolder(QFile::encodeName(QFileInfo(m_path).absolutePath()));
     return true;
+}
+
+bool write(const QString& path, const QByteArray& bytes, QString* error, unsigned newMode) {
+    Whole file(path, newMode);
+    file.append(bytes);
+    return file.commit(error);
 }
 
 bool moveIntoPlace(const QString& from, const QString& to, QString* error) {

@@ -8,6 +8,28 @@
 // and the reason is said in plain words.
 namespace FileWriter {
 
+// A file written piece by piece (a long export), put in place whole by commit(); dropped with its temporary file
+// when it is never committed (a cancel) or a piece cannot be written.
+class Whole {
+public:
+    // A file that is replaced keeps its mode; a new one gets newMode (less the umask).
+    explicit Whole(const QString& path, unsigned newMode = 0666);
+    ~Whole();
+    Whole(const Whole&) = delete;
+    Whole& operator=(const Whole&) = delete;
+
+    // False once a piece could not be written; commit() then says why.
+    bool append(const QByteArray& bytes);
+    // Syncs and renames over the target; false and the reason in *error (naming the file) on failure.
+    bool commit(QString* error);
+
+private:
+    QString m_path;
+    QByteArray m_temp;
+    int m_fd = -1;
+    int m_err = 0;
+};
+
 // Writes bytes as the file at path. A file that is replaced keeps its mode; a new one gets newMode (less the umask).
 // False and the reason in *error (naming the file) on failure.
 bool write(const QString& path, const QByteArray& bytes, QString* error, unsigned newMode = 0666);

@@ -22,13 +22,19 @@ LongTask::~LongTask() {
     delete m_dialog.data();
 }
 
+void LongTask::lockIn() {
+    m_lockedIn = true;
+    if (m_dialog) m_dialog->setCancelButton(nullptr);
+}
+
 bool LongTask::step(int done) {
     if (m_cancelled) return false;
     const qint64 now = m_clock.elapsed();
-    if (now - m_lastEvents < EventsEveryMs && !(showAfter == 0 && !m_dialog)) return true;
+    // Tests (showAfter 0) have their events at every step, so that a cancel lands at the step they choose.
+    if (showAfter > 0 && now - m_lastEvents < EventsEveryMs) return true;
     m_lastEvents = now;
     if (!m_dialog && now >= showAfter) {
-        m_dialog = new QProgressDialog(m_label, QStringLiteral("取消"), 0, m_total, m_owner);
+        m_dialog = new QProgressDialog(m_label, m_lockedIn ? QString() : QStringLiteral("取消"), 0, m_total, m_owner);
         m_dialog->setObjectName(QStringLiteral("LongTaskProgress"));
         m_dialog->setWindowTitle(QStringLiteral("请稍候"));
         m_dialog->setWindowModality(Qt::WindowModal);
@@ -39,6 +45,6 @@ bool LongTask::step(int done) {
     }
     if (m_dialog) m_dialog->setValue(done);
     QCoreApplication::processEvents();
-    m_cancelled = m_dialog && m_dialog->wasCanceled();
+    m_cancelled = !m_lockedIn && m_dialog && m_dialog->wasCanceled();
     return !m_cancelled;
 }

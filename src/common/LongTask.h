@@ -17,8 +17,12 @@ public:
     // Reports done of total; false once the operator has cancelled.
     bool step(int done);
     bool cancelled() const { return m_cancelled; }
+    // From here the work can no longer be taken back (pages already handed to a printer): 取消 goes away and step()
+    // answers true to the end.
+    void lockIn();
 
-    // How long work runs before the dialog shows (tests set 0 to meet the dialog at once).
+    // How long work runs before the dialog shows (tests set 0 to meet the dialog at once and to let events through at
+    // every step).
     static void setShowAfter(int milliseconds);
 
 private:
@@ -28,5 +32,6 @@ private:
     QElapsedTimer m_clock;
     qint64 m_lastEvents = 0;
     bool m_cancelled = false;
+    bool m_lockedIn = false;
     QPointer<QProgressDialog> m_dialog;
 };

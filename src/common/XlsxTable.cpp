@@ -29,7 +29,8 @@ bool fail(QString* error, const QString& path, const QString& why) {
 
 } // namespace
 
-bool write(const QString& path, const QStringList& header, const QList<QStringList>& rows, QString* error) {
+bool write(const QString& path, const QStringList& header, const QList<QStringList>& rows, QString* error,
+           const std::function<bool(qsizetype done)>& step) {
     const QFileInfo target(path);
     // A name held, not a file kept open: the writer makes the file itself, under this name.
     QString temp;
@@ -77,8 +78,15 @@ bool write(const QString& path, const QStringList& header, const QList<QStringLi
         }
     };
     put(0, header, bold);
-    for (qsizetype r = 0; r < rows.size() && status == LXW_NO_ERROR; ++r)
+    for (qsizetype r = 0; r < rows.size() && status == LXW_NO_ERROR; ++r) {
+        if (step && !step(r)) {
+            // Dropped unwritten: the workbook only becomes a file when it is closed.
+            lxw_workbook_free(book);
+            QFile::remove(temp);
+            return false;
+        }
         put(lxw_row_t(r + 1), rows.at(r), nullptr);
+    }
     const lxw_error closed = workbook_close(book);
     if (status == LXW_NO_ERROR) status = closed;
     if (status != LXW_NO_ERROR) {

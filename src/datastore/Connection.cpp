@@ -1,6 +1,7 @@
 #include "datastore/Connection.h"
 
 #include "datastore/DbError.h"
+#include "datastore/DbFileVfs.h"
 #include "datastore/DbHealth.h"
 #include "datastore/ServerLink.h"
 
@@ -14,10 +15,10 @@ namespace {
     throw DbError(text);
 }
 
-sqlite3* openKeyed(const QString& path, const QString& password, int flags) {
+sqlite3* openKeyed(const QString& path, const QString& password, int flags, const char* vfs = nullptr) {
     sqlite3* db = nullptr;
     const QByteArray file = path.toUtf8();
-    int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(file.constData(), &db, flags, vfs);
     if (rc != SQLITE_OK)
         fail(db, rc);
     const QByteArray key = password.toUtf8();
@@ -47,7 +48,7 @@ void requireTables(sqlite3* db) {
 } // namespace
 
 std::unique_ptr<Connection> Connection::open(const QString& path, const QString& password) {
-    std::unique_ptr<Connection> c(new Connection(openKeyed(path, password, SQLITE_OPEN_READWRITE)));
+    std::unique_ptr<Connection> c(new Connection(openKeyed(path, password, SQLITE_OPEN_READWRITE, DbFileVfs::name())));
     requireTables(c->handle());
     DbHealth::watch(c->handle());
     return c;
@@ -92,6 +93,7 @@ void Connection::exec(const QString& sql) {
     if (rc != SQLITE_OK) {
         const QString text = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(err);
+        DbHealth::check(m_db, false);
         throw DbError(text);
     }
 }

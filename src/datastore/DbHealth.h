@@ -11,8 +11,9 @@ namespace DbHealth {
 // Remembers the file as it is now, once the connection is open and proven.
 void watch(sqlite3* db);
 void forget(sqlite3* db);
-// Throws DbError naming the trouble; writes says the statement would change the file. Connections never watched
-// (a database being made) pass.
+// Throws DbFileTrouble naming the trouble; writes says the statement would change the file. Connections never watched
+// (a database being made) pass. Also asked when the engine fails, so that a failure the file's trouble caused (a page
+// read short) is named by its cause rather than by the engine's words.
 void check(sqlite3* db, bool writes);
 
 } // namespace DbHealth

@@ -7,7 +7,11 @@
 
 namespace Statement {
 
-void fail(sqlite3* db) { throw DbError(QString::fromUtf8(sqlite3_errmsg(db))); }
+void fail(sqlite3* db) {
+    const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+    DbHealth::check(db, false);
+    throw DbError(text);
+}
 
 Handle prepare(sqlite3* db, const QString& text) {
     const QByteArray sql = text.toUtf8();

@@ -251,9 +251,12 @@ void TfrmGroupAdmin::ImportClick() {
     if (!Prompt::question(this, QStringLiteral("请确认是否要从文件导入分组数据?")))
         return;
     showProgress(QStringLiteral("正在加载导入文件..."));
-    const GroupImport::Result result = GroupImport::run(path, [this](const QString& text) { setProgress(text); });
+    const GroupImport::Result result = GroupImport::run(
+        path, [this](const QString& text) { setProgress(text); }, this);
     hideProgress();
-    if (result.unreadable)
+    if (result.cancelled)
+        Prompt::information(this, QStringLiteral("导入已取消,没有导入任何分组."));
+    else if (result.unreadable)
         Prompt::warning(this, QStringLiteral("导入失败,没有导入任何分组.\r\n") + result.error);
     else if (result.failed)
         Prompt::warning(this, QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 ") +

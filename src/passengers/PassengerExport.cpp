@@ -2,6 +2,7 @@
 
 #include "common/CsvFile.h"
 #include "common/FileWriter.h"
+#include "common/LongTask.h"
 #include "common/Prompt.h"
 #include "common/XlsxTable.h"
 #include "passengers/PassengerModel.h"
@@ -11,32 +12,51 @@ QString PassengerExport::proposedName(const QDateTime& at) {
     return QStringLiteral("Order") + at.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".csv");
 }
 
-QStringList PassengerExport::lines(const PassengerModel& model, const std::vector<int>& rows) {
-    QStringList out{PassengerModel::columnTitles().join(QLatin1Char(','))};
-    for (const QStringList& fields : table(model, rows))
-        out.append(fields.join(QLatin1Char(',')));
+QStringList PassengerExport::fields(const PassengerModel& model, int r) {
+    const PassengerRow& row = model.row(r);
+    QStringList out{row.caption};
+    for (int sub = PassengerRow::Seq; sub <= PassengerRow::Monitor; ++sub)
+        out.append(row.sub[size_t(sub)]);
     return out;
 }
 
-QList<QStringList> PassengerExport::table(const PassengerModel& model, const std::vector<int>& rows) {
-    QList<QStringList> out;
-    out.reserve(qsizetype(rows.size()));
-    for (int r : rows) {
-        const PassengerRow& row = model.row(r);
-        QStringList fields{row.caption};
-        for (int sub = PassengerRow::Seq; sub <= PassengerRow::Monitor; ++sub)
-            fields.append(row.sub[size_t(sub)]);
-        out.append(fields);
+namespace {
+
+// The CSV file is encoded and written a slice at a time: memory stays small and a cancel comes soon.
+constexpr qsizetype RowsPerPiece = 1000;
+
+bool writeCsv(const QString& path, const PassengerModel& model, const std::vector<int>& rows, LongTask& task,
+              QString* error) {
+    FileWriter::Whole file(path);
+    QString text = PassengerModel::columnTitles().join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!task.step(int(i))) return false;
+        text += PassengerExport::fields(model, rows[i]).join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        if (qsizetype(i % RowsPerPiece) == RowsPerPiece - 1) {
+            // A piece that cannot be written (a full disk) ends the work: commit() says why.
+            if (!file.append(CsvFile::encode(text))) return file.commit(error);
+            text.clear();
+        }
     }
-    return out;
+    file.append(CsvFile::encode(text));
+    return file.commit(error);
 }
 
-QByteArray PassengerExport::fileBytes(const QStringList& lines) {
-    QString text;
-    for (const QString& line : lines)
-        text += line + QStringLiteral("\r\n");
-    return CsvFile::encode(text);
+bool writeXlsx(const QString& path, const PassengerModel& model, const std::vector<int>& rows, LongTask& task,
+               QString* error) {
+    // The cells are gathered first, then written: the dialog counts both passes.
+    const int count = int(rows.size());
+    QList<QStringList> table;
+    table.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        if (!task.step(i)) return false;
+        table.append(PassengerExport::fields(model, rows[size_t(i)]));
+    }
+    return XlsxTable::write(path, PassengerModel::columnTitles(), table, error,
+                            [&task, count](qsizetype done) { return task.step(count + int(done)); });
 }
+
+} // namespace
 
 void PassengerExport::N20Click() {
     const std::vector<int> rows = m_panel.selectedRows();
@@ -49,10 +69,17 @@ void PassengerExport::N20Click() {
     if (path.isEmpty()) return;
     QString error;
     const bool xlsx = path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
-    const bool written =
-        xlsx ? XlsxTable::write(path, PassengerModel::columnTitles(), table(m_panel.model(), rows), &error)
-             : FileWriter::write(path, fileBytes(lines(m_panel.model(), rows)), &error);
-    if (!written)
+    bool written = false;
+    bool cancelled = false;
+    {
+        LongTask task(m_panel.window(), QStringLiteral("正在另存为..."), int(rows.size()) * (xlsx ? 2 : 1));
+        written = xlsx ? writeXlsx(path, m_panel.model(), rows, task, &error)
+                       : writeCsv(path, m_panel.model(), rows, task, &error);
+        cancelled = task.cancelled();
+    }
+    if (cancelled)
+        Prompt::information(&m_panel, QStringLiteral("另存为已取消,文件没有改动."));
+    else if (!written)
         Prompt::message(&m_panel, QStringLiteral("错误"), error + QStringLiteral(",文件没有改动."),
                         Prompt::Icon::Critical);
     else

@@ -1,5 +1,4 @@
 #pragma once
-#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -19,13 +18,10 @@ public:
 
     // The name proposed for the file: "Order" + yyyymmddhhmmss (24-hour clock) + ".csv".
     static QString proposedName(const QDateTime& at);
-    // The header of the eight column titles, then per row its caption and sub-items 0 to 6, joined by "," and
-    // written as shown: nothing is quoted, so a comma inside a cell makes an extra field.
-    static QStringList lines(const PassengerModel& model, const std::vector<int>& rows);
-    // Per row its caption and sub-items 0 to 6, as the list shows them; the .xlsx export writes these as text cells.
-    static QList<QStringList> table(const PassengerModel& model, const std::vector<int>& rows);
-    // The file's bytes: GB18030, every line ended by CR LF.
-    static QByteArray fileBytes(const QStringList& lines);
+    // Per row its caption and sub-items 0 to 6, as the list shows them. The CSV file holds the header of the eight
+    // column titles, then these joined by "," and written as shown (nothing is quoted, so a comma inside a cell makes
+    // an extra field), GB18030 with CR LF; the .xlsx export writes them as text cells.
+    static QStringList fields(const PassengerModel& model, int row);
 
 private:
     PassengerPanel& m_panel;

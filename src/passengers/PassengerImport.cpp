@@ -63,6 +63,8 @@ int PassengerImport::importFile(const QString& path, qint64 groupId, QString* er
                 insert.bindInteger(4, groupId);
                 try {
                     insert.exec();
+                } catch (const DbFileTrouble&) {
+                    throw;
                 } catch (const DbError& e) {
                     throw std::runtime_error(EngineText::atLine(line.number + 1, e.text()).toStdString());
                 }
@@ -74,6 +76,8 @@ int PassengerImport::importFile(const QString& path, qint64 groupId, QString* er
             }
         } catch (const std::exception& e) {
             *error = errorText(e);
+            // Not the file's content: said as it is, with nothing stored.
+            if (dynamic_cast<const DbFileTrouble*>(&e)) m_unreadable = true;
             // Some failures undo the whole transaction in the engine: then nothing of this import is stored.
             if (!transaction.intact() || !whole) stored = 0;
         }

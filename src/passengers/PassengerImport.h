@@ -21,7 +21,7 @@ public:
     // dialog with 取消 when it takes long; a cancelled import stores nothing.
     int importFile(const QString& path, qint64 groupId, QString* error);
     // Of the last importFile(): the operator cancelled it; the file itself could not be read (not a regular file,
-    // missing, no permission), so it was never a matter of its content.
+    // missing, no permission) or the database file is in trouble, so it was never a matter of the file's content.
     bool cancelled() const { return m_cancelled; }
     bool unreadable() const { return m_unreadable; }
 

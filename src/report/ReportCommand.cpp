@@ -1,6 +1,7 @@
 #include "report/ReportCommand.h"
 
 #include "common/Guard.h"
+#include "common/LongTask.h"
 #include "common/Prompt.h"
 #include "common/RecordingPaths.h"
 #include "groups/SelectedGroup.h"
@@ -37,6 +38,10 @@ std::optional<QList<BookingReport::Line>> askReport(QWidget* owner, const Select
     return lines;
 }
 
+std::function<bool(qsizetype)> stepper(LongTask& task) {
+    return [&task](qsizetype done) { return task.step(int(done)); };
+}
+
 } // namespace
 
 PrinterChooser& printerChooser() {
@@ -55,6 +60,7 @@ void saveClick(QWidget* owner, const SelectedGroup& group) {
     const QString path = Prompt::saveFile(owner, QStringLiteral("订票报告"), QStringLiteral("PDF 文件 (*.pdf)"),
                                           name + QStringLiteral("订票报告.pdf"), QStringLiteral("pdf"));
     if (path.isEmpty()) return;
+    bool cancelled = false;
     const bool written = guarded(owner, [&] {
         // Written whole or not at all: the file appears under its name only once the last page is out.
         QSaveFile file(path);
@@ -65,12 +71,21 @@ void saveClick(QWidget* owner, const SelectedGroup& group) {
             pdf.setResolution(300);
             pdf.setTitle(QStringLiteral("订票报告"));
             pdf.setCreator(QStringLiteral("Trelwick"));
-            ReportPages::paint(pdf, *lines);
+            LongTask task(owner, QStringLiteral("正在生成订票报告..."), int(lines->size() * 2));
+            cancelled = ReportPages::paint(pdf, *lines, stepper(task)) == 0;
+        }
+        // A cancelled report is dropped with its temporary file: the file at the path stays as it was.
+        if (cancelled) {
+            file.cancelWriting();
+            return;
         }
         if (!file.commit())
             throw std::runtime_error(QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString()).toStdString());
     });
-    if (written) Prompt::information(owner, QStringLiteral("订票报告已保存."));
+    if (cancelled)
+        Prompt::information(owner, QStringLiteral("订票报告已取消,文件没有改动."));
+    else if (written)
+        Prompt::information(owner, QStringLiteral("订票报告已保存."));
 }
 
 void printClick(QWidget* owner, const SelectedGroup& group) {
@@ -79,7 +94,19 @@ void printClick(QWidget* owner, const SelectedGroup& group) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("订票报告"));
     if (!printerChooser()(printer, owner)) return;
-    guarded(owner, [&] { ReportPages::paint(printer, *lines); });
+    bool cancelled = false;
+    guarded(owner, [&] {
+        LongTask task(owner, QStringLiteral("正在打印订票报告..."), int(lines->size() * 2));
+        // The print system takes every page handed to it and offers no way back: 取消 is honoured while the pages are
+        // laid out, before the printer gets anything, and goes away once the first page is painted.
+        const qsizetype laidOut = lines->size();
+        const auto step = [&task, laidOut](qsizetype done) {
+            if (done == laidOut) task.lockIn();
+            return task.step(int(done));
+        };
+        cancelled = ReportPages::paint(printer, *lines, step) == 0;
+    });
+    if (cancelled) Prompt::information(owner, QStringLiteral("打印已取消,没有打印任何内容."));
 }
 
 } // namespace ReportCommand

@@ -27,7 +27,7 @@ int heightOf(const Line& line, QPaintDevice& device) {
 
 } // namespace
 
-int paint(QPagedPaintDevice& device, const QList<Line>& lines) {
+int paint(QPagedPaintDevice& device, const QList<Line>& lines, const std::function<bool(qsizetype done)>& step) {
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 15, 18, 15),
                                      QPageLayout::Millimeter));
     const QRect area = device.pageLayout().paintRectPixels(device.logicalDpiX());
@@ -38,6 +38,7 @@ int paint(QPagedPaintDevice& device, const QList<Line>& lines) {
     QList<QList<qsizetype>> pages{{}};
     int y = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (step && !step(i)) return 0;
         int need = heightOf(lines[i], device);
         // A heading or column titles go with the line after them.
         if ((lines[i].kind == Line::Heading || lines[i].kind == Line::Columns) && i + 1 < lines.size())
@@ -57,6 +58,10 @@ int paint(QPagedPaintDevice& device, const QList<Line>& lines) {
         if (page > 0) device.newPage();
         y = 0;
         for (qsizetype i : pages[page]) {
+            if (step && !step(lines.size() + i)) {
+                p.end();
+                return 0;
+            }
             const Line& line = lines[i];
             p.setFont(fontFor(line.kind));
             const int h = heightOf(line, device);

@@ -4,6 +4,7 @@
 #include "areacodes/TfrmEditFrom.h"
 #include "common/CsvFile.h"
 #include "common/Prompt.h"
+#include "support/LongTaskCancel.h"
 
 #include <QCursor>
 #include <QFile>
@@ -442,6 +443,27 @@ private slots:
         picker().N5Click();
         QCOMPARE(Prompt::Test::shown().size(), qsizetype(3));
         QCOMPARE(f->count(), qint64(2));
+    }
+
+    // A long import shows the dialog with 取消; cancelled half-way, it stores nothing, not even the rows before.
+    void importCancelledHalfWayStoresNothing() {
+        QString text = "区号,名称\n";
+        for (int i = 0; i < 40; ++i)
+            text += QStringLiteral("09%1,城%1\n").arg(i, 2, 10, QLatin1Char('0'));
+        Prompt::Test::answerText(csv(text));
+        Prompt::Test::answer(Prompt::Yes);
+        qint64 held = -1;
+        LongTaskCancel cancel([&](QProgressDialog& dialog) {
+            if (dialog.value() < 20) return false;
+            held = f->count();
+            return true;
+        });
+        picker().N5Click();
+        QCOMPARE(cancel.label, QStringLiteral("正在导入区号..."));
+        QVERIFY2(held >= 2 + 19, qPrintable(QString::number(held)));
+        QCOMPARE(Prompt::Test::texts().last(), QStringLiteral("导入已取消,没有导入任何区号."));
+        QCOMPARE(f->count(), qint64(2));
+        QCOMPARE(listed().size(), 2);
     }
 
     void importInsertFailureKeepsEarlierRows() {

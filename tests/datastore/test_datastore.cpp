@@ -211,7 +211,11 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("said");
         QTest::newRow("deleted") << QStringLiteral("deleted") << QStringLiteral("已被删除或移走");
-        QTest::newRow("truncated") << QStringLiteral("truncated") << QStringLiteral("已被截断");
+        QTest::newRow("truncated to nothing") << QStringLiteral("cut to 0") << QStringLiteral("已被截断");
+        QTest::newRow("truncated to half") << QStringLiteral("cut to half") << QStringLiteral("已被截断");
+        QTest::newRow("one page less") << QStringLiteral("cut one page") << QStringLiteral("已被截断");
+        // The pages the last statement itself added: the file is no shorter than before that statement.
+        QTest::newRow("the last statement's pages") << QStringLiteral("cut the growth") << QStringLiteral("已被截断");
         QTest::newRow("replaced") << QStringLiteral("replaced") << QStringLiteral("已被另一个文件替换");
     }
     void databaseTroubleMidRunIsNamed() {
@@ -221,11 +225,20 @@ private slots:
         TestFolder folder;
         folder.exec(QStringLiteral("insert into _Group(GroupName) values('一团')"));
         const QString db = folder.databasePath();
+        const qint64 page = folder.scalar(QStringLiteral("pragma page_size"));
+        // The cut follows the statement that grew the file at once, with no other statement between.
+        const qint64 grownFrom = QFileInfo(db).size();
+        folder.exec(QStringLiteral("insert into _Group(GroupName) values('%1')").arg(QString(6000, QLatin1Char('x'))));
         const qint64 size = QFileInfo(db).size();
+        QVERIFY(size > grownFrom);
         if (how == QStringLiteral("deleted")) {
             QVERIFY(QFile::remove(db));
-        } else if (how == QStringLiteral("truncated")) {
-            QVERIFY(QFile::resize(db, size / 2));
+        } else if (how.startsWith(QLatin1String("cut"))) {
+            const qint64 to = how == QStringLiteral("cut to 0")       ? 0
+                              : how == QStringLiteral("cut to half")  ? size / 2
+                              : how == QStringLiteral("cut one page") ? size - page
+                                                                      : grownFrom;
+            QVERIFY(QFile::resize(db, to));
         } else {
             QVERIFY(QFile::rename(db, db + QStringLiteral(".old")));
             QVERIFY(QFile::copy(db + QStringLiteral(".old"), db));

@@ -1,7 +1,9 @@
 #include "common/Prompt.h"
 #include "common/RecordingPaths.h"
+#include "datastore/Query.h"
 #include "groups/GroupImport.h"
 #include "groups/TfrmGroupAdmin.h"
+#include "support/LongTaskCancel.h"
 #include "support/TestFolder.h"
 
 #include <QFile>
@@ -31,12 +33,14 @@ class TestGroupImport : public QObject {
         Prompt::Test::answer(Prompt::Yes);
         admin->ImportClick();
     }
+    // In the order stored; the server may skip numbers that an undone transaction took.
     QStringList stored() {
         QStringList out;
-        for (qint64 id = 1; id <= folder->scalar(QStringLiteral("select max(Uniqid) from _Group")); ++id)
-            out.append(folder->text(QStringLiteral("select GroupName||'|'||TrainNumber||'|'||nDate||'|'||nFromStation"
-                                                   "||'|'||nToStation from _Group where Uniqid=%1")
-                                        .arg(id)));
+        Query q;
+        q.add(QStringLiteral("select GroupName||'|'||TrainNumber||'|'||nDate||'|'||nFromStation||'|'||nToStation "
+                             "from _Group order by Uniqid"));
+        for (q.open(); !q.eof(); q.next())
+            out.append(q.fieldAsString(0));
         return out;
     }
 
@@ -136,6 +140,31 @@ private slots:
         QCOMPARE(Prompt::Test::texts().constLast(),
                  QStringLiteral("导入失败,没有导入任何分组.\r\n无法读取文件\"%1\": 文件不存在.").arg(path));
         QCOMPARE(stored(), QStringList{});
+    }
+
+    // A long import shows the dialog with 取消; cancelled half-way, it stores nothing, not even the lines before.
+    void cancelHalfWayStoresNothing() {
+        const QString path = folder->path() + QStringLiteral("many.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("h\n");
+        for (int i = 0; i < 40; ++i)
+            file.write(QStringLiteral("组%1,K1,101,1,2\n").arg(i).toUtf8());
+        file.close();
+        admin->show();
+        qint64 held = -1;
+        LongTaskCancel cancel([&](QProgressDialog& dialog) {
+            if (dialog.value() < 20) return false;
+            held = folder->scalar(QStringLiteral("select count(*) from _Group"));
+            return true;
+        });
+        importFile(path);
+        QCOMPARE(cancel.label, QStringLiteral("正在导入分组..."));
+        QVERIFY2(held >= 19, qPrintable(QString::number(held))); // the lines before were in the store until the cancel
+        QCOMPARE(Prompt::Test::texts().constLast(), QStringLiteral("导入已取消,没有导入任何分组."));
+        QCOMPARE(stored(), QStringList{});
+        QCOMPARE(admin->RzListView->topLevelItemCount(), 0);
+        QVERIFY(admin->ProcessPanel->isHidden());
     }
 
     void cancelledOrRefused() {

@@ -1,7 +1,9 @@
 #include "PassengerFixture.h"
 
 #include "common/Prompt.h"
+#include "datastore/Transaction.h"
 #include "passengers/PassengerExport.h"
+#include "support/LongTaskCancel.h"
 #include "support/TinyDisk.h"
 
 #include <QFile>
@@ -23,6 +25,8 @@ private slots:
     void unwritableFile();
     void toWorkbook();
     void fullDiskKeepsTheOldExport();
+    void cancelKeepsTheOldExport_data();
+    void cancelKeepsTheOldExport();
 };
 
 void TestPassengerExport::proposedName() {
@@ -201,3 +205,44 @@ void TestPassengerExport::fullDiskKeepsTheOldExport() {
 
 QTEST_MAIN(TestPassengerExport)
 #include "tst_passenger_export.moc"
+
+void TestPassengerExport::cancelKeepsTheOldExport_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>(
+        "cancelAt"); // steps of the progress dialog: CSV one per row; workbook gathering, then writing
+    QTest::newRow("CSV, after a first part is written") << QStringLiteral("Order.csv") << 1500;
+    QTest::newRow("workbook, while its rows are written") << QStringLiteral("Order.xlsx") << 3000;
+}
+
+// A long export shows the dialog with 取消; cancelled, the file that was there stays byte for byte, and no temporary
+// file is left beside it.
+void TestPassengerExport::cancelKeepsTheOldExport() {
+    QFETCH(QString, name);
+    QFETCH(int, cancelAt);
+    PassengerFixture f;
+    {
+        Transaction many;
+        for (int i = 0; i < 2000; ++i)
+            f.addPassenger(QString::number(i), QStringLiteral("乘客%1").arg(i), "110101199001011234");
+        many.commit();
+    }
+    f.load();
+    f.window->show();
+    f.panel->RzListView->selectAll();
+    const QString path = f.folder.path() + name;
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    const QByteArray before = "状态,序号\r\n已订票,1\r\n";
+    old.write(before);
+    old.close();
+    const QStringList files = QDir(f.folder.path()).entryList(QDir::Files | QDir::Hidden);
+    LongTaskCancel cancel([cancelAt](QProgressDialog& dialog) { return dialog.value() >= cancelAt; });
+    Prompt::Test::answerText(path);
+    Prompt::Test::answer(Prompt::Yes); // replace it
+    f.panel->exporter().N20Click();
+    QCOMPARE(cancel.label, QStringLiteral("正在另存为..."));
+    QCOMPARE(Prompt::Test::texts().constLast(), QStringLiteral("另存为已取消,文件没有改动."));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), before);
+    QCOMPARE(QDir(f.folder.path()).entryList(QDir::Files | QDir::Hidden), files);
+}

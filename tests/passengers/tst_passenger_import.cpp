@@ -3,6 +3,7 @@
 #include "common/LongTask.h"
 #include "common/Prompt.h"
 #include "passengers/PassengerImport.h"
+#include "support/LongTaskCancel.h"
 
 #include <QProgressDialog>
 #include <QtTest>
@@ -27,6 +28,7 @@ private slots:
     void unreadableFile();
     void noGroup_data();
     void cancelStoresNothing();
+    void databaseCutMidImport();
     void noGroup();
     void cancelledOrDeclined();
     void filterHidesImported();
@@ -43,6 +45,16 @@ private:
         Prompt::Test::answerText(path);
         Prompt::Test::answer(Prompt::Yes);
         f.panel->importer().ImportDetailClick();
+    }
+    // A file of a header and count passengers.
+    static QString manyLines(PassengerFixture& f, int count) {
+        const QString path = f.folder.path() + QStringLiteral("many.csv");
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("h\n");
+        for (int i = 0; i < count; ++i)
+            file.write(QByteArray::number(i) + ",n" + QByteArray::number(i) + ",1\n");
+        return path;
     }
 };
 
@@ -204,13 +216,7 @@ void TestPassengerImport::cancelStoresNothing() {
     f.addPassenger("0", "旧", "0");
     f.load();
     f.window->show();
-    const QString path = f.folder.path() + QStringLiteral("many.csv");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("h\n");
-    for (int i = 0; i < 5000; ++i)
-        file.write(QByteArray::number(i) + ",n" + QByteArray::number(i) + ",1\n");
-    file.close();
+    const QString path = manyLines(f, 5000);
     LongTask::setShowAfter(0);
     bool sawDialog = false;
     QTimer::singleShot(0, f.window.get(), [&] {
@@ -225,6 +231,38 @@ void TestPassengerImport::cancelStoresNothing() {
     QCOMPARE(f.folder.scalar("select count(*) from _Customer"), 1);
     QCOMPARE(f.panel->model().count(), 1);
     QVERIFY(f.window->findChild<QProgressDialog*>() == nullptr);
+}
+
+// The database file cut short in the middle of an import: the next line's insert says so as it is (not as a fault of
+// the CSV file), nothing of the import is kept and nothing more is written to the database file.
+void TestPassengerImport::databaseCutMidImport() {
+    FILE_ENGINE_ONLY(); // the local file itself is cut
+    PassengerFixture f;
+    f.load();
+    f.window->show();
+    const QString path = manyLines(f, 40);
+    const QString db = f.folder.databasePath();
+    const auto bytes = [&db] {
+        QFile f(db);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
+    };
+    QByteArray cut;
+    // Never cancels: at the twentieth line the file is cut to half behind the program's back.
+    LongTaskCancel never([&](QProgressDialog& dialog) {
+        if (dialog.value() >= 20 && cut.isEmpty()) {
+            QFile::resize(db, QFileInfo(db).size() / 2);
+            cut = bytes();
+        }
+        return false;
+    });
+    runImport(f, path);
+    QVERIFY(!cut.isEmpty());
+    const QStringList said = Prompt::Test::texts();
+    const auto told = std::find_if(said.begin(), said.end(), [](const QString& t) { return t.startsWith("导入"); });
+    QVERIFY(told != said.end());
+    QVERIFY2(told->startsWith(QStringLiteral("导入失败,没有导入任何乘客.\r\n数据库文件\"%1\"已被截断").arg(db)),
+             qPrintable(*told));
+    QCOMPARE(bytes(), cut);
 }
 
 void TestPassengerImport::noGroup_data() {

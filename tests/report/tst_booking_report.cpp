@@ -5,6 +5,7 @@
 #include "passengers/PassengerModel.h"
 #include "report/BookingReport.h"
 #include "report/ReportCommand.h"
+#include "support/LongTaskCancel.h"
 
 #include <QPrinter>
 #include <QProcess>
@@ -23,6 +24,8 @@ private slots:
     void printsThroughTheDialog();
     void noGroup();
     void progressFollowsTheStore();
+    void cancelLeavesNothing_data();
+    void cancelLeavesNothing();
 
 private:
     // The booked, waiting and suspended passengers of a small group, and `extra` more waiting ones.
@@ -161,3 +164,54 @@ void TestBookingReport::progressFollowsTheStore() {
 
 QTEST_MAIN(TestBookingReport)
 #include "tst_booking_report.moc"
+
+void TestBookingReport::cancelLeavesNothing_data() {
+    QTest::addColumn<bool>("print");
+    QTest::addColumn<int>(
+        "quarter"); // of the progress: the lines are laid out in the first half, painted in the second
+    QTest::newRow("saved as PDF over an older report, while painting") << false << 3;
+    QTest::newRow("saved as PDF over an older report, while laying out") << false << 1;
+    QTest::newRow("printed, before the printer gets a page") << true << 1;
+}
+
+// A long report shows the dialog with 取消; cancelled, the file that was there stays byte for byte with no temporary
+// file beside it, and nothing comes out of the printer.
+void TestBookingReport::cancelLeavesNothing() {
+    QFETCH(bool, print);
+    QFETCH(int, quarter);
+    PassengerFixture f;
+    fill(f, 300);
+    f.window->show();
+    const QString path = f.folder.path() + QStringLiteral("report.pdf");
+    const QByteArray before = "an older report";
+    if (!print) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(before);
+    }
+    const QStringList files = QDir(f.folder.path()).entryList(QDir::Files | QDir::Hidden);
+    ReportCommand::printerChooser() = [&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        return true;
+    };
+    LongTaskCancel cancel(
+        [quarter](QProgressDialog& dialog) { return dialog.value() > dialog.maximum() * quarter / 4; });
+    Prompt::Test::answer(Prompt::No);
+    if (print) {
+        ReportCommand::printClick(f.window.get(), f.group);
+        QCOMPARE(cancel.label, QStringLiteral("正在打印订票报告..."));
+        QCOMPARE(Prompt::Test::texts().constLast(), QStringLiteral("打印已取消,没有打印任何内容."));
+        QVERIFY(!QFile::exists(path));
+    } else {
+        Prompt::Test::answerText(path);
+        Prompt::Test::answer(Prompt::Yes); // replace it
+        ReportCommand::saveClick(f.window.get(), f.group);
+        QCOMPARE(cancel.label, QStringLiteral("正在生成订票报告..."));
+        QCOMPARE(Prompt::Test::texts().constLast(), QStringLiteral("订票报告已取消,文件没有改动."));
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), before);
+    }
+    QCOMPARE(QDir(f.folder.path()).entryList(QDir::Files | QDir::Hidden), files);
+}
