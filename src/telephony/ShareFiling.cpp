@@ -31,9 +31,13 @@ QString unreachable() {
 
 bool file(const QString& temp, const QString& sharedFolder, const QString& order, QString* filedAs, QString* why) {
     if (*why = unreachable(); !why->isEmpty()) return false;
-    // Group folders in the share are the office's: readable by the other seats' accounts through the share's group.
+    // Every seat files into a group's folder, whoever made it: it is writable by the share's group whatever this
+    // seat's umask (a set-group-ID bit inherited from the share stays).
     const QByteArray folder = QFile::encodeName(sharedFolder);
-    if (::mkdir(folder.constData(), 0770) != 0 && errno != EEXIST) {
+    if (::mkdir(folder.constData(), 0770) == 0) {
+        struct stat st {};
+        if (::stat(folder.constData(), &st) == 0) ::chmod(folder.constData(), (st.st_mode & 07777) | 0770);
+    } else if (errno != EEXIST) {
         *why = FileWriter::reason(errno);
         return false;
     }

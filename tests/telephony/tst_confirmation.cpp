@@ -388,8 +388,9 @@ private slots:
         if (reason.isEmpty()) {
             QCOMPARE(rig->shown(), QStringList{});
             QVERIFY(!QFile::exists(folder() + "E7.wav"));
-            // The other seats' accounts read it through the share's group.
+            // The other seats' accounts read it, and file theirs beside it, through the share's group.
             QVERIFY(QFileInfo(filed).permissions().testFlag(QFileDevice::ReadGroup));
+            QVERIFY(QFileInfo(shared).permissions().testFlag(QFileDevice::WriteGroup));
             return;
         }
         QCOMPARE(rig->shown(), QStringList{"共享录音文件夹\"" + base + "/春运一组\"无法使用(" + reason +
