@@ -141,6 +141,26 @@ bool write(const QString& path, const QByteArray& bytes, QString* error, unsigne
     return file.commit(error);
 }
 
+namespace {
+
+// Gives the finished file source the name target, never replacing a file of that name; 0 or the error number.
+int placeWithoutReplacing(const QByteArray& source, const QByteArray& target) {
+    // link() refuses an existing name, where rename() would replace it: a recording is never overwritten.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return 0;
+    }
+    // Some file systems (FAT disks, some network shares) have no links: there the free name is checked first.
+    const int err = errno;
+    struct stat st {};
+    if (err != EPERM && err != EOPNOTSUPP) return err;
+    if (::lstat(target.constData(), &st) == 0) return EEXIST;
+    if (::rename(source.constData(), target.constData()) != 0) return errno;
+    return 0;
+}
+
+} // namespace
+
 bool moveIntoPlace(const QString& from, const QString& to, QString* error) {
     const auto refuse = [error](int err) {
         if (error) *error = reason(err);
@@ -152,18 +172,46 @@ bool moveIntoPlace(const QString& from, const QString& to, QString* error) {
         Fd fd(::open(source.constData(), O_RDONLY | O_CLOEXEC));
         if (fd.get() < 0 || ::fsync(fd.get()) != 0) return refuse(errno);
     }
-    // link() refuses an existing name, where rename() would replace it: a recording is never overwritten.
-    if (::link(source.constData(), target.constData()) == 0) {
-        ::unlink(source.constData());
-    } else {
-        // Some file systems (FAT disks, some network shares) have no links: there the free name is checked first.
-        const int err = errno;
-        struct stat st {};
-        if (err != EPERM && err != EOPNOTSUPP) return refuse(err);
-        if (::lstat(target.constData(), &st) == 0) return refuse(EEXIST);
-        if (::rename(source.constData(), target.constData()) != 0) return refuse(errno);
-    }
+    if (const int err = placeWithoutReplacing(source, target); err != 0) return refuse(err);
     syncFolder(QFile::encodeName(QFileInfo(to).absolutePath()));
+    return true;
+}
+
+bool copyIntoPlace(const QString& from, const QString& to, QString* error, unsigned newMode) {
+    const auto refuse = [error](int err) {
+        if (error) *error = reason(err);
+        return false;
+    };
+    const QByteArray target = QFile::encodeName(to);
+    const QByteArray folder = QFile::encodeName(QFileInfo(to).absolutePath());
+    Fd in(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) return refuse(errno);
+    QByteArray temp = folder + "/.~" + QFileInfo(to).fileName().toUtf8().left(200) + ".XXXXXX";
+    int err = 0;
+    {
+        Fd out(::mkostemp(temp.data(), O_CLOEXEC));
+        if (out.get() < 0) return refuse(errno);
+        const mode_t umaskNow = ::umask(0);
+        ::umask(umaskNow);
+        if (::fchmod(out.get(), mode_t(newMode) & ~umaskNow) != 0) err = errno;
+        // Block by block: a recording of a long call is many megabytes, never held whole in memory.
+        QByteArray block(1 << 16, Qt::Uninitialized);
+        while (err == 0) {
+            const ssize_t n = ::read(in.get(), block.data(), size_t(block.size()));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) err = errno;
+            if (n <= 0) break;
+            if (!writeAll(out.get(), QByteArray::fromRawData(block.constData(), n))) err = errno;
+        }
+        if (err == 0 && ::fsync(out.get()) != 0) err = errno;
+        if (out.close() != 0 && err == 0) err = errno;
+    }
+    if (err == 0) err = placeWithoutReplacing(temp, target);
+    if (err != 0) {
+        ::unlink(temp.constData());
+        return refuse(err);
+    }
+    syncFolder(folder);
     return true;
 }
 

@@ -39,6 +39,12 @@ bool write(const QString& path, const QByteArray& bytes, QString* error, unsigne
 // False and only the reason in *error ("磁盘空间不足"…) on failure; from is then left where it was.
 bool moveIntoPlace(const QString& from, const QString& to, QString* error);
 
+// Copies a finished file (from) whole as to, which may be on another file system (an office share), without
+// replacing a file already there: the copy is written beside to under a temporary name, synced, then named to.
+// A new file gets newMode (less the umask). False and only the reason in *error on failure; to is then not there
+// and from is untouched.
+bool copyIntoPlace(const QString& from, const QString& to, QString* error, unsigned newMode = 0666);
+
 // The operator's words for a system error number ("磁盘空间不足" for a full disk and so on).
 QString reason(int errnoValue);
 

@@ -1,7 +1,9 @@
 #include "common/RecordingPaths.h"
 
 #include "common/AppInfo.h"
+#include "common/Settings.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace RecordingPaths {
@@ -65,12 +67,36 @@ bool isSafeName(QByteArrayView utf8) {
     return true;
 }
 
+namespace {
+// The one layout of group folders, under the local base and under the share alike.
+QString folderIn(const QString& base, const QString& groupName) {
+    if (base.isEmpty() || !isSafeName(groupName)) return {};
+    if (groupName.isEmpty()) return base;
+    return base + groupName + QLatin1Char('/');
+}
+} // namespace
+
 QString groupFolder(const QString& groupName) {
-    if (!isSafeName(groupName))
-        return {};
-    if (groupName.isEmpty())
-        return AppInfo::recordBaseFolder();
-    return AppInfo::recordBaseFolder() + groupName + QLatin1Char('/');
+    return folderIn(AppInfo::recordBaseFolder(), groupName);
+}
+
+QString sharedBase() {
+    const QString set = Settings().value(SharedFolderKey).trimmed();
+    if (set.isEmpty()) return {};
+    const QString clean = QDir::cleanPath(set);
+    return clean.endsWith(QLatin1Char('/')) ? clean : clean + QLatin1Char('/');
+}
+
+QString sharedGroupFolder(const QString& groupName) {
+    return folderIn(sharedBase(), groupName);
+}
+
+QString existingRecording(const QString& folder, const QString& sharedFolder, const QString& orderId) {
+    for (const QString& in : {folder, sharedFolder}) {
+        const QString path = recording(in, orderId);
+        if (!path.isEmpty() && QFileInfo(path).isFile()) return path;
+    }
+    return {};
 }
 
 QString tempFile(const QString& folder) {

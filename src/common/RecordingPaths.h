@@ -17,6 +17,17 @@ bool isSafeName(QByteArrayView utf8);
 // Recording folder of a group (ending in "/"); the base folder itself for the empty name (no group);
 // empty when the name is not safe.
 QString groupFolder(const QString& groupName);
+
+// The office share every seat files its confirmed recordings into (setting Recordings/SharedFolder), ending in "/";
+// empty when none is set, and then everything stays in the local folder as before.
+QString sharedBase();
+inline const QString SharedFolderKey = QStringLiteral("Recordings/SharedFolder");
+// The group's folder in the share, laid out as groupFolder() is under the local base; empty when no share is set or
+// the name is not safe.
+QString sharedGroupFolder(const QString& groupName);
+// The file that holds the order's recording: the local one when there is one, else the share's; empty when neither
+// folder holds it.
+QString existingRecording(const QString& folder, const QString& sharedFolder, const QString& orderId);
 // folder + "RecordWav.~tmp"; empty when folder is empty.
 QString tempFile(const QString& folder);
 // folder + orderId + ".wav"; empty when folder is empty or orderId is empty or not safe.

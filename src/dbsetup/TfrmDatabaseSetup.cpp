@@ -2,10 +2,14 @@
 
 #include "common/DialogButtons.h"
 #include "common/Prompt.h"
+#include "common/RecordingPaths.h"
+#include "common/Settings.h"
 #include "datastore/Connection.h"
 #include "datastore/DbError.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -78,6 +82,12 @@ TfrmDatabaseSetup::TfrmDatabaseSetup(QWidget* parent) : QDialog(parent) {
     testRow->addWidget(TestConnection);
     testRow->addWidget(TestResult, 1);
     auto* hint = new QLabel(QStringLiteral("更改在下次启动程序时生效."), this);
+    Recordings = new QGroupBox(QStringLiteral("录音"), this);
+    Recordings->setObjectName(QStringLiteral("_Recordings"));
+    SharedRecordings =
+        field(Recordings, "_SharedRecordings", QStringLiteral("各座席都连接的共享文件夹;不填则只存本机"));
+    auto* recordingForm = new QFormLayout(Recordings);
+    recordingForm->addRow(QStringLiteral("共享录音文件夹:"), SharedRecordings);
     QHBoxLayout* buttons = makeDialogButtons(this, OK, Cancle);
 
     auto* column = new QVBoxLayout(this);
@@ -87,6 +97,7 @@ TfrmDatabaseSetup::TfrmDatabaseSetup(QWidget* parent) : QDialog(parent) {
     column->addWidget(Server);
     column->addLayout(testRow);
     column->addWidget(hint);
+    column->addWidget(Recordings);
     column->addStretch(1);
     column->addLayout(buttons);
 
@@ -99,6 +110,7 @@ TfrmDatabaseSetup::TfrmDatabaseSetup(QWidget* parent) : QDialog(parent) {
     SslMode->setCurrentIndex(qMax(0, SslModes.indexOf(m_saved.sslMode)));
     CaFile->setText(m_saved.caFile);
     Lease->setValue(qBound(5, m_saved.leaseSeconds, 3600));
+    SharedRecordings->setText(Settings().value(RecordingPaths::SharedFolderKey));
     if (!m_saved.sealedPassword.isEmpty())
         Password->setPlaceholderText(m_saved.password().isEmpty()
                                          ? QStringLiteral("保存的密码无法解开(本机数据库密码已更改),请重新输入")
@@ -170,6 +182,25 @@ void TfrmDatabaseSetup::showTestResult(const QString& failure) {
                                                 : QStringLiteral("color: rgb(200,40,40);"));
 }
 
+bool TfrmDatabaseSetup::sharedFolderAccepted(const QString& folder) {
+    if (folder.isEmpty()) return true;
+    // A relative path would name a different folder for each working folder the program is started from.
+    if (!QDir::isAbsolutePath(folder)) {
+        Prompt::warning(this, QStringLiteral("共享录音文件夹须写完整路径,以 / 开头,例如 /mnt/office/录音."));
+        SharedRecordings->setFocus();
+        return false;
+    }
+    // The share may be down for the moment; it is used again as soon as it is back, so the setting may stay.
+    if (!QFileInfo(folder).isDir() &&
+        !Prompt::question(this, QStringLiteral("共享录音文件夹\"%1\"现在无法访问(文件夹不存在或共享没有连接),"
+                                               "录音会先保存在本机.仍然使用这个文件夹吗?")
+                                    .arg(QDir::toNativeSeparators(folder)))) {
+        SharedRecordings->setFocus();
+        return false;
+    }
+    return true;
+}
+
 void TfrmDatabaseSetup::OKClick() {
     const DatabaseSettings s = fromFields();
     if (s.server && (s.host.isEmpty() || s.database.isEmpty() || s.user.isEmpty())) {
@@ -177,6 +208,13 @@ void TfrmDatabaseSetup::OKClick() {
         (s.host.isEmpty() ? Host : s.database.isEmpty() ? Database : Login)->setFocus();
         return;
     }
+    const QString shared = SharedRecordings->text().trimmed();
+    if (!sharedFolderAccepted(shared)) return;
     s.save();
+    Settings settings;
+    if (!settings.setValue(RecordingPaths::SharedFolderKey, shared)) {
+        Prompt::error(this, settings.writeFailure());
+        return;
+    }
     accept();
 }

@@ -14,7 +14,9 @@
 
 // 工具 → 数据库设置: the local file (the default) or the office server, with the operator's own login, TLS and a
 // connection test that says in plain words what is wrong. The stored password is never shown. The choice takes
-// effect at the next start.
+// effect at the next start. The shared recording folder (an office share every seat mounts) belongs here too: it is
+// what lets the seats of one server play each other's recordings. It is offered with either engine, since filing
+// recordings does not depend on where the passengers are kept, and it takes effect at the next confirmation.
 class TfrmDatabaseSetup : public QDialog {
     Q_OBJECT
 public:
@@ -37,6 +39,8 @@ public:
     QSpinBox* Lease;
     QPushButton* TestConnection;
     QLabel* TestResult;
+    QGroupBox* Recordings;
+    QLineEdit* SharedRecordings;
     QPushButton* OK;
     QPushButton* Cancle;
 
@@ -44,6 +48,8 @@ private:
     DatabaseSettings fromFields() const;
     void engineChanged();
     void showTestResult(const QString& failure);
+    // False when the shared recording folder typed is refused or the operator takes it back; the reason is shown.
+    bool sharedFolderAccepted(const QString& folder);
 
     DatabaseSettings m_saved;
     std::thread m_test; // the connection test, which blocks up to the connect time-out

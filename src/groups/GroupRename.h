@@ -1,7 +1,8 @@
 #pragma once
 #include <QString>
 
-// A group's recordings live in a folder named after the group, so a change of the name moves the folder with it.
+// A group's recordings live in a folder named after the group (locally, and in the office share when one is set), so a
+// change of the name moves the folders with it.
 namespace GroupRename {
 
 // Why the group named oldName cannot be called newName: a recording folder of that name exists already, and the

@@ -61,12 +61,12 @@ void PassengerEdits::N26Click() {
               QStringLiteral("Remark"));
 }
 
-bool PassengerEdits::moveRecording(const QString& oldId, const QString& newId, bool* moved) {
-    *moved = false;
-    const QString folder = m_panel.group().recordFolder();
-    const QString oldFile = RecordingPaths::recording(folder, oldId);
-    if (oldId == newId || !RecordingFlag::exists(folder, oldId))
-        return true;
+bool PassengerEdits::moveRecording(const QString& oldId, const QString& newId, QString* movedIn) {
+    movedIn->clear();
+    const QString oldFile = RecordingPaths::existingRecording(
+        m_panel.group().recordFolder(), RecordingPaths::sharedGroupFolder(m_panel.group().name()), oldId);
+    if (oldId == newId || oldFile.isEmpty()) return true;
+    const QString folder = QFileInfo(oldFile).path() + QLatin1Char('/');
     if (Prompt::message(&m_panel, QStringLiteral("提示"),
                         QStringLiteral("警告:手动修改订单号,将一并对对应的录音文件进行更名,是否确定?"),
                         Prompt::Icon::Warning, Prompt::Yes | Prompt::No) != Prompt::Yes)
@@ -87,7 +87,7 @@ bool PassengerEdits::moveRecording(const QString& oldId, const QString& newId, b
         Prompt::error(&m_panel, QStringLiteral("录音文件更名失败,订单号未修改.\r\n") + file.errorString());
         return false;
     }
-    *moved = true;
+    *movedIn = folder;
     return true;
 }
 
@@ -104,21 +104,20 @@ void PassengerEdits::N25Click() {
         Prompt::warning(&m_panel, RecordingPaths::unsafeOrderMessage(newId));
         return;
     }
-    bool moved = false;
-    if (!moveRecording(oldId, newId, &moved))
-        return;
-    const QString folder = m_panel.group().recordFolder();
+    QString movedIn;
+    if (!moveRecording(oldId, newId, &movedIn)) return;
     guarded(&m_panel, [&] {
         try {
             updateField(QStringLiteral("OrderId"), newId, model.subItem(row, PassengerRow::Uniqid));
         } catch (...) {
             // The database still names the old order number: its recording goes back under that name.
-            if (moved)
-                QFile::rename(RecordingPaths::recording(folder, newId), RecordingPaths::recording(folder, oldId));
+            if (!movedIn.isEmpty())
+                QFile::rename(RecordingPaths::recording(movedIn, newId), RecordingPaths::recording(movedIn, oldId));
             throw;
         }
         model.setSubItem(row, PassengerRow::OrderID, newId);
-        if (RecordingFlag::exists(folder, newId))
+        if (RecordingFlag::exists(m_panel.group().recordFolder(), newId,
+                                  RecordingPaths::sharedGroupFolder(m_panel.group().name())))
             model.setSubItem(row, PassengerRow::Recording, RecordingFlag::Present);
     });
 }

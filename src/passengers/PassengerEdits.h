@@ -18,9 +18,10 @@ private:
     // The first selected row, or -1 after telling the operator there is none.
     int firstSelectedRow();
     void editField(const QString& caption, const QString& prompt, int sub, const QString& column);
-    // Moves the recording of oldId to newId after asking; false when the change must not go on (declined, or the
-    // recording cannot be moved, which the operator has been told). *moved says whether a file was moved.
-    bool moveRecording(const QString& oldId, const QString& newId, bool* moved);
+    // Moves the recording of oldId to newId after asking, in the folder that holds it (the group's, or its folder in
+    // the office share); false when the change must not go on (declined, or the recording cannot be moved, which the
+    // operator has been told). *movedIn names the folder when a file was moved, else is empty.
+    bool moveRecording(const QString& oldId, const QString& newId, QString* movedIn);
 
     PassengerPanel& m_panel;
 };

@@ -7,7 +7,8 @@
 
 namespace PassengerLoad {
 
-PassengerRows rows(const QStringList& query, const QString& recordFolder, ProcessPanel& progress) {
+PassengerRows rows(const QStringList& query, const QString& recordFolder, const QString& sharedFolder,
+                   ProcessPanel& progress) {
     static const QString reading = QStringLiteral("正在读取数据...");
     static const QByteArray present = RecordingFlag::Present.toUtf8(), absent = RecordingFlag::Absent.toUtf8();
     QueryCursor q(query);
@@ -15,7 +16,7 @@ PassengerRows rows(const QStringList& query, const QString& recordFolder, Proces
               name = q.column(QStringLiteral("CustomerName")), cardId = q.column(QStringLiteral("CardID")),
               status = q.column(QStringLiteral("Status")), orderId = q.column(QStringLiteral("OrderID")),
               remark = q.column(QStringLiteral("Remark"));
-    RecordingFlag::Probe recording(recordFolder);
+    RecordingFlag::Probe recording(recordFolder, sharedFolder);
     const QString captions[3] = {PassengerModel::statusText(0), PassengerModel::statusText(1),
                                  PassengerModel::statusText(2)};
     // The rows go straight from the engine into their kept form: the list is never held a second time.

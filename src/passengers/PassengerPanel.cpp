@@ -3,6 +3,7 @@
 #include "common/ColumnMemory.h"
 #include "common/CutOffTips.h"
 #include "common/Guard.h"
+#include "common/RecordingPaths.h"
 #include "common/ReportList.h"
 #include "groups/SelectedGroup.h"
 #include "passengers/PassengerCommands.h"
@@ -173,7 +174,8 @@ void PassengerPanel::RefreshData(const QString& keyword) {
     setCount(0);
     // The rows are gathered first and handed to the list at once: the view repaints once, at the end.
     m_model.setRows(PassengerLoad::rows(PassengerQuery::lines(*id, Status->currentData().toString(), keyword),
-                                        m_group.recordFolder(), m_progress));
+                                        m_group.recordFolder(), RecordingPaths::sharedGroupFolder(m_group.name()),
+                                        m_progress));
     setCount(m_model.count());
 }
 

@@ -4,11 +4,15 @@
 
 #include <QFile>
 
+#include <memory>
+
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace RecordingFlag {
 
-Probe::Probe(const QString& folder) : m_path(QFile::encodeName(folder)), m_folderSize(m_path.size()) {}
+Probe::Probe(const QString& folder, const QString& sharedFolder)
+    : m_path(QFile::encodeName(folder)), m_folderSize(m_path.size()), m_shared(sharedFolder) {}
 
 bool Probe::exists(QByteArrayView orderId) {
     // The same path RecordingPaths::recording() gives: none for no folder, no order number or an unsafe name.
@@ -18,11 +22,28 @@ bool Probe::exists(QByteArrayView orderId) {
     m_path.append(orderId).append(".wav");
     // A plain stat: QFileInfo's bookkeeping would cost more than the test itself.
     struct stat st;
-    return ::stat(m_path.constData(), &st) == 0;
+    if (::stat(m_path.constData(), &st) == 0) return true;
+    return !m_shared.isEmpty() && inShare(QByteArrayView(m_path).sliced(m_folderSize));
 }
 
-bool exists(const QString& folder, const QString& orderId) { return Probe(folder).exists(orderId.toUtf8()); }
+bool Probe::inShare(QByteArrayView fileName) {
+    if (!m_sharedNames) {
+        m_sharedNames.emplace();
+        // A share out of reach lists nothing: its recordings show as absent, as they cannot be played either.
+        const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(m_shared).constData()), ::closedir);
+        if (dir)
+            while (const dirent* e = ::readdir(dir.get()))
+                m_sharedNames->insert(QByteArray(e->d_name));
+    }
+    return m_sharedNames->contains(fileName.toByteArray());
+}
 
-QString text(const QString& folder, const QString& orderId) { return exists(folder, orderId) ? Present : Absent; }
+bool exists(const QString& folder, const QString& orderId, const QString& sharedFolder) {
+    return Probe(folder, sharedFolder).exists(orderId.toUtf8());
+}
+
+QString text(const QString& folder, const QString& orderId, const QString& sharedFolder) {
+    return exists(folder, orderId, sharedFolder) ? Present : Absent;
+}
 
 } // namespace RecordingFlag

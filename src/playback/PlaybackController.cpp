@@ -8,7 +8,6 @@
 #include "groups/SelectedGroup.h"
 #include "passengers/PassengerPanel.h"
 
-#include <QFileInfo>
 #include <QItemSelectionModel>
 
 namespace {
@@ -50,9 +49,8 @@ void PlaybackController::setButton(int imageIndex, const QString& caption) {
 
 QString PlaybackController::recordingOf(int row) const {
     const QString orderId = m_passengers.model().subItem(row, PassengerRow::OrderID);
-    const QString path = RecordingPaths::recording(m_group.recordFolder(), orderId);
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
-    return path;
+    return RecordingPaths::existingRecording(m_group.recordFolder(), RecordingPaths::sharedGroupFolder(m_group.name()),
+                                             orderId);
 }
 
 void PlaybackController::remember(int row) {

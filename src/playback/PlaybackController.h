@@ -40,7 +40,8 @@ public:
 
 private:
     void setButton(int imageIndex, const QString& caption);
-    // The recording of a row; empty when the row has no order number or its file is gone.
+    // The recording of a row, in the group's folder or the office share; empty when the row has no order number or its
+    // file is gone.
     QString recordingOf(int row) const;
     void remember(int row);
     // Plays the row's recording (PlaySingle while idle starts it); false when the row has none.

@@ -10,6 +10,7 @@
 #include "telephony/BatchClaims.h"
 #include "telephony/CallRecording.h"
 #include "telephony/PassengerList.h"
+#include "telephony/ShareFiling.h"
 #include "telephony/TelephonyPanel.h"
 #include "telephony/UboxApi.h"
 #include "telephony/UboxConnection.h"
@@ -160,7 +161,21 @@ void OrderConfirmation::fileRecording(const QString& order, const QList<qint64>&
         return;
     }
     m_recording.done();
-    const QString wanted = RecordingPaths::recording(folder, order);
+    const auto tellRenamed = [&](const QString& filedAs) {
+        if (QFileInfo(filedAs).fileName() != order + QStringLiteral(".wav"))
+            Prompt::information(owner, QStringLiteral("订单号\"%1\"已有录音文件,本次录音另存为\"%2\".")
+                                           .arg(order, QFileInfo(filedAs).fileName()));
+    };
+    // With an office share the recording goes there, where every seat plays it; a share out of reach keeps it here.
+    const QString shared = RecordingPaths::sharedGroupFolder(m_group.name());
+    QString shareProblem;
+    if (!shared.isEmpty()) {
+        QString filedAs;
+        if (ShareFiling::file(temp, shared, order, &filedAs, &shareProblem)) {
+            tellRenamed(filedAs);
+            return;
+        }
+    }
     const QString target = RecordingPaths::unusedRecording(folder, order);
     if (target.isEmpty()) {
         Prompt::error(owner, RecordingPaths::unsafeOrderMessage(order) +
@@ -173,15 +188,17 @@ void OrderConfirmation::fileRecording(const QString& order, const QList<qint64>&
                                  .arg(QDir::toNativeSeparators(target), why, QDir::toNativeSeparators(temp)));
         return;
     }
-    if (target != wanted)
-        Prompt::information(
-            owner,
-            QStringLiteral("订单号\"%1\"已有录音文件,本次录音另存为\"%2\".").arg(order, QFileInfo(target).fileName()));
+    if (!shareProblem.isEmpty()) {
+        Prompt::warning(owner, ShareFiling::keptLocallyMessage(shared, shareProblem, target));
+        return;
+    }
+    tellRenamed(target);
 }
 
 void OrderConfirmation::showRecordingFlags(const QString& order, const QList<qint64>& booked) {
     // The list shows what is on disk now, not what the last reload found.
-    const QString flag = RecordingFlag::text(m_group.recordFolder(), order);
+    const QString flag =
+        RecordingFlag::text(m_group.recordFolder(), order, RecordingPaths::sharedGroupFolder(m_group.name()));
     PassengerModel& rows = m_list.model();
     for (qint64 id : booked) {
         const int r = rows.rowOfUniqid(id);

@@ -14,7 +14,8 @@ class UboxApi;
 class UboxConnection;
 
 // Confirms the order number the booking line announced: the ticked passengers are stored as booked under it and the
-// call's recording is stopped and filed as order number + ".wav" in the group's recording folder.
+// call's recording is stopped and filed as order number + ".wav" in the group's recording folder, or in its folder in
+// the office share when one is set.
 class OrderConfirmation {
 public:
     OrderConfirmation(UboxApi& api, UboxConnection& connection, TelephonyPanel& panel, SelectedGroup& group,

@@ -1,5 +1,6 @@
 // 工具 → 数据库设置 against a real server: the connection test's plain words, and what OK keeps.
 #include "common/Prompt.h"
+#include "common/RecordingPaths.h"
 #include "common/Settings.h"
 #include "datastore/DatabaseSettings.h"
 #include "dbsetup/TfrmDatabaseSetup.h"
@@ -77,6 +78,37 @@ private slots:
         QVERIFY(again.Password->text().isEmpty());
         again.OKClick();
         QCOMPARE(DatabaseSettings::load().password(), QStringLiteral("pa55-word"));
+    }
+
+    // The shared recording folder, with either engine: a full path is kept; a relative one is refused; one that is
+    // out of reach now is kept only when the operator says so. "@" stands for the test's program folder.
+    void sharedRecordingFolder_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("answer"); // to the question about a folder out of reach; 0: no question
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("none") << QString() << 0 << true;
+        QTest::newRow("reachable") << QStringLiteral("@") << 0 << true;
+        QTest::newRow("relative") << QStringLiteral("office/录音") << 0 << false;
+        QTest::newRow("out of reach, kept") << QStringLiteral("@gone/录音") << int(Prompt::Yes) << true;
+        QTest::newRow("out of reach, taken back") << QStringLiteral("@gone/录音") << int(Prompt::No) << false;
+    }
+    void sharedRecordingFolder() {
+        QFETCH(QString, typed);
+        QFETCH(int, answer);
+        QFETCH(bool, kept);
+        TestFolder folder(false);
+        typed.replace(QLatin1Char('@'), folder.path());
+        QVERIFY(Settings().setValue(RecordingPaths::SharedFolderKey, QStringLiteral("/mnt/before")));
+        TfrmDatabaseSetup form;
+        QCOMPARE(form.SharedRecordings->text(), QStringLiteral("/mnt/before"));
+        form.SharedRecordings->setText(typed);
+        if (answer != 0) Prompt::Test::answer(answer);
+        form.OKClick();
+        QCOMPARE(form.result() == QDialog::Accepted, kept);
+        // Said once: the relative path refused, or the question about a folder out of reach.
+        QCOMPARE(Prompt::Test::shown().size(),
+                 (typed.isEmpty() || typed.startsWith(QLatin1Char('/'))) && answer == 0 ? 0 : 1);
+        QCOMPARE(Settings().value(RecordingPaths::SharedFolderKey), kept ? typed : QStringLiteral("/mnt/before"));
     }
 };
 

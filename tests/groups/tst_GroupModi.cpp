@@ -1,5 +1,6 @@
 #include "common/Prompt.h"
 #include "common/RecordingPaths.h"
+#include "common/Settings.h"
 #include "datastore/Connection.h"
 #include "groups/TfrmGroupModi.h"
 #include "support/TestFolder.h"
@@ -161,21 +162,35 @@ private slots:
 
     // Renaming a group moves its recording folder with it; a folder of the new name already there refuses the
     // rename; a failing statement leaves both the database and the folder as they were, and so does a commit that
-    // fails after the folder has moved (another reader holds the file): the folder is moved back.
+    // fails after the folder has moved (another reader holds the file): the folder is moved back. With an office
+    // share set, the group's folder there follows too, both or neither.
     void renameMovesRecordings_data() {
         QTest::addColumn<bool>("newFolderExists");
         QTest::addColumn<bool>("statementFails");
         QTest::addColumn<bool>("commitFails");
-        QTest::newRow("moved") << false << false << false;
-        QTest::newRow("refused on a clash") << true << false << false;
-        QTest::newRow("failing statement") << false << true << false;
-        QTest::newRow("failing commit") << false << false << true;
+        QTest::addColumn<bool>("share");
+        QTest::newRow("moved") << false << false << false << false;
+        QTest::newRow("refused on a clash") << true << false << false << false;
+        QTest::newRow("failing statement") << false << true << false << false;
+        QTest::newRow("failing commit") << false << false << true << false;
+        QTest::newRow("moved with the share") << false << false << false << true;
+        QTest::newRow("failing commit with the share") << false << false << true << true;
     }
     void renameMovesRecordings() {
         FILE_ENGINE_ONLY();
         QFETCH(bool, newFolderExists);
         QFETCH(bool, statementFails);
         QFETCH(bool, commitFails);
+        QFETCH(bool, share);
+        QString oldShared, newShared;
+        if (share) {
+            QVERIFY(Settings().setValue(RecordingPaths::SharedFolderKey, folder->path() + QStringLiteral("office")));
+            oldShared = RecordingPaths::sharedGroupFolder(QStringLiteral("春运一组"));
+            newShared = RecordingPaths::sharedGroupFolder(QStringLiteral("春运二组"));
+            QVERIFY(QDir().mkpath(oldShared));
+            QFile other(oldShared + "S1.wav");
+            QVERIFY(other.open(QIODevice::WriteOnly));
+        }
         folder->exec(QStringLiteral("insert into _Group(GroupName,TrainNumber,nDate,nFromStation,nToStation) "
                                     "values('春运一组','K1',101,1,2)"));
         const qint64 id = folder->scalar(QStringLiteral("select Uniqid from _Group"));
@@ -205,6 +220,10 @@ private slots:
         QCOMPARE(QFile::exists(oldFolder + "E1.wav"), !renamed);
         QCOMPARE(QFile::exists(newFolder + "E1.wav"), renamed);
         QCOMPARE(QFileInfo::exists(oldFolder), !renamed);
+        if (share) {
+            QCOMPARE(QFile::exists(oldShared + "S1.wav"), !renamed);
+            QCOMPARE(QFile::exists(newShared + "S1.wav"), renamed);
+        }
         QCOMPARE(dlg->result(), renamed ? int(QDialog::Accepted) : 0);
         if (newFolderExists)
             QCOMPARE(Prompt::Test::texts(),

@@ -1,8 +1,11 @@
 #include "PassengerFixture.h"
 
 #include "common/Prompt.h"
+#include "common/RecordingPaths.h"
+#include "common/Settings.h"
 #include "passengers/PassengerEdits.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -18,6 +21,7 @@ private slots:
     void editWithoutSelection();
     void editFailedStatementKeepsRow();
     void orderRenameYes();
+    void orderRenameInTheShare();
     void orderUnchanged_data();
     void orderUnchanged();
     void orderWithoutRecordingFindsNewOne();
@@ -123,6 +127,28 @@ void TestPassengerEdits::orderRenameYes() {
     QCOMPARE(f.field(a, "OrderID"), QStringLiteral("E200"));
     QCOMPARE(f.field(a, "Status"), QStringLiteral("2")); // the status is not changed
     QCOMPARE(f.panel->model().subItem(0, PassengerRow::OrderID), QStringLiteral("E200"));
+    QCOMPARE(f.panel->model().subItem(0, PassengerRow::Recording), QStringLiteral("有"));
+}
+
+// A recording another seat filed into the office share is renamed there, where every seat looks for it.
+void TestPassengerEdits::orderRenameInTheShare() {
+    PassengerFixture f;
+    QVERIFY(Settings().setValue(RecordingPaths::SharedFolderKey, f.folder.path() + QStringLiteral("office")));
+    const QString shared = RecordingPaths::sharedGroupFolder(f.group.groupName);
+    QVERIFY(QDir().mkpath(shared));
+    QFile filed(shared + QStringLiteral("E100.wav"));
+    QVERIFY(filed.open(QIODevice::WriteOnly));
+    filed.close();
+    f.addPassenger("1", "甲", "1", 2, "E100");
+    f.load();
+    QCOMPARE(f.panel->model().subItem(0, PassengerRow::Recording), QStringLiteral("有"));
+    f.select({0});
+    Prompt::Test::answerText(QStringLiteral("E200"));
+    Prompt::Test::answer(Prompt::Yes);
+    f.panel->PopupMenu->findChild<QAction*>(QStringLiteral("N25"))->trigger();
+    QVERIFY(!QFile::exists(shared + QStringLiteral("E100.wav")));
+    QVERIFY(QFile::exists(shared + QStringLiteral("E200.wav")));
+    QVERIFY(!f.recordingExists("E200")); // not moved into the local folder
     QCOMPARE(f.panel->model().subItem(0, PassengerRow::Recording), QStringLiteral("有"));
 }
 

@@ -1,6 +1,8 @@
 #include "PassengerFixture.h"
 
 #include "common/Prompt.h"
+#include "common/RecordingPaths.h"
+#include "common/Settings.h"
 #include "passengers/PassengerModel.h"
 #include "passengers/PassengerQuery.h"
 #include "passengers/RecordingFlag.h"
@@ -189,6 +191,18 @@ void TestPassengerList::recordingFlag() {
     QDir(f.group.folder).removeRecursively();
     f.load();
     QCOMPARE(f.panel->model().subItem(f.rowOf(with), PassengerRow::Recording), QStringLiteral("无"));
+    // Filed by another seat into the office share: found there, once the share is set.
+    const QString shared = f.folder.path() + QStringLiteral("office/一团/");
+    QVERIFY(QDir().mkpath(shared));
+    QFile other(shared + QStringLiteral("A2.wav"));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.close();
+    f.load();
+    QCOMPARE(f.panel->model().subItem(f.rowOf(with), PassengerRow::Recording), QStringLiteral("无"));
+    QVERIFY(Settings().setValue(RecordingPaths::SharedFolderKey, f.folder.path() + QStringLiteral("office")));
+    f.load();
+    QCOMPARE(f.panel->model().subItem(f.rowOf(with), PassengerRow::Recording), QStringLiteral("有"));
+    QCOMPARE(f.panel->model().subItem(f.rowOf(without), PassengerRow::Recording), QStringLiteral("无"));
 }
 
 void TestPassengerList::recordingFlagUnsafeOrderNumber() {

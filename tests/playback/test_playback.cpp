@@ -2,6 +2,8 @@
 #include "ScriptedPlayer.h"
 
 #include "common/Prompt.h"
+#include "common/RecordingPaths.h"
+#include "common/Settings.h"
 
 #include <QtTest>
 
@@ -164,6 +166,29 @@ private slots:
         QCOMPARE(ticked(), QList<int>{1});
         QVERIFY(device->log.isEmpty());
         QCOMPARE(caption(), QStringLiteral("播放录音"));
+    }
+
+    // A recording another seat filed into the office share plays here; one kept locally (the share was out of
+    // reach when it was confirmed) plays from here.
+    void recordingsInTheSharePlay() {
+        const QString base = f->folder.path() + QStringLiteral("office/");
+        QVERIFY(Settings().setValue(RecordingPaths::SharedFolderKey, base));
+        const QString shared = RecordingPaths::sharedGroupFolder(f->group.name());
+        QCOMPARE(shared, base + QStringLiteral("测试团/"));
+        QVERIFY(QDir().mkpath(shared));
+        QFile other(shared + QStringLiteral("S1.wav"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+        f->addRecording(QStringLiteral("L2"));
+        model().setRows({PlaybackFixture::row(1, QStringLiteral("S1")), PlaybackFixture::row(2, QStringLiteral("L2")),
+                         PlaybackFixture::row(3, QStringLiteral("N3"))});
+        pb().PlaySoundClick();
+        endOfFile();
+        QCOMPARE(device->log, QStringList({QStringLiteral("open ") + shared + QStringLiteral("S1.wav"), "play",
+                                           openOf(QStringLiteral("L2")), "play"}));
+        // In neither folder: said as before.
+        endOfFile();
+        QCOMPARE(Prompt::Test::texts(), QStringList{PlaybackController::notFoundText()});
     }
 
     void operatorStopsPlayback() {

@@ -1,6 +1,7 @@
 // Order confirmation and the record button.
 #include "TelephonyRig.h"
 #include "common/RecordingPaths.h"
+#include "common/Settings.h"
 #include "support/TinyDisk.h"
 
 #include <QDir>
@@ -337,6 +338,69 @@ private slots:
         QCOMPARE(Prompt::Test::shown()[0].icon, Prompt::Icon::Critical);
         QVERIFY(QFile::exists(temp()));
         QCOMPARE(stored(7), QStringLiteral("2|E2"));
+    }
+
+    // With an office share set, the confirmation files the recording there (another file system: a copy, whole);
+    // a share that is missing, read-only or full keeps it in the group's local folder, and the operator is told
+    // which folder failed and why. Nothing is half-written in the share and the booking stands either way.
+    void sharedFolder_data() {
+        QTest::addColumn<QString>("share");  // "tmpfs", "missing", "read-only", "full"
+        QTest::addColumn<QString>("reason"); // empty: filed in the share
+        QTest::newRow("filed") << "tmpfs"
+                               << "";
+        QTest::newRow("missing") << "missing"
+                                 << "文件夹不存在或共享没有连接";
+        QTest::newRow("read-only") << "read-only"
+                                   << "磁盘是只读的";
+        QTest::newRow("full") << "full"
+                              << "磁盘空间不足";
+    }
+    void sharedFolder() {
+        QFETCH(QString, share);
+        QFETCH(QString, reason);
+        const QString base = rig->folder.path() + "office";
+        QVERIFY(Settings().setValue(RecordingPaths::SharedFolderKey, base));
+        std::unique_ptr<TinyDisk> disk;
+        if (share == "tmpfs" || share == "full") {
+            disk = std::make_unique<TinyDisk>(base, share == "full" ? 256 : 1024, share == "full" ? 8 : 800);
+            QVERIFY2(disk->ok(), qPrintable(disk->error()));
+        }
+        const QByteArray dir = QFile::encodeName(base);
+        if (share == "read-only") {
+            QVERIFY(QDir().mkpath(base));
+            QVERIFY2(::mount(dir.constData(), dir.constData(), nullptr, MS_BIND, nullptr) == 0,
+                     "bind mount (needs root)");
+            QVERIFY(::mount(nullptr, dir.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0);
+        }
+        const QString shared = RecordingPaths::sharedGroupFolder(rig->group.groupName);
+        QCOMPARE(shared, base + "/春运一组/");
+        rig->storePassengers({{7, 0, "甲", "1", {}, true}, {8, 0, "乙", "2", {}, false}});
+        const QByteArray call = QByteArray(64 * 1024, 'r'); // bigger than what the full share has left
+        makeTemp(call);
+        fillInputs("E7");
+        rig->panel->ComfirmOrderID->click();
+        if (share == "read-only") ::umount2(dir.constData(), MNT_DETACH);
+        QCOMPARE(stored(7), QStringLiteral("2|E7"));
+        QVERIFY(!QFile::exists(temp()));
+        const QString filed = (reason.isEmpty() ? shared : folder()) + "E7.wav";
+        QCOMPARE(contentOf(filed), call);
+        QCOMPARE(rig->model().subItem(0, PassengerRow::Recording), QStringLiteral("有"));
+        if (reason.isEmpty()) {
+            QCOMPARE(rig->shown(), QStringList{});
+            QVERIFY(!QFile::exists(folder() + "E7.wav"));
+            // The other seats' accounts read it, and file theirs beside it, through the share's group.
+            QVERIFY(QFileInfo(filed).permissions().testFlag(QFileDevice::ReadGroup));
+            QVERIFY(QFileInfo(shared).permissions().testFlag(QFileDevice::WriteGroup));
+            return;
+        }
+        QCOMPARE(rig->shown(), QStringList{"共享录音文件夹\"" + base + "/春运一组\"无法使用(" + reason +
+                                           "),录音已保存在本机\"" + filed + "\"."});
+        QCOMPARE(Prompt::Test::shown()[0].icon, Prompt::Icon::Warning);
+        // A share that is not there is never made here: it would be a local folder no other seat sees.
+        if (share == "missing") QVERIFY(!QFileInfo::exists(base));
+        // Nothing half-copied is left in the share, not even a temporary file.
+        if (share == "full")
+            QCOMPARE(QDir(shared).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
     }
 
     void databaseErrorRestoresRows() {
