@@ -4,6 +4,7 @@
 #include "common/CutOffTips.h"
 #include "common/Guard.h"
 #include "common/ReportList.h"
+#include "datastore/SeatClaims.h"
 #include "groups/SelectedGroup.h"
 #include "passengers/PassengerCommands.h"
 #include "passengers/PassengerEdits.h"
@@ -163,6 +164,7 @@ void PassengerPanel::RefreshData(const QString& keyword) {
     const auto id = PassengerQuery::groupId(m_group.value());
     if (!id) {
         m_model.clear();
+        m_model.setHeldElsewhere({});
         m_group.blankTripFields();
         setCount(0);
         return;
@@ -174,6 +176,9 @@ void PassengerPanel::RefreshData(const QString& keyword) {
     // The rows are gathered first and handed to the list at once: the view repaints once, at the end.
     m_model.setRows(PassengerLoad::rows(PassengerQuery::lines(*id, Status->currentData().toString(), keyword),
                                         m_group.recordFolder(), m_progress));
+    // Whatever reads the list (a group picked, a search, the start) marks the passengers other seats dial: a list
+    // read before any other seat announced a change would let them be ticked here.
+    m_model.setHeldElsewhere(SeatClaims::program().heldElsewhere(*id));
     setCount(m_model.count());
 }
 
