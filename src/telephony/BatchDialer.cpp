@@ -128,7 +128,8 @@ void BatchDialer::DatabaseLost() {
     m_broken = QStringLiteral("与办公室数据库的连接已断开");
     m_hasRow = false;
     BatchClaims::releaseUnkeyed(m_list.model(), m_keyed);
-    Prompt::warning(m_panel.window(), QStringLiteral("与办公室数据库的连接已断开,批量拨号已停止.\n连接恢复后,请重新拨打订票电话并重新批量拨号."));
+    Prompt::warning(m_panel.window(), QStringLiteral("与办公室数据库的连接已断开,批量拨号已停止.\n"
+                                                     "连接恢复后,请重新拨打订票电话并重新批量拨号."));
 }
 
 void BatchDialer::DialStepFailed(const QString& message) {
