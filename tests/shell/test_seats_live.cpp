@@ -161,6 +161,37 @@ private slots:
                                   PassengerModel::heldText(OtherSeat), FollowMs);
     }
 
+    // Another seat claims a ticked passenger before this list has followed: the batch starts without it, its row is
+    // unticked with a note, and the operator is told who was left out.
+    void tickedPassengerTakenAtTheStart() {
+        Office office(3);
+        TfrmMain w;
+        w.show();
+        auto* calls = w.findChild<TelephonyController*>();
+        PassengerModel& model = w.passengers->model();
+        model.setTicked(0, true);
+        model.setTicked(1, true);
+        w.telephony->chkRecord->setChecked(false);
+        calls->connection.UboxOpened = true;
+        calls->connection.CallState = UboxConnection::Call::Running;
+        calls->batch.Timer.setInterval(60000);
+        office.otherSeat->claim({2});
+        w.telephony->RzToolButton4->click(); // before any announcement is read
+        QVERIFY(calls->batch.Timer.isActive());
+        QCOMPARE(Prompt::Test::texts().size(), 1);
+        QVERIFY(Prompt::Test::texts().first().contains(QStringLiteral("有 1 位勾选的乘客已由其他座席在拨或已订票")));
+        QVERIFY(Prompt::Test::texts().first().endsWith(QStringLiteral("乘客2")));
+        QVERIFY(model.isTicked(0));
+        QVERIFY(!model.isTicked(1));
+        QCOMPARE(scalar(office, "select count(*) from _Claim where uCustomer=1 and Seat<>'seat_b@desk2'"), 1);
+        QCOMPARE(scalar(office, "select count(*) from _Claim where uCustomer=2 and Seat='seat_b@desk2'"), 1);
+        // The list then follows: the row names the seat that holds it.
+        QTRY_COMPARE_WITH_TIMEOUT(model.subItem(1, PassengerRow::Monitor), PassengerModel::heldText(OtherSeat),
+                                  FollowMs);
+        QVERIFY(calls->batch.Timer.isActive());
+        QCOMPARE(calls->batch.DialRow(), 0);
+    }
+
     // A group added elsewhere appears in the selector; the group on show stays on show with its list.
     void groupAddedElsewhereAppears() {
         Office office(3);
