@@ -167,14 +167,8 @@ private slots:
         Office office(3);
         TfrmMain w;
         w.show();
-        auto* calls = w.findChild<TelephonyController*>();
+        TelephonyController* calls = readyToBatch(w);
         PassengerModel& model = w.passengers->model();
-        model.setTicked(0, true);
-        model.setTicked(1, true);
-        w.telephony->chkRecord->setChecked(false);
-        calls->connection.UboxOpened = true;
-        calls->connection.CallState = UboxConnection::Call::Running;
-        calls->batch.Timer.setInterval(60000);
         office.otherSeat->claim({2});
         w.telephony->RzToolButton4->click(); // before any announcement is read
         QVERIFY(calls->batch.Timer.isActive());
@@ -224,17 +218,11 @@ private slots:
         TfrmMain w;
         w.show();
         auto* watch = w.findChild<ServerWatch*>();
-        auto* calls = w.findChild<TelephonyController*>();
-        QVERIFY(watch && calls);
+        QVERIFY(watch);
         QSignalSpy lost(watch, &ServerWatch::connectionLost);
         QSignalSpy back(watch, &ServerWatch::connectionBack);
         PassengerModel& model = w.passengers->model();
-        model.setTicked(0, true);
-        model.setTicked(1, true);
-        w.telephony->chkRecord->setChecked(false);
-        calls->connection.UboxOpened = true;
-        calls->connection.CallState = UboxConnection::Call::Running;
-        calls->batch.Timer.setInterval(60000); // no key goes out while the test breaks the connection
+        TelephonyController* calls = readyToBatch(w);
         w.telephony->RzToolButton4->click();
         QVERIFY(calls->batch.Timer.isActive());
         QCOMPARE(claims(office), 2);
@@ -271,6 +259,18 @@ private slots:
     }
 
 private:
+    // The first two passengers ticked, the box open on a call, no recording: the batch button starts a run, and no
+    // key goes out while the test works (the run's timer is slowed down).
+    static TelephonyController* readyToBatch(TfrmMain& w) {
+        auto* calls = w.findChild<TelephonyController*>();
+        w.passengers->model().setTicked(0, true);
+        w.passengers->model().setTicked(1, true);
+        w.telephony->chkRecord->setChecked(false);
+        calls->connection.UboxOpened = true;
+        calls->connection.CallState = UboxConnection::Call::Running;
+        calls->batch.Timer.setInterval(60000);
+        return calls;
+    }
     static qint64 scalar(Office& office, const char* sql) {
         Query q(*office.other);
         q.add(QString::fromUtf8(sql));
