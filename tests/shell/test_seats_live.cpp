@@ -72,14 +72,16 @@ private slots:
     // operator's ticks, highlighted rows, current row, top row and this seat's own monitor texts (a batch dials the
     // ticked rows whose cell is empty). The rows the other seat holds name it and cannot be ticked here.
     void listFollowsAnotherSeat() {
-        Office office(80);
+        // A group that is most of the table, as on the day a large group is booked: the server reads it whole, and
+        // an updated row would come back where its new version lies.
+        Office office(2000);
         TfrmMain w;
         w.resize(1100, 700);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         PassengerModel& model = w.passengers->model();
         QTreeView* view = w.passengers->RzListView;
-        QCOMPARE(model.count(), 80);
+        QCOMPARE(model.count(), 2000);
         model.setTicked(rowOf(model, 3), true);
         model.setTicked(rowOf(model, 50), true);
         model.setTicked(rowOf(model, 60), true);
@@ -96,10 +98,10 @@ private slots:
         QCOMPARE(office.otherSeat->confirm(QStringLiteral("E100"), {70}).booked, QList<qint64>{70});
         office.otherRuns(QStringLiteral("delete from _Customer where Uniqid=2"));
         office.otherRuns(QStringLiteral("insert into _Customer(Seq,CustomerName,CardID,uGroup) "
-                                        "values('81','新乘客','110101199003071233',1)"));
+                                        "values('2001','新乘客','110101199003071233',1)"));
 
-        QTRY_COMPARE_WITH_TIMEOUT(model.count(), 80, FollowMs);
-        QTRY_VERIFY_WITH_TIMEOUT(rowOf(model, 2) < 0 && rowOf(model, 81) >= 0 &&
+        QTRY_COMPARE_WITH_TIMEOUT(model.count(), 2000, FollowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(model, 2) < 0 && rowOf(model, 2001) >= 0 &&
                                      model.subItem(rowOf(model, 70), PassengerRow::OrderID) == QStringLiteral("E100"),
                                  FollowMs);
         // The order is the stored one: the booked row has not moved to the end.
