@@ -11,6 +11,7 @@
 namespace {
 constexpr int GatherMs = 150;  // a list follows another seat well within a second
 constexpr int CheckMs = 2000; // how often a lost connection is tried again
+constexpr int QueuedMs = 250;  // how often announcements the program's own statements read off the socket are taken
 } // namespace
 
 ServerWatch::ServerWatch(QObject* parent)
@@ -27,6 +28,15 @@ ServerWatch::ServerWatch(Connection* connection, QObject* parent) : QObject(pare
     if (!m_connection || !m_connection->server())
         return;
     m_check.start();
+    // An announcement that arrives while the program runs a statement of its own is read off the socket with the
+    // statement's answer and waits in the client library's queue: the socket never signals it, so it would wait
+    // until some later announcement. Taking the queue now and then costs no round trip.
+    m_queued.setInterval(QueuedMs);
+    connect(&m_queued, &QTimer::timeout, this, [this] {
+        if (m_notifier)
+            readAnnouncements();
+    });
+    m_queued.start();
     // This seat's claims live as long as it renews them: well within the lease.
     m_renew.setInterval(qMax(1000, SeatClaims::program().leaseSeconds() * 1000 / 3));
     connect(&m_renew, &QTimer::timeout, this, [] {
@@ -101,6 +111,11 @@ void ServerWatch::checkConnection() {
             emit connectionLost(e.text());
         }
         return;
+    }
+    if (!m_lost) {
+        // Broken and reopened at once (the server ended this seat's session): still a loss to whoever was at work,
+        // since what the old connection was doing was undone with it.
+        emit connectionLost(ServerLink::explain(QStringLiteral("server closed the connection"), link->address()));
     }
     // The announcements missed meanwhile are lost with the old connection: whoever follows reads everything again.
     listen();

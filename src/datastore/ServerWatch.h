@@ -38,6 +38,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     QTimer m_gather;
     QTimer m_check;
+    QTimer m_queued;
     QTimer m_renew;
     QSet<qint64> m_groups;
     bool m_groupsChanged = false;

@@ -1,9 +1,6 @@
 #include "passengers/ListFollow.h"
 
-#include "datastore/SeatClaims.h"
-#include "groups/SelectedGroup.h"
 #include "passengers/PassengerPanel.h"
-#include "passengers/PassengerQuery.h"
 
 #include <QScrollBar>
 #include <QSet>
@@ -16,6 +13,12 @@ void reload(PassengerPanel& panel) {
     QSet<qint64> ticked, selected;
     for (int r : model.tickedRows())
         ticked.insert(model.uniqid(r));
+    // This seat's own progress (a batch's 完成拨号, a number left out) lives only in the monitor cells: a batch dials
+    // the ticked rows whose cell is empty, so a reload that blanked them would dial those passengers again.
+    QHash<qint64, QString> monitors;
+    for (int r = 0; r < model.count(); ++r)
+        if (!model.isHeldElsewhere(r) && !model.subItem(r, PassengerRow::Monitor).isEmpty())
+            monitors.insert(model.uniqid(r), model.subItem(r, PassengerRow::Monitor));
     for (int r : panel.selectedRows())
         selected.insert(model.uniqid(r));
     const QModelIndex current = view->currentIndex();
@@ -27,8 +30,6 @@ void reload(PassengerPanel& panel) {
 
     panel.RefreshData(panel.keyword());
 
-    const auto group = PassengerQuery::groupId(panel.group().value());
-    model.setHeldElsewhere(group ? SeatClaims::program().heldElsewhere(*group) : QHash<qint64, QString>{});
     std::vector<int> tick;
     QItemSelection selection;
     for (int r = 0; r < model.count(); ++r) {
@@ -37,6 +38,8 @@ void reload(PassengerPanel& panel) {
             tick.push_back(r);
         if (selected.contains(id))
             selection.select(model.index(r, 0), model.index(r, model.columnCount() - 1));
+        if (const auto own = monitors.constFind(id); own != monitors.cend() && !model.isHeldElsewhere(r))
+            model.setSubItem(r, PassengerRow::Monitor, *own);
     }
     model.setTickedRows(tick, true);
     QItemSelectionModel* selecting = view->selectionModel();

@@ -5,6 +5,7 @@
 #include "common/Guard.h"
 #include "common/RecordingPaths.h"
 #include "common/ReportList.h"
+#include "datastore/SeatClaims.h"
 #include "groups/SelectedGroup.h"
 #include "passengers/PassengerCommands.h"
 #include "passengers/PassengerEdits.h"
@@ -164,6 +165,7 @@ void PassengerPanel::RefreshData(const QString& keyword) {
     const auto id = PassengerQuery::groupId(m_group.value());
     if (!id) {
         m_model.clear();
+        m_model.setHeldElsewhere({});
         m_group.blankTripFields();
         setCount(0);
         return;
@@ -176,6 +178,9 @@ void PassengerPanel::RefreshData(const QString& keyword) {
     m_model.setRows(PassengerLoad::rows(PassengerQuery::lines(*id, Status->currentData().toString(), keyword),
                                         m_group.recordFolder(), RecordingPaths::sharedGroupFolder(m_group.name()),
                                         m_progress));
+    // Whatever reads the list (a group picked, a search, the start) marks the passengers other seats dial: a list
+    // read before any other seat announced a change would let them be ticked here.
+    m_model.setHeldElsewhere(SeatClaims::program().heldElsewhere(*id));
     setCount(m_model.count());
 }
 

@@ -23,6 +23,9 @@ QStringList lines(qint64 groupId, const QString& statusValue, const QString& key
         out.append(QStringLiteral("and (Seq like %1 or CustomerName like %1 or CardID like %1 or OrderID like %1)")
                        .arg(pattern));
     }
+    // Stated, not left to the engine: the office server returns changed rows in another order, and a list that
+    // reshuffles whenever another seat books would move rows under the operator's hand.
+    out.append(QStringLiteral("order by Uniqid"));
     return out;
 }
 

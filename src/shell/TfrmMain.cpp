@@ -217,9 +217,10 @@ void TfrmMain::wireRooms() {
     connect(watch, &ServerWatch::groupsChanged, groupBar, [this] {
         guarded(this, [this] { GroupFollow::reload(*groupBar); });
     });
-    connect(watch, &ServerWatch::connectionLost, this, [this](const QString& text) {
+    connect(watch, &ServerWatch::connectionLost, this, [this, calls](const QString& text) {
         StatusTips->setText(QStringLiteral("与办公室数据库的连接已断开,正在重新连接..."));
         Debug->addLine(text);
+        calls->batch.DatabaseLost();
     });
     connect(watch, &ServerWatch::connectionBack, this, [this] {
         StatusTips->setText(QStringLiteral("已重新连接办公室数据库."));

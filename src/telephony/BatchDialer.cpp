@@ -120,6 +120,18 @@ void BatchDialer::CallEnded(const QString& reason) {
     Prompt::warning(m_panel.window(), LineTexts::callEndedMessage(reason));
 }
 
+void BatchDialer::DatabaseLost() {
+    // Between two keys the timer runs; while keys go out it rests and the passenger being keyed is still held.
+    if (!Timer.isActive() && !m_hasRow) return;
+    stopRun();
+    setMonitor(DialRow(), QStringLiteral("数据库连接已断开,停止拨号"));
+    m_broken = QStringLiteral("与办公室数据库的连接已断开");
+    m_hasRow = false;
+    BatchClaims::releaseUnkeyed(m_list.model(), m_keyed);
+    Prompt::warning(m_panel.window(), QStringLiteral("与办公室数据库的连接已断开,批量拨号已停止.\n"
+                                                     "连接恢复后,请重新拨打订票电话并重新批量拨号."));
+}
+
 void BatchDialer::DialStepFailed(const QString& message) {
     m_broken = message;
     m_hasRow = false;
@@ -169,6 +181,8 @@ void BatchDialer::TimerTimer() {
 }
 
 void BatchDialer::DialStepDone(int mode) {
+    // Keys that finished going out after the sequence was stopped start nothing more.
+    if (!m_broken.isEmpty()) return;
     switch (mode) {
     case Dialer::FirstOne:
         DialStep = 1;

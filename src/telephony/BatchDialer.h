@@ -28,6 +28,9 @@ public:
     void Stop();
     // The line ended the call (event 27, 30 or 13); reason in the operator's words.
     void CallEnded(const QString& reason);
+    // The office database went out of reach: this seat can no longer keep its passengers from other seats, so a
+    // sequence under way stops where it stands, as at a call's end.
+    void DatabaseLost();
     // Why an order number cannot be confirmed for the last sequence; empty when it may.
     QString confirmRefusal() const;
     QString GetCardID();

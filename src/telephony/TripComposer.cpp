@@ -44,7 +44,8 @@ void TripComposer::TB0Click() {
     int count = 0;
     int first = -1;
     for (int i = 0; i < rows.count() && count < limit; ++i) {
-        if (rows.caption(i) != unprocessed) continue;
+        // A passenger another seat dials cannot be ticked here, so it must not be counted in what the line is told.
+        if (rows.caption(i) != unprocessed || rows.isHeldElsewhere(i)) continue;
         rows.setTicked(i, true);
         if (first < 0) first = i;
         ++count;

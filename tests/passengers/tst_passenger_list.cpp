@@ -68,7 +68,7 @@ void TestPassengerList::queryText() {
     QFETCH(QString, status);
     QFETCH(QString, keyword);
     QFETCH(QStringList, lines);
-    QCOMPARE(PassengerQuery::lines(7, status, keyword), lines);
+    QCOMPARE(PassengerQuery::lines(7, status, keyword), lines + QStringList{QStringLiteral("order by Uniqid")});
 }
 
 void TestPassengerList::groupIdOnlyDigits() {

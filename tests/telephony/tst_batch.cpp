@@ -282,6 +282,33 @@ private slots:
         QCOMPARE(rig->folder.scalar("select count(*) from _Customer where Status=2 and OrderID='E1'"), 1);
     }
 
+    // The office database goes out of reach after the first passenger: the run stops where it stands, keys that
+    // finish going out afterwards start nothing, and no order number is taken for the half-keyed call.
+    void databaseLostMidRun() {
+        rig->storePassengers({{7, 0, "甲", "110101199001011237", {}, true}, {9, 0, "乙", "44030419851203001X", {}, true}});
+        rig->ctl->connection.CallState = UboxConnection::Call::Running;
+        rig->panel->RzToolButton4->click();
+        dialOnePassenger(0, "完成拨号");
+        ticks(2, 1);
+        const int sends = int(rig->ubox->callsOf("send").size());
+        batch().DatabaseLost();
+        QVERIFY(!batch().Timer.isActive());
+        QCOMPARE(rig->monitor(1), QStringLiteral("数据库连接已断开,停止拨号"));
+        QCOMPARE(rig->shown().size(), 1);
+        QVERIFY(rig->shown().first().startsWith(QStringLiteral("与办公室数据库的连接已断开,批量拨号已停止")));
+        batch().DialStepDone(Dialer::SecondOne);
+        batch().TimerTimer();
+        QVERIFY(!batch().Timer.isActive());
+        QCOMPARE(rig->ubox->callsOf("send").size(), sends);
+        // Lost again with nothing under way: nothing more is said.
+        batch().DatabaseLost();
+        QCOMPARE(rig->shown().size(), 1);
+        rig->panel->InputOrderID->setText("E1");
+        rig->panel->ComfirmOrderID->click();
+        QCOMPARE(rig->shown().last(), batch().confirmRefusal());
+        QCOMPARE(rig->folder.scalar("select count(*) from _Customer where Status=2"), 0);
+    }
+
     void idNumberEndsInLowerX() {
         rig->model().setTicked(0, false);
         rig->panel->RzToolButton4->click();

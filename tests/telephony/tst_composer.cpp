@@ -111,6 +111,16 @@ private slots:
         QCOMPARE(rig->selected(), std::vector<int>{1});
     }
 
+    // Passengers another seat dials are passed over: the count said to the line is the rows this seat ticked.
+    void passengerCountPassesOverOtherSeats() {
+        rig->setPassengers({{1, 0, "甲", "1"}, {2, 0, "乙", "2"}, {3, 0, "丙", "3"}, {4, 0, "丁", "4"}});
+        rig->model().setHeldElsewhere({{1, QStringLiteral("li@desk2")}, {3, QStringLiteral("li@desk2")}});
+        rig->panel->CustomerCountTxt->setValue(3);
+        rig->panel->TB0->click();
+        QCOMPARE(tickedRows(), (std::vector<int>{1, 3}));
+        QCOMPARE(rig->panel->ShowDigit->text(), QStringLiteral("2"));
+    }
+
     // The number is shown as it is keyed: without the blanks an import left around it, so "拨出" sends only keys.
     void doubleClickShowsIdNumber() {
         rig->setPassengers({{1, 0, "张三", " 11010119900101123x  "}, {2, 0, "李四", "110101199001015678"}});
