@@ -22,6 +22,12 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return m_fd; }
+    // close() reports the last write errors of some file systems (NFS, full quota): it is checked like a write.
+    int close() {
+        const int r = ::close(m_fd);
+        m_fd = -1;
+        return r;
+    }
 
 private:
     int m_fd;
