@@ -5,6 +5,7 @@
 // Prints "BENCH <name> ours=<x> floor=<x> ratio=<r>" per figure (at the tenth as "<name>@<count>") and a
 // "GROWTH" line per figure; exits 1 when a ratio at the full number misses its goal.
 #include "BenchData.h"
+#include "BenchParts.h"
 #include "Floors.h"
 
 #include "common/AppInfo.h"
@@ -44,56 +45,17 @@
 
 namespace {
 
-class BenchGroup : public SelectedGroup {
-public:
-    QString id, groupName, folder;
-    QString value() const override { return id; }
-    QString name() const override { return groupName; }
-    int index() const override { return id.isEmpty() ? -1 : 0; }
-    QString trainNumber() const override { return QStringLiteral("K1"); }
-    QString date() const override { return QStringLiteral("0305"); }
-    QString fromStation() const override { return QStringLiteral("1"); }
-    QString toStation() const override { return QStringLiteral("2"); }
-    QString recordFolder() const override { return folder; }
-    QString tempRecordFile() const override { return RecordingPaths::tempFile(folder); }
-    void blankTripFields() override {}
-};
-
-// No box is connected: the confirmation's stop of the recording is all it asks of the library.
-class NoBox : public UboxApi {
-public:
-    int32_t open() override { return -1; }
-    int32_t close() override { return 0; }
-    int32_t softHookOff(int32_t) override { return -1; }
-    int32_t productId(int32_t) override { return -1; }
-    int32_t sendDtmf(int32_t, const QString&) override { return -1; }
-    int32_t recordFile(int32_t, const QString&) override { return -1; }
-    int32_t stopRecord(int32_t) override { return 0; }
-    int32_t lineState(int32_t) override { return -1; }
-    int32_t workMode() override { return -1; }
-};
+using BenchParts::Best;
+using BenchParts::newGroup;
+using BenchParts::print;
+using BenchParts::want;
+using BenchGroup = BenchParts::Group;
+using NoBox = BenchParts::NoBox;
 
 [[noreturn]] void fail(const QString& what) {
     std::fprintf(stderr, "bench-passengers: %s\n", qPrintable(what));
     std::exit(2);
 }
-
-qint64 newGroup(TestFolder& folder, const QString& name) {
-    folder.exec(QStringLiteral("insert into _Group(GroupName,TrainNumber,nDate,nFromStation,nToStation) "
-                               "values('%1','K1',305,1,2)")
-                    .arg(name));
-    return folder.scalar(QStringLiteral("select max(Uniqid) from _Group"));
-}
-
-// Best (lowest) of several runs, on both sides: the machine may be busy with other work, and the best run is the
-// one least disturbed by it.
-struct Best {
-    double ours = 1e300, floor = 1e300;
-    void take(double o, double f) {
-        ours = std::min(ours, o);
-        floor = std::min(floor, f);
-    }
-};
 
 struct Goal {
     const char* name;
@@ -109,12 +71,6 @@ const Goal goals[] = {
 };
 
 using Figures = std::map<std::string, Best>;
-
-// BENCH_ONLY=<name>,<name>… limits a run to those figures while a change is being tried; tools/bench runs them all.
-bool want(const char* name) {
-    const QString only = qEnvironmentVariable("BENCH_ONLY");
-    return only.isEmpty() || only.split(QLatin1Char(',')).contains(QLatin1String(name));
-}
 
 // The program folder beside which the start-up runs copy the program: its database is the folder's own.
 void placeProgram(const QString& folder) {
@@ -376,11 +332,6 @@ Figures measure(int count, int repeats, double demoPeak) {
     }
     group.id = QString::number(listGroup);
     return f;
-}
-
-void print(const std::string& name, const Best& b) {
-    std::printf("BENCH %s ours=%.4g floor=%.4g ratio=%.2f\n", name.c_str(), b.ours, b.floor, b.ours / b.floor);
-    std::fflush(stdout);
 }
 
 } // namespace

@@ -76,7 +76,8 @@ void BoundStatement::bindOnServer(int parameter, const QByteArray& value, unsign
 }
 
 void BoundStatement::execOnServer() {
-    m_server->runPrepared(m_name, m_serverStatement);
+    if (!m_server->queueRow(m_serverStatement))
+        m_server->runPrepared(m_name, m_serverStatement);
     for (auto& p : m_serverStatement.parameters) {
         p.value.clear();
         p.null = false;
