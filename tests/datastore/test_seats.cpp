@@ -15,6 +15,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -193,6 +194,24 @@ private slots:
         QCOMPARE(second.confirm(QStringLiteral("E2"), {2}).booked, QList<qint64>{2});
         // Booked rows cannot be claimed again.
         QCOMPARE(second.claim({1, 2, 3}).claimed, QList<qint64>{3});
+    }
+
+    // Passengers keyed by hand at the confirmation are claimed where nobody holds them; a row another seat holds
+    // stays that seat's and is not booked here.
+    void handKeyedRowsAreClaimedUnlessHeldElsewhere() {
+        const ServerAddress address = groupOf(4);
+        auto a = Connection::openServer(address);
+        auto b = Connection::openServer(address);
+        SeatClaims first(*a, QStringLiteral("a@test"), 60), second(*b, QStringLiteral("b@test"), 60);
+        first.claim({1});
+        second.claim({2});
+        first.claimUnheld({1, 2, 3});
+        QCOMPARE(scalar(*a, QStringLiteral("select count(*) from _Claim where Seat='a@test' and uCustomer in (1,3)")), 2);
+        QCOMPARE(scalar(*a, QStringLiteral("select count(*) from _Claim where Seat='b@test' and uCustomer=2")), 1);
+        auto booking = first.confirm(QStringLiteral("E1"), {1, 2, 3});
+        std::sort(booking.booked.begin(), booking.booked.end());
+        QCOMPARE(booking.booked, (QList<qint64>{1, 3}));
+        QCOMPARE(booking.lost, QList<qint64>{2});
     }
 
     void serverRestartMidBatchLosesAndDoublesNothing() {
