@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <libpq-fe.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -212,6 +213,43 @@ private slots:
         std::sort(booking.booked.begin(), booking.booked.end());
         QCOMPARE(booking.booked, (QList<qint64>{1, 3}));
         QCOMPARE(booking.lost, QList<qint64>{2});
+    }
+
+    // Other seats' lists follow claims: a claim, a release and a confirmation are each announced for the group; a
+    // lease moving on is not.
+    void claimsAreAnnouncedForTheirGroup() {
+        const ServerAddress address = groupOf(6);
+        auto seat = Connection::openServer(address);
+        auto watcher = Connection::openServer(address);
+        watcher->server()->runScript(QStringLiteral("listen trelwick_group"));
+        SeatClaims claims(*seat, QStringLiteral("a@test"), 60);
+        const auto announced = [&] {
+            QStringList payloads;
+            QElapsedTimer waited;
+            waited.start();
+            // Bounded: half a second for the first, then whatever else has come.
+            while (waited.elapsed() < 500) {
+                PQconsumeInput(watcher->server()->handle());
+                while (PGnotify* n = PQnotifies(watcher->server()->handle())) {
+                    payloads.append(QString::fromUtf8(n->extra));
+                    PQfreemem(n);
+                }
+                if (!payloads.isEmpty())
+                    break;
+                QThread::msleep(10);
+            }
+            payloads.removeDuplicates();
+            return payloads;
+        };
+        claims.claim({1, 2, 3, 4});
+        QCOMPARE(announced(), QStringList{QStringLiteral("1")});
+        claims.renew();
+        QCOMPARE(announced(), QStringList{});
+        claims.release({4});
+        QCOMPARE(announced(), QStringList{QStringLiteral("1")});
+        claims.confirm(QStringLiteral("E1"), {1, 2, 3});
+        QCOMPARE(announced(), QStringList{QStringLiteral("1")});
+        QCOMPARE(scalar(*seat, QStringLiteral("select count(*) from _Claim")), 0);
     }
 
     void serverRestartMidBatchLosesAndDoublesNothing() {
