@@ -50,7 +50,6 @@ using BenchParts::newGroup;
 using BenchParts::print;
 using BenchParts::want;
 using BenchGroup = BenchParts::Group;
-using NoBox = BenchParts::NoBox;
 
 [[noreturn]] void fail(const QString& what) {
     std::fprintf(stderr, "bench-passengers: %s\n", qPrintable(what));
@@ -159,26 +158,15 @@ Figures measure(int count, int repeats, double demoPeak) {
     if (peak < 1e300)
         f["memory-per-passenger"].take((peak - demoPeak) / count, storedUtf16);
 
-    QWidget window;
-    window.resize(1400, 640);
-    auto* layout = new QHBoxLayout(&window);
-    auto* progress = new ProcessPanel(&window);
-    auto* panel = new PassengerPanel(group, *progress, &window);
-    layout->addWidget(panel, 1);
-    auto* floorView = new QTreeView(&window);
+    BenchParts::Screen screen(group);
+    auto* floorView = new QTreeView(&screen.window);
     makeReportList(floorView);
-    layout->addWidget(floorView, 1);
-    auto* telephony = new TelephonyPanel(&window);
-    layout->addWidget(telephony);
-    auto* memo = new DebugMemo(&window);
-    memo->hide();
-    NoBox box;
-    UboxConnection connection(box, *telephony, *memo);
-    PassengerList list(*panel);
-    CallRecording recording(group);
-    OrderConfirmation confirmation(box, connection, *telephony, group, recording, list);
-    window.show();
-    QApplication::processEvents();
+    screen.layout->insertWidget(1, floorView, 1);
+    PassengerPanel* panel = screen.panel;
+    TelephonyPanel* telephony = screen.telephony;
+    PassengerList& list = screen.list;
+    OrderConfirmation& confirmation = screen.confirmation;
+    screen.show();
     PassengerModel& model = panel->model();
 
     // list-load: the whole reload of the list against stepping the same query and testing for the recordings.
@@ -318,16 +306,10 @@ Figures measure(int count, int repeats, double demoPeak) {
 
         const qint64 oursGroup = newGroup(folder, QStringLiteral("导入%1").arg(r));
         group.id = QString::number(oursGroup);
-        Prompt::Test::answerText(importPath);
-        Prompt::Test::answer(Prompt::Yes);
-        QElapsedTimer t;
-        t.start();
-        panel->importer().ImportDetailClick();
-        f["import"].take(Floors::seconds(t), floor);
-        const QString said = Prompt::Test::shown().last().text;
-        Prompt::Test::clearShown();
-        if (said != QStringLiteral("导入成功,请确认. 共 %1 项").arg(count) || model.count() != count)
-            fail(QStringLiteral("import said \"%1\" and shows %2 rows").arg(said).arg(model.count()));
+        QString wrong;
+        f["import"].take(BenchParts::importCommand(*panel, importPath, count, &wrong), floor);
+        if (!wrong.isEmpty())
+            fail(wrong);
         folder.exec(QStringLiteral("delete from _Customer where uGroup=%1").arg(oursGroup));
     }
     group.id = QString::number(listGroup);
@@ -340,9 +322,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int count = args.size() > 1 ? args.at(1).toInt() : 100000;
-    const int repeats = args.size() > 2 ? args.at(2).toInt() : 9;
+    const auto [count, repeats] = BenchParts::sizes(app.arguments());
     if (qEnvironmentVariableIsEmpty("BENCH_DISPLAY"))
         fail(QStringLiteral("BENCH_DISPLAY names no X display for the start-up runs (tools/bench starts one)"));
 

@@ -201,23 +201,9 @@ Figures measure(int count, int repeats) {
     BenchData::writeImportFile(importPath, count);
     const std::vector<BenchData::Passenger> importRows = BenchData::importRows(count);
 
-    QWidget window;
-    window.resize(1400, 640);
-    auto* layout = new QHBoxLayout(&window);
-    auto* progress = new ProcessPanel(&window);
-    auto* panel = new PassengerPanel(group, *progress, &window);
-    layout->addWidget(panel, 1);
-    auto* telephony = new TelephonyPanel(&window);
-    layout->addWidget(telephony);
-    auto* memo = new DebugMemo(&window);
-    memo->hide();
-    BenchParts::NoBox box;
-    UboxConnection connection(box, *telephony, *memo);
-    PassengerList list(*panel);
-    CallRecording recording(group);
-    OrderConfirmation confirmation(box, connection, *telephony, group, recording, list);
-    window.show();
-    QApplication::processEvents();
+    BenchParts::Screen screen(group);
+    PassengerPanel* panel = screen.panel;
+    screen.show();
     PassengerModel& model = panel->model();
 
     // list load and search: the whole reload of the list against the one select it sends, stepped by the client
@@ -256,11 +242,11 @@ Figures measure(int count, int repeats) {
         SeatClaims::program().claim(allIds);
         model.setAllTicked(true);
         panel->RzListView->selectAll();
-        telephony->InputOrderID->setText(QStringLiteral("E77"));
+        screen.telephony->InputOrderID->setText(QStringLiteral("E77"));
         QApplication::processEvents();
         QElapsedTimer t;
         t.start();
-        confirmation.ComfirmOrderIDClick();
+        screen.confirmation.ComfirmOrderIDClick();
         f["server-confirm"].take(Floors::seconds(t), floor);
         if (!Prompt::Test::shown().isEmpty() || !model.tickedRows().empty() ||
             model.subItem(count - 1, PassengerRow::OrderID) != QStringLiteral("E77") ||
@@ -293,16 +279,10 @@ Figures measure(int count, int repeats) {
 
         const qint64 oursGroup = BenchParts::newGroup(folder, QStringLiteral("导入%1").arg(r));
         group.id = QString::number(oursGroup);
-        Prompt::Test::answerText(importPath);
-        Prompt::Test::answer(Prompt::Yes);
-        QElapsedTimer t;
-        t.start();
-        panel->importer().ImportDetailClick();
-        f["server-import"].take(Floors::seconds(t), floor);
-        const QString said = Prompt::Test::shown().last().text;
-        Prompt::Test::clearShown();
-        if (said != QStringLiteral("导入成功,请确认. 共 %1 项").arg(count) || model.count() != count)
-            fail(QStringLiteral("import said \"%1\" and shows %2 rows").arg(said).arg(model.count()));
+        QString wrong;
+        f["server-import"].take(BenchParts::importCommand(*panel, importPath, count, &wrong), floor);
+        if (!wrong.isEmpty())
+            fail(wrong);
         ServerFloors::run(raw.get(), "delete from _Customer where uGroup=" + QByteArray::number(oursGroup));
         ServerFloors::run(raw.get(), "vacuum analyze _Customer");
     }
@@ -318,9 +298,7 @@ int main(int argc, char** argv) {
     // The data module on a fresh database of a private server, as the tests' server variants have it.
     qputenv("TRELWICK_TEST_SERVER", "1");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int count = args.size() > 1 ? args.at(1).toInt() : 100000;
-    const int repeats = args.size() > 2 ? args.at(2).toInt() : 9;
+    const auto [count, repeats] = BenchParts::sizes(app.arguments());
     try {
         const int small = std::max(1, count / 10);
         const Figures tenth = measure(small, repeats);
