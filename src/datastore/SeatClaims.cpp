@@ -29,13 +29,6 @@ QList<qint64> without(const QList<qint64>& all, const QList<qint64>& some) {
     return out;
 }
 
-// The claims of ids, found through the passengers' own index: a seat's claims tested one by one against a long list
-// would cost the list's length each.
-QString amongCustomers(const QList<qint64>& ids) {
-    return QStringLiteral("uCustomer in (select Uniqid from _Customer where Uniqid in (") + SqlText::idList(ids) +
-           QStringLiteral("))");
-}
-
 } // namespace
 
 SeatClaims& SeatClaims::program() {
@@ -124,7 +117,7 @@ SeatClaims::Booking SeatClaims::confirm(const QString& order, const QList<qint64
     // Ending the claims locks them: a seat taking a lapsed claim waits, then finds the row booked. A row booked by
     // then stays as it is, whoever claims it.
     q.setLines({QStringLiteral("with mine as (delete from _Claim where SeatKey=") + SqlText::literal(m_key) +
-                    QStringLiteral(" and ") + amongCustomers(ids) + QStringLiteral(" returning uCustomer)"),
+                    QStringLiteral(" and uCustomer in (") + SqlText::idList(ids) + QStringLiteral(") returning uCustomer)"),
                 QStringLiteral("update _Customer set Status=2,OrderID=") + SqlText::literal(order),
                 QStringLiteral("where Uniqid in (select uCustomer from mine) and Status<>2"),
                 QStringLiteral("returning Uniqid")});
@@ -141,7 +134,7 @@ void SeatClaims::release(const QList<qint64>& ids) {
     Query q(db);
     q.add(QStringLiteral("delete from _Claim where SeatKey=") + SqlText::literal(m_key));
     if (!ids.isEmpty())
-        q.add(QStringLiteral("and ") + amongCustomers(ids));
+        q.add(QStringLiteral("and uCustomer in (") + SqlText::idList(ids) + QLatin1Char(')'));
     q.execSQL();
 }
 
