@@ -5,6 +5,7 @@
 // Prints "BENCH <name> ours=<x> floor=<x> ratio=<r>" per figure (at the tenth as "<name>@<count>") and a
 // "GROWTH" line per figure; exits 1 when a ratio at the full number misses its goal.
 #include "BenchData.h"
+#include "BenchParts.h"
 #include "Floors.h"
 
 #include "common/AppInfo.h"
@@ -44,56 +45,16 @@
 
 namespace {
 
-class BenchGroup : public SelectedGroup {
-public:
-    QString id, groupName, folder;
-    QString value() const override { return id; }
-    QString name() const override { return groupName; }
-    int index() const override { return id.isEmpty() ? -1 : 0; }
-    QString trainNumber() const override { return QStringLiteral("K1"); }
-    QString date() const override { return QStringLiteral("0305"); }
-    QString fromStation() const override { return QStringLiteral("1"); }
-    QString toStation() const override { return QStringLiteral("2"); }
-    QString recordFolder() const override { return folder; }
-    QString tempRecordFile() const override { return RecordingPaths::tempFile(folder); }
-    void blankTripFields() override {}
-};
-
-// No box is connected: the confirmation's stop of the recording is all it asks of the library.
-class NoBox : public UboxApi {
-public:
-    int32_t open() override { return -1; }
-    int32_t close() override { return 0; }
-    int32_t softHookOff(int32_t) override { return -1; }
-    int32_t productId(int32_t) override { return -1; }
-    int32_t sendDtmf(int32_t, const QString&) override { return -1; }
-    int32_t recordFile(int32_t, const QString&) override { return -1; }
-    int32_t stopRecord(int32_t) override { return 0; }
-    int32_t lineState(int32_t) override { return -1; }
-    int32_t workMode() override { return -1; }
-};
+using BenchParts::Best;
+using BenchParts::newGroup;
+using BenchParts::print;
+using BenchParts::want;
+using BenchGroup = BenchParts::Group;
 
 [[noreturn]] void fail(const QString& what) {
     std::fprintf(stderr, "bench-passengers: %s\n", qPrintable(what));
     std::exit(2);
 }
-
-qint64 newGroup(TestFolder& folder, const QString& name) {
-    folder.exec(QStringLiteral("insert into _Group(GroupName,TrainNumber,nDate,nFromStation,nToStation) "
-                               "values('%1','K1',305,1,2)")
-                    .arg(name));
-    return folder.scalar(QStringLiteral("select max(Uniqid) from _Group"));
-}
-
-// Best (lowest) of several runs, on both sides: the machine may be busy with other work, and the best run is the
-// one least disturbed by it.
-struct Best {
-    double ours = 1e300, floor = 1e300;
-    void take(double o, double f) {
-        ours = std::min(ours, o);
-        floor = std::min(floor, f);
-    }
-};
 
 struct Goal {
     const char* name;
@@ -109,12 +70,6 @@ const Goal goals[] = {
 };
 
 using Figures = std::map<std::string, Best>;
-
-// BENCH_ONLY=<name>,<name>… limits a run to those figures while a change is being tried; tools/bench runs them all.
-bool want(const char* name) {
-    const QString only = qEnvironmentVariable("BENCH_ONLY");
-    return only.isEmpty() || only.split(QLatin1Char(',')).contains(QLatin1String(name));
-}
 
 // The program folder beside which the start-up runs copy the program: its database is the folder's own.
 void placeProgram(const QString& folder) {
@@ -203,26 +158,15 @@ Figures measure(int count, int repeats, double demoPeak) {
     if (peak < 1e300)
         f["memory-per-passenger"].take((peak - demoPeak) / count, storedUtf16);
 
-    QWidget window;
-    window.resize(1400, 640);
-    auto* layout = new QHBoxLayout(&window);
-    auto* progress = new ProcessPanel(&window);
-    auto* panel = new PassengerPanel(group, *progress, &window);
-    layout->addWidget(panel, 1);
-    auto* floorView = new QTreeView(&window);
+    BenchParts::Screen screen(group);
+    auto* floorView = new QTreeView(&screen.window);
     makeReportList(floorView);
-    layout->addWidget(floorView, 1);
-    auto* telephony = new TelephonyPanel(&window);
-    layout->addWidget(telephony);
-    auto* memo = new DebugMemo(&window);
-    memo->hide();
-    NoBox box;
-    UboxConnection connection(box, *telephony, *memo);
-    PassengerList list(*panel);
-    CallRecording recording(group);
-    OrderConfirmation confirmation(box, connection, *telephony, group, recording, list);
-    window.show();
-    QApplication::processEvents();
+    screen.layout->insertWidget(1, floorView, 1);
+    PassengerPanel* panel = screen.panel;
+    TelephonyPanel* telephony = screen.telephony;
+    PassengerList& list = screen.list;
+    OrderConfirmation& confirmation = screen.confirmation;
+    screen.show();
     PassengerModel& model = panel->model();
 
     // list-load: the whole reload of the list against stepping the same query and testing for the recordings.
@@ -362,25 +306,14 @@ Figures measure(int count, int repeats, double demoPeak) {
 
         const qint64 oursGroup = newGroup(folder, QStringLiteral("导入%1").arg(r));
         group.id = QString::number(oursGroup);
-        Prompt::Test::answerText(importPath);
-        Prompt::Test::answer(Prompt::Yes);
-        QElapsedTimer t;
-        t.start();
-        panel->importer().ImportDetailClick();
-        f["import"].take(Floors::seconds(t), floor);
-        const QString said = Prompt::Test::shown().last().text;
-        Prompt::Test::clearShown();
-        if (said != QStringLiteral("导入成功,请确认. 共 %1 项").arg(count) || model.count() != count)
-            fail(QStringLiteral("import said \"%1\" and shows %2 rows").arg(said).arg(model.count()));
+        QString wrong;
+        f["import"].take(BenchParts::importCommand(*panel, importPath, count, &wrong), floor);
+        if (!wrong.isEmpty())
+            fail(wrong);
         folder.exec(QStringLiteral("delete from _Customer where uGroup=%1").arg(oursGroup));
     }
     group.id = QString::number(listGroup);
     return f;
-}
-
-void print(const std::string& name, const Best& b) {
-    std::printf("BENCH %s ours=%.4g floor=%.4g ratio=%.2f\n", name.c_str(), b.ours, b.floor, b.ours / b.floor);
-    std::fflush(stdout);
 }
 
 } // namespace
@@ -389,9 +322,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int count = args.size() > 1 ? args.at(1).toInt() : 100000;
-    const int repeats = args.size() > 2 ? args.at(2).toInt() : 9;
+    const auto [count, repeats] = BenchParts::sizes(app.arguments());
     if (qEnvironmentVariableIsEmpty("BENCH_DISPLAY"))
         fail(QStringLiteral("BENCH_DISPLAY names no X display for the start-up runs (tools/bench starts one)"));
 

@@ -20,6 +20,9 @@ public:
     void add(const QString& line);
     void setLines(const QStringList& lines);
     QString text() const { return m_lines.join(QLatin1Char('\n')); }
+    // The statement runs again and again with other values (a seat's claims of a few passengers): the office server
+    // parses and plans it once per connection. The local file parses it each time, as every statement.
+    void setReused(bool reused) { m_reused = reused; }
 
     // Runs the statement; it must return no rows.
     void execSQL();
@@ -49,6 +52,7 @@ private:
     Connection* m_conn;
     QStringList m_lines;
     bool m_active = false;
+    bool m_reused = false;
     int m_columns = 0;
     QHash<QString, int> m_names; // column name, lower-cased and as the engine spells it -> position
     // Rows are kept as one byte arena: for each cell its start offset, and -1 for null; the arena ends each cell.

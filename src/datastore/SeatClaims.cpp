@@ -63,24 +63,42 @@ SeatClaims::Outcome SeatClaims::claim(const QList<qint64>& ids) {
     Connection& db = *connection();
     if (!db.server() || ids.isEmpty())
         return {ids, {}};
-    if (m_seat.isEmpty())
-        m_seat = seatName(db);
     Query q(db);
-    // One statement: a row is taken when nobody holds it, this seat already does, or its holder's lease lapsed.
-    q.setLines({QStringLiteral("insert into _Claim(uCustomer,uGroup,Seat,SeatKey,Until)"),
-                QStringLiteral("select c.Uniqid,c.uGroup,") + SqlText::literal(m_seat) + QLatin1Char(',') +
-                    SqlText::literal(m_key) + QStringLiteral(",now()+make_interval(secs=>") +
-                    QString::number(m_lease) + QLatin1Char(')'),
-                QStringLiteral("from _Customer c where c.Status<>2 and c.Uniqid in (") + SqlText::idList(ids) +
-                    QLatin1Char(')'),
-                QStringLiteral("on conflict (uCustomer) do update set uGroup=excluded.uGroup,Seat=excluded.Seat,"
-                               "SeatKey=excluded.SeatKey,Until=excluded.Until"),
-                QStringLiteral("where _Claim.SeatKey=excluded.SeatKey or _Claim.Until<now()"),
-                QStringLiteral("returning uCustomer")});
+    // A batch claims a few passengers at a time, over and over: the server plans that statement once. A long list
+    // is planned for its own length.
+    q.setReused(ids.size() <= ShortList);
+    q.setLines(claimLines(ids, QString()));
     Outcome out;
     out.claimed = column0(q);
     out.taken = without(ids, out.claimed);
     return out;
+}
+
+void SeatClaims::claimUnheld(const QList<qint64>& ids) {
+    Connection& db = *connection();
+    if (!db.server() || ids.isEmpty())
+        return;
+    Query q(db);
+    q.setLines(claimLines(ids, QStringLiteral("and not exists (select 1 from _Claim h where h.uCustomer=c.Uniqid "
+                                              "and h.SeatKey=") +
+                                   SqlText::literal(m_key) + QLatin1Char(')')));
+    q.execSQL();
+}
+
+QStringList SeatClaims::claimLines(const QList<qint64>& ids, const QString& alsoWhere) {
+    if (m_seat.isEmpty())
+        m_seat = seatName(*connection());
+    // One statement: a row is taken when nobody holds it, this seat already does, or its holder's lease lapsed.
+    return {QStringLiteral("insert into _Claim(uCustomer,uGroup,Seat,SeatKey,Until)"),
+            QStringLiteral("select c.Uniqid,c.uGroup,") + SqlText::literal(m_seat) + QLatin1Char(',') +
+                SqlText::literal(m_key) + QStringLiteral(",now()+make_interval(secs=>") + QString::number(m_lease) +
+                QLatin1Char(')'),
+            QStringLiteral("from _Customer c where c.Status<>2 and c.Uniqid in (") + SqlText::idList(ids) +
+                QLatin1Char(')') + (alsoWhere.isEmpty() ? QString() : QLatin1Char(' ') + alsoWhere),
+            QStringLiteral("on conflict (uCustomer) do update set uGroup=excluded.uGroup,Seat=excluded.Seat,"
+                           "SeatKey=excluded.SeatKey,Until=excluded.Until"),
+            QStringLiteral("where _Claim.SeatKey=excluded.SeatKey or _Claim.Until<now()"),
+            QStringLiteral("returning uCustomer")};
 }
 
 QString SeatClaims::bookingStatement(const QString& order, const QList<qint64>& ids) {
@@ -125,6 +143,7 @@ void SeatClaims::renew() {
     if (!db.server())
         return;
     Query q(db);
+    q.setReused(true);
     q.add(QStringLiteral("update _Claim set Until=now()+make_interval(secs=>") + QString::number(m_lease) +
           QStringLiteral(") where SeatKey=") + SqlText::literal(m_key));
     q.execSQL();
@@ -136,6 +155,7 @@ QHash<qint64, QString> SeatClaims::heldElsewhere(qint64 group) {
     if (!db.server())
         return out;
     Query q(db);
+    q.setReused(true);
     q.add(QStringLiteral("select uCustomer,Seat from _Claim where uGroup=") + QString::number(group) +
           QStringLiteral(" and SeatKey<>") + SqlText::literal(m_key) + QStringLiteral(" and Until>=now()"));
     for (q.open(); !q.eof(); q.next())

@@ -2,6 +2,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class Connection;
 
@@ -28,6 +29,9 @@ public:
 
     // Claims ids in one statement.
     Outcome claim(const QList<qint64>& ids);
+    // Claims, in one statement, the rows of ids this seat does not hold yet (passengers keyed by hand); the rows it
+    // holds keep their claims as they are.
+    void claimUnheld(const QList<qint64>& ids);
     // Books ids under order in one statement, only the rows this seat still holds, and ends their claims.
     Booking confirm(const QString& order, const QList<qint64>& ids);
     // Ends this seat's claims on ids (all of them when ids is empty).
@@ -46,7 +50,12 @@ public:
     static QString seatName(Connection& connection);
 
 private:
+    // Lists up to this long are claimed by a statement the server keeps planned.
+    static constexpr int ShortList = 64;
+
     SeatClaims(Connection* connection, int leaseSeconds);
+    // The claim statement; alsoWhere narrows the rows it takes.
+    QStringList claimLines(const QList<qint64>& ids, const QString& alsoWhere);
     Connection* connection() const;
 
     Connection* m_connection; // null: the data module's connection, whichever is open

@@ -4,6 +4,8 @@
 
 #include <libpq-fe.h>
 
+#include <QRegularExpression>
+
 #include <utility>
 
 namespace {
@@ -31,6 +33,26 @@ pg_conn* connect(const ServerAddress& a) {
 }
 
 QString connError(pg_conn* c) { return QString::fromUtf8(PQerrorMessage(c)).trimmed(); }
+
+// A round trip a row is what a long import would mostly wait for: rows queued inside a transaction go this many to a
+// statement (well under the server's limit of 65535 values a statement).
+constexpr int RowsPerStatement = 1000;
+
+// The length of text before "values" when text is an insert of one row whose values are $1..$n in order, and n.
+std::pair<qsizetype, int> singleRowInsert(const QByteArray& text) {
+    static const QRegularExpression shape(QStringLiteral("^\\s*insert\\s.*\\b(values)\\s*\\(([$0-9,\\s]*)\\)\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::DotMatchesEverythingOption);
+    const QString s = QString::fromUtf8(text);
+    const QRegularExpressionMatch m = shape.match(s);
+    if (!m.hasMatch())
+        return {0, 0};
+    const QStringList marks = m.captured(2).split(QLatin1Char(','));
+    for (int i = 0; i < marks.size(); ++i)
+        if (marks[i].trimmed() != QLatin1Char('$') + QString::number(i + 1))
+            return {0, 0};
+    return {s.left(m.capturedStart(1)).toUtf8().size(), int(marks.size())};
+}
 
 const char* const RequiredTables = "select count(*) from pg_catalog.pg_tables "
                                    "where tablename in ('_group','_customer','_areanumber','_claim') "
@@ -102,6 +124,10 @@ bool ServerLink::takeReconnected() { return std::exchange(m_reconnected, false);
 ServerLink::Result ServerLink::run(const ServerSql::Statement& statement) {
     const QByteArray first = statement.text.trimmed().left(8).toLower();
     const bool begins = first.startsWith("begin"), ends = first.startsWith("commit") || first.startsWith("rollback");
+    // Rows waiting for a transaction that is undone need not travel; a failure sending them must not keep it open.
+    if (first.startsWith("rollback"))
+        m_rows.values.clear();
+    sendRows();
     if (m_transaction && PQstatus(m_conn) != CONNECTION_OK) {
         // The server has undone the transaction with the connection: its later statements must not run on their own.
         if (ends)
@@ -135,6 +161,7 @@ void ServerLink::check(const Result& r, const QByteArray&) {
 }
 
 ServerLink::Result ServerLink::runPrepared(const QByteArray& name, const ServerSql::Statement& statement) {
+    sendRows();
     if (m_transaction && PQstatus(m_conn) != CONNECTION_OK)
         fail(QStringLiteral("connection to server was lost; the transaction was undone"));
     ensureOpen();
@@ -164,6 +191,45 @@ void ServerLink::alignIds() {
                       .arg(QLatin1String(table)));
 }
 
+bool ServerLink::queueRow(const ServerSql::Statement& row) {
+    // Outside a transaction a row is stored when its statement returns, as every other statement's work is.
+    if (!m_transaction || PQstatus(m_conn) != CONNECTION_OK)
+        return false;
+    // A loop sends one text over and over: its shape is read once.
+    if (row.text != m_rows.shapeOf) {
+        m_rows.shapeOf = row.text;
+        m_rows.shape = singleRowInsert(row.text);
+    }
+    const auto [headLength, width] = m_rows.shape;
+    if (width == 0 || width != int(row.parameters.size()))
+        return false;
+    const QByteArray head = row.text.left(headLength);
+    if (!m_rows.values.empty() && m_rows.head != head)
+        sendRows();
+    m_rows.head = head;
+    m_rows.width = width;
+    m_rows.values.insert(m_rows.values.end(), row.parameters.begin(), row.parameters.end());
+    if (m_rows.values.size() >= size_t(RowsPerStatement) * size_t(width))
+        sendRows();
+    return true;
+}
+
+void ServerLink::sendRows() {
+    if (m_rows.values.empty())
+        return;
+    ServerSql::Statement insert;
+    insert.parameters = std::exchange(m_rows.values, {});
+    insert.text = m_rows.head + "values";
+    const int n = int(insert.parameters.size());
+    for (int i = 0; i < n; ++i) {
+        insert.text += i % m_rows.width == 0 ? (i == 0 ? "($" : ",($") : ",$";
+        insert.text += QByteArray::number(i + 1);
+        if (i % m_rows.width == m_rows.width - 1)
+            insert.text += ')';
+    }
+    run(insert);
+}
+
 void ServerLink::forget(const QByteArray& name) noexcept {
     if (!m_prepared.remove(name) || PQstatus(m_conn) != CONNECTION_OK)
         return;
@@ -171,6 +237,7 @@ void ServerLink::forget(const QByteArray& name) noexcept {
 }
 
 void ServerLink::runScript(const QString& sql) {
+    sendRows();
     ensureOpen();
     const QByteArray text = sql.toUtf8();
     Result r(PQexec(m_conn, text.constData()));

@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
@@ -42,6 +44,10 @@ public:
     Result run(const QString& sql) { return run(ServerSql::rewrite(sql)); }
     // Runs a statement the server parses once per connection under name: for loops that store a row per line.
     Result runPrepared(const QByteArray& name, const ServerSql::Statement& statement);
+    // Stores one row through an insert of one row (its text ends in "values($1,...,$n)"). Inside a transaction the row
+    // waits and goes with others in one statement, sent before anything else this connection runs (the commit among
+    // them), so a failure still fails the transaction; false when the row must go through runPrepared instead.
+    bool queueRow(const ServerSql::Statement& row);
     // Lets the server drop a statement runPrepared made; never throws.
     void forget(const QByteArray& name) noexcept;
     // Runs statements that hold no values (the schema) as they are.
@@ -67,6 +73,8 @@ private:
     void ensureOpen();
     [[noreturn]] void fail(const QString& serverText) const;
     void check(const Result& r, const QByteArray& text);
+    // Sends the rows queueRow holds; whatever happens, it holds none after.
+    void sendRows();
 
     pg_conn* m_conn;
     ServerAddress m_address;
@@ -74,4 +82,12 @@ private:
     int m_generation = 0;
     bool m_transaction = false; // a begin ran and no commit or rollback yet
     QSet<QByteArray> m_prepared; // names prepared on this connection (a reopened one has none)
+    // Rows queueRow holds: the insert's text up to "values", the width of a row, the values of every row in turn.
+    struct Rows {
+        QByteArray head;
+        int width = 0;
+        std::vector<ServerSql::Parameter> values;
+        QByteArray shapeOf; // the last text queueRow was given, and what it found it to be
+        std::pair<qsizetype, int> shape;
+    } m_rows;
 };

@@ -6,14 +6,32 @@
 #include "datastore/QueryCursor.h"
 #include "datastore/ServerLink.h"
 
+#include <QCryptographicHash>
+
 #include <libpq-fe.h>
 
 #include <atomic>
 
-void Query::execOnServer() { m_conn->server()->run(text()); }
+namespace {
+
+ServerLink::Result runQuery(ServerLink& server, const QString& text, bool reused) {
+    if (!reused)
+        return server.run(text);
+    const ServerSql::Statement statement = ServerSql::rewrite(text);
+    // The name stands for the text and its values' types: the same text with other types is another statement.
+    QCryptographicHash name(QCryptographicHash::Sha1);
+    name.addData(statement.text);
+    for (const auto& p : statement.parameters)
+        name.addData(QByteArrayView(reinterpret_cast<const char*>(&p.type), sizeof p.type));
+    return server.runPrepared("trelwick_reused_" + name.result().toHex(), statement);
+}
+
+} // namespace
+
+void Query::execOnServer() { runQuery(*m_conn->server(), text(), m_reused); }
 
 void Query::openOnServer() {
-    const ServerLink::Result r = m_conn->server()->run(text());
+    const ServerLink::Result r = runQuery(*m_conn->server(), text(), m_reused);
     pg_result* res = r.get();
     m_columns = PQnfields(res);
     for (int c = 0; c < m_columns; ++c)
@@ -76,7 +94,8 @@ void BoundStatement::bindOnServer(int parameter, const QByteArray& value, unsign
 }
 
 void BoundStatement::execOnServer() {
-    m_server->runPrepared(m_name, m_serverStatement);
+    if (!m_server->queueRow(m_serverStatement))
+        m_server->runPrepared(m_name, m_serverStatement);
     for (auto& p : m_serverStatement.parameters) {
         p.value.clear();
         p.null = false;

@@ -62,8 +62,17 @@ create trigger _Group_announce after insert or update or delete on _Group
     for each statement execute function trelwick_announce_groups();
 create trigger _Customer_announce after insert or update or delete on _Customer
     for each row execute function trelwick_announce_rows();
+-- A batch claims and a confirmation ends the claims of many passengers at once: one announcement a group and
+-- statement, not one a row.
+create function trelwick_announce_claims() returns trigger language plpgsql as $$
+begin
+    perform pg_notify('trelwick_group', g.uGroup::text) from (select distinct uGroup from changed) g;
+    return null;
+end $$;
+create trigger _Claim_announce_claimed after insert on _Claim referencing new table as changed
+    for each statement execute function trelwick_announce_claims();
+create trigger _Claim_announce_ended after delete on _Claim referencing old table as changed
+    for each statement execute function trelwick_announce_claims();
 -- A living seat's lease moving on changes nothing on screen.
-create trigger _Claim_announce after insert or delete on _Claim
-    for each row execute function trelwick_announce_rows();
 create trigger _Claim_announce_taken after update on _Claim
     for each row when (old.SeatKey is distinct from new.SeatKey) execute function trelwick_announce_rows();

@@ -67,7 +67,7 @@ void releaseUnkeyed(PassengerModel& rows, const QList<qint64>& keyed) {
 QList<qint64> book(const QString& order, const QList<qint64>& ids) {
     SeatClaims& seat = SeatClaims::program();
     // Passengers keyed by hand were never claimed by a batch: they are claimed now, unless another seat holds them.
-    seat.claim(ids);
+    seat.claimUnheld(ids);
     return seat.confirm(order, ids).lost;
 }
 

@@ -13,8 +13,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <libpq-fe.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -193,6 +195,61 @@ private slots:
         QCOMPARE(second.confirm(QStringLiteral("E2"), {2}).booked, QList<qint64>{2});
         // Booked rows cannot be claimed again.
         QCOMPARE(second.claim({1, 2, 3}).claimed, QList<qint64>{3});
+    }
+
+    // Passengers keyed by hand at the confirmation are claimed where nobody holds them; a row another seat holds
+    // stays that seat's and is not booked here.
+    void handKeyedRowsAreClaimedUnlessHeldElsewhere() {
+        const ServerAddress address = groupOf(4);
+        auto a = Connection::openServer(address);
+        auto b = Connection::openServer(address);
+        SeatClaims first(*a, QStringLiteral("a@test"), 60), second(*b, QStringLiteral("b@test"), 60);
+        first.claim({1});
+        second.claim({2});
+        first.claimUnheld({1, 2, 3});
+        QCOMPARE(scalar(*a, QStringLiteral("select count(*) from _Claim where Seat='a@test' and uCustomer in (1,3)")), 2);
+        QCOMPARE(scalar(*a, QStringLiteral("select count(*) from _Claim where Seat='b@test' and uCustomer=2")), 1);
+        auto booking = first.confirm(QStringLiteral("E1"), {1, 2, 3});
+        std::sort(booking.booked.begin(), booking.booked.end());
+        QCOMPARE(booking.booked, (QList<qint64>{1, 3}));
+        QCOMPARE(booking.lost, QList<qint64>{2});
+    }
+
+    // Other seats' lists follow claims: a claim, a release and a confirmation are each announced for the group; a
+    // lease moving on is not.
+    void claimsAreAnnouncedForTheirGroup() {
+        const ServerAddress address = groupOf(6);
+        auto seat = Connection::openServer(address);
+        auto watcher = Connection::openServer(address);
+        watcher->server()->runScript(QStringLiteral("listen trelwick_group"));
+        SeatClaims claims(*seat, QStringLiteral("a@test"), 60);
+        const auto announced = [&] {
+            QStringList payloads;
+            QElapsedTimer waited;
+            waited.start();
+            // Bounded: half a second for the first, then whatever else has come.
+            while (waited.elapsed() < 500) {
+                PQconsumeInput(watcher->server()->handle());
+                while (PGnotify* n = PQnotifies(watcher->server()->handle())) {
+                    payloads.append(QString::fromUtf8(n->extra));
+                    PQfreemem(n);
+                }
+                if (!payloads.isEmpty())
+                    break;
+                QThread::msleep(10);
+            }
+            payloads.removeDuplicates();
+            return payloads;
+        };
+        claims.claim({1, 2, 3, 4});
+        QCOMPARE(announced(), QStringList{QStringLiteral("1")});
+        claims.renew();
+        QCOMPARE(announced(), QStringList{});
+        claims.release({4});
+        QCOMPARE(announced(), QStringList{QStringLiteral("1")});
+        claims.confirm(QStringLiteral("E1"), {1, 2, 3});
+        QCOMPARE(announced(), QStringList{QStringLiteral("1")});
+        QCOMPARE(scalar(*seat, QStringLiteral("select count(*) from _Claim")), 0);
     }
 
     void serverRestartMidBatchLosesAndDoublesNothing() {

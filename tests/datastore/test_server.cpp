@@ -1,5 +1,6 @@
 // The office server as the data store: made by the database maker, refused in plain words, the same values back.
 #include "common/AppInfo.h"
+#include "datastore/BoundStatement.h"
 #include "datastore/Connection.h"
 #include "datastore/DatabaseSettings.h"
 #include "datastore/DbError.h"
@@ -118,6 +119,61 @@ private slots:
         q.add(QStringLiteral("update _Customer set Status=1 where Uniqid in (") + SqlText::idList(ids) + QLatin1Char(')'));
         q.execSQL();
         QCOMPARE(scalar(*db, QStringLiteral("select count(*) from _Customer where Status=1")), 70000);
+    }
+
+    // A loop storing a row a line inside a transaction sends its rows many to a statement: every row arrives, in
+    // order, before anything else runs (a read in the same transaction sees them all); nulls stay null; a row the
+    // server refuses fails the commit and nothing is kept. Outside a transaction each row is stored when exec returns.
+    void rowsOfALoopArriveWhole() {
+        PgServer& server = PgServer::shared();
+        const ServerAddress address = server.admin(server.createDatabase());
+        auto db = Connection::openServer(address);
+        auto other = Connection::openServer(address);
+        const auto store = [&](int from, int to) {
+            BoundStatement insert(*db, QStringLiteral("insert into _Customer(Seq,uGroup,Remark) values(?,?,?)"));
+            for (int i = from; i < to; ++i) {
+                insert.bindText(1, QString::number(i));
+                if (i % 2)
+                    insert.bindNull(2);
+                else
+                    insert.bindInteger(2, i);
+                insert.bindText(3, QStringLiteral("第%1行'").arg(i));
+                insert.exec();
+            }
+        };
+        db->exec(QStringLiteral("begin"));
+        store(0, 2501);
+        QCOMPARE(scalar(*db, QStringLiteral("select count(*) from _Customer")), 2501);
+        db->exec(QStringLiteral("commit"));
+        QCOMPARE(scalar(*other, QStringLiteral("select count(*) from _Customer where uGroup is null")), 1250);
+        QCOMPARE(scalar(*other, QStringLiteral("select count(*) from _Customer where Seq::int=Uniqid-1 and "
+                                               "coalesce(uGroup,Uniqid-1)=Uniqid-1 and Remark='第'||Seq||'行'''")),
+                 2501);
+
+        // A value the server refuses among the rows still waiting when the commit comes: a null where the test
+        // forbids one.
+        db->exec(QStringLiteral("alter table _Customer alter column Seq set not null"));
+        db->exec(QStringLiteral("begin"));
+        {
+            BoundStatement insert(*db, QStringLiteral("insert into _Customer(Seq,uGroup) values(?,?)"));
+            for (int i = 0; i < 1500; ++i) {
+                if (i == 1200)
+                    insert.bindNull(1);
+                else
+                    insert.bindText(1, QString::number(i));
+                insert.bindInteger(2, 7);
+                insert.exec();
+            }
+        }
+        QVERIFY_THROWS_EXCEPTION(DbError, db->exec(QStringLiteral("commit")));
+        db->exec(QStringLiteral("rollback"));
+        QCOMPARE(scalar(*db, QStringLiteral("select count(*) from _Customer where uGroup=7")), 0);
+
+        db->exec(QStringLiteral("begin"));
+        store(6000, 6010);
+        db->exec(QStringLiteral("rollback"));
+        store(5000, 5003);
+        QCOMPARE(scalar(*other, QStringLiteral("select count(*) from _Customer where Seq::int>=5000")), 3);
     }
 
     // The server going away fails the statement in plain words; the next one finds it back on its own. A transaction
