@@ -95,6 +95,9 @@ QStringList SeatClaims::claimLines(const QList<qint64>& ids, const QString& also
                 QLatin1Char(')'),
             QStringLiteral("from _Customer c where c.Status<>2 and c.Uniqid in (") + SqlText::idList(ids) +
                 QLatin1Char(')') + (alsoWhere.isEmpty() ? QString() : QLatin1Char(' ') + alsoWhere),
+            // A passenger being booked at this moment is waited for and then seen booked (see confirm); the order
+            // keeps two seats from waiting on each other.
+            QStringLiteral("order by c.Uniqid for share of c"),
             QStringLiteral("on conflict (uCustomer) do update set uGroup=excluded.uGroup,Seat=excluded.Seat,"
                            "SeatKey=excluded.SeatKey,Until=excluded.Until"),
             QStringLiteral("where _Claim.SeatKey=excluded.SeatKey or _Claim.Until<now()"),
@@ -114,6 +117,35 @@ SeatClaims::Booking SeatClaims::confirm(const QString& order, const QList<qint64
         q.execSQL();
         return {ids, {}};
     }
+    // The passengers are locked before their claims are read: a seat claiming them at this moment either waits and
+    // then finds them booked, or claims first and is seen by the booking below, which runs on a later snapshot. Read
+    // in one statement, a claim could slip in between and hold a passenger already booked here.
+    const bool own = !db.inTransaction();
+    if (own)
+        db.exec(QStringLiteral("begin"));
+    try {
+        Query lock(db);
+        lock.add(QStringLiteral("select Uniqid from _Customer where Uniqid in (") + SqlText::idList(ids) +
+                 QStringLiteral(") order by Uniqid for update"));
+        lock.open();
+        Booking out = bookClaimed(order, ids);
+        if (own)
+            db.exec(QStringLiteral("commit"));
+        return out;
+    } catch (...) {
+        if (own && db.inTransaction()) {
+            try {
+                db.exec(QStringLiteral("rollback"));
+            } catch (...) {
+                // The connection is gone: the server ended the transaction with it.
+            }
+        }
+        throw;
+    }
+}
+
+SeatClaims::Booking SeatClaims::bookClaimed(const QString& order, const QList<qint64>& ids) {
+    Query q(*connection());
     // Ending the claims locks them: a seat taking a lapsed claim waits, then finds the row booked. A row booked by
     // then stays as it is, whoever claims it.
     q.setLines({QStringLiteral("with mine as (delete from _Claim where SeatKey=") + SqlText::literal(m_key) +

@@ -56,6 +56,8 @@ private:
     SeatClaims(Connection* connection, int leaseSeconds);
     // The claim statement; alsoWhere narrows the rows it takes.
     QStringList claimLines(const QList<qint64>& ids, const QString& alsoWhere);
+    // The booking statement of confirm, on the server, once the passengers are locked.
+    Booking bookClaimed(const QString& order, const QList<qint64>& ids);
     Connection* connection() const;
 
     Connection* m_connection; // null: the data module's connection, whichever is open

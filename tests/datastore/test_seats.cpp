@@ -215,6 +215,28 @@ private slots:
         QCOMPARE(booking.lost, QList<qint64>{2});
     }
 
+    // A seat taking a lapsed claim at the moment its old seat books the passenger must not come away holding a
+    // booked passenger (it would key the passenger a second time): the claim waits for the booking and then passes.
+    void claimRacingABookingTakesNothing() {
+        const ServerAddress address = groupOf(2);
+        auto a = Connection::openServer(address);
+        auto b = Connection::openServer(address);
+        SeatClaims old(*a, QStringLiteral("a@test"), 1), taker(*b, QStringLiteral("b@test"), 60);
+        QCOMPARE(old.claim({1}).claimed, QList<qint64>{1});
+        QThread::msleep(1200); // the lease lapses; a still books, as after a slow moment
+        a->exec(QStringLiteral("begin"));
+        a->exec(QStringLiteral("select Uniqid from _Customer where Uniqid=1 for update"));
+        a->exec(QStringLiteral("delete from _Claim where uCustomer=1; update _Customer set Status=2 where Uniqid=1"));
+        SeatClaims::Outcome taken;
+        std::thread racing([&] { taken = taker.claim({1, 2}); });
+        QThread::msleep(300); // the claim reaches the server and waits
+        a->exec(QStringLiteral("commit"));
+        racing.join();
+        QCOMPARE(taken.claimed, QList<qint64>{2});
+        QCOMPARE(taken.taken, QList<qint64>{1});
+        QCOMPARE(scalar(*a, QStringLiteral("select count(*) from _Claim where uCustomer=1")), 0);
+    }
+
     // Other seats' lists follow claims: a claim, a release and a confirmation are each announced for the group; a
     // lease moving on is not.
     void claimsAreAnnouncedForTheirGroup() {
