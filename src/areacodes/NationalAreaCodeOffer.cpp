@@ -64,9 +64,14 @@ void offerOnce(QWidget* owner) {
                                  .arg(NationalAreaCodes::TableSize);
         if (!Prompt::question(owner, text, QStringLiteral("全国区号表"))) return;
         Transaction all; // every code or none
-        TADOMain::instance().connection().exec(NationalAreaCodes::insertMissing(present));
+        // Read again under the lock: another seat sharing the office database may have taken the table while the
+        // question was open.
+        NationalAreaCodes::lockForAdding();
+        const QSet<QString> now = presentCodes();
+        TADOMain::instance().connection().exec(NationalAreaCodes::insertMissing(now));
         all.commit();
-        Prompt::information(owner, QStringLiteral("已加入 %1 个区号.").arg(missing), QStringLiteral("全国区号表"));
+        Prompt::information(owner, QStringLiteral("已加入 %1 个区号.").arg(NationalAreaCodes::missingCount(now)),
+                            QStringLiteral("全国区号表"));
     });
 }
 

@@ -1,6 +1,8 @@
 #include "datastore/NationalAreaCodes.h"
 
+#include "datastore/Connection.h"
 #include "datastore/SqlText.h"
+#include "datastore/TADOMain.h"
 
 #include <QStringList>
 
@@ -22,6 +24,12 @@ int missingCount(const QSet<QString>& present) {
     for (int i = 0; i < TableSize; ++i)
         if (!present.contains(QString::fromUtf8(Table[i].code))) ++missing;
     return missing;
+}
+
+void lockForAdding() {
+    Connection& db = TADOMain::instance().connection();
+    if (db.server())
+        db.exec(QStringLiteral("lock table _AreaNumber in share row exclusive mode"));
 }
 
 } // namespace NationalAreaCodes

@@ -20,5 +20,9 @@ extern const int TableSize;
 QString insertMissing(const QSet<QString>& present = {});
 // How many codes of the table are not in present.
 int missingCount(const QSet<QString>& present);
+// Within the caller's transaction, keeps other seats of the office server from adding area codes until it ends, so
+// that two seats taking the table at the same moment add each code once; nothing on the local file, which has one
+// writer at a time anyway.
+void lockForAdding();
 
 } // namespace NationalAreaCodes
