@@ -29,6 +29,9 @@ QList<qint64> without(const QList<qint64>& all, const QList<qint64>& some) {
     return out;
 }
 
+// The office's gate between claims and bookings: every claim statement passes it shared, a confirmation alone.
+const QString gateKey = QStringLiteral("7290814553");
+
 } // namespace
 
 SeatClaims& SeatClaims::program() {
@@ -67,25 +70,14 @@ SeatClaims::Outcome SeatClaims::claim(const QList<qint64>& ids) {
     // A batch claims a few passengers at a time, over and over: the server plans that statement once. A long list
     // is planned for its own length.
     q.setReused(ids.size() <= ShortList);
-    q.setLines(claimLines(ids, QString()));
+    q.setLines(claimLines(ids));
     Outcome out;
     out.claimed = column0(q);
     out.taken = without(ids, out.claimed);
     return out;
 }
 
-void SeatClaims::claimUnheld(const QList<qint64>& ids) {
-    Connection& db = *connection();
-    if (!db.server() || ids.isEmpty())
-        return;
-    Query q(db);
-    q.setLines(claimLines(ids, QStringLiteral("and not exists (select 1 from _Claim h where h.uCustomer=c.Uniqid "
-                                              "and h.SeatKey=") +
-                                   SqlText::literal(m_key) + QLatin1Char(')')));
-    q.execSQL();
-}
-
-QStringList SeatClaims::claimLines(const QList<qint64>& ids, const QString& alsoWhere) {
+QStringList SeatClaims::claimLines(const QList<qint64>& ids) {
     if (m_seat.isEmpty())
         m_seat = seatName(*connection());
     // One statement: a row is taken when nobody holds it, this seat already does, or its holder's lease lapsed.
@@ -94,9 +86,12 @@ QStringList SeatClaims::claimLines(const QList<qint64>& ids, const QString& also
                 SqlText::literal(m_key) + QStringLiteral(",now()+make_interval(secs=>") + QString::number(m_lease) +
                 QLatin1Char(')'),
             QStringLiteral("from _Customer c where c.Status<>2 and c.Uniqid in (") + SqlText::idList(ids) +
-                QLatin1Char(')') + (alsoWhere.isEmpty() ? QString() : QLatin1Char(' ') + alsoWhere),
-            // A passenger being booked at this moment is waited for and then seen booked (see confirm); the order
-            // keeps two seats from waiting on each other.
+                QLatin1Char(')'),
+            // Passed before any row is touched: a confirmation under way is waited for, and one that starts later
+            // waits for this claim and then sees it.
+            QStringLiteral("and (select pg_advisory_xact_lock_shared(") + gateKey + QStringLiteral(") is not null)"),
+            // The rows were read before the gate was passed: locked, each is read again as it is now, and one a
+            // confirmation booked meanwhile drops out. The order keeps two seats from waiting on each other.
             QStringLiteral("order by c.Uniqid for share of c"),
             QStringLiteral("on conflict (uCustomer) do update set uGroup=excluded.uGroup,Seat=excluded.Seat,"
                            "SeatKey=excluded.SeatKey,Until=excluded.Until"),
@@ -117,17 +112,20 @@ SeatClaims::Booking SeatClaims::confirm(const QString& order, const QList<qint64
         q.execSQL();
         return {ids, {}};
     }
-    // The passengers are locked before their claims are read: a seat claiming them at this moment either waits and
-    // then finds them booked, or claims first and is seen by the booking below, which runs on a later snapshot. Read
-    // in one statement, a claim could slip in between and hold a passenger already booked here.
+    // The gate is passed alone before the claims are read: a claim under way is waited for and then seen by the
+    // booking below, which runs on a later snapshot; a claim starting now waits, then finds its passengers booked.
+    // Read in one statement, a claim could slip in between and hold a passenger already booked here.
     const bool own = !db.inTransaction();
-    if (own)
+    if (own) {
         db.exec(QStringLiteral("begin"));
+        // The passengers travel as one list: planned for the list's elements one by one, a confirmation of a large
+        // group would spend longer in the planner than in the booking.
+        db.exec(QStringLiteral("set local plan_cache_mode=force_generic_plan"));
+    }
     try {
-        Query lock(db);
-        lock.add(QStringLiteral("select Uniqid from _Customer where Uniqid in (") + SqlText::idList(ids) +
-                 QStringLiteral(") order by Uniqid for update"));
-        lock.open();
+        Query gate(db);
+        gate.add(QStringLiteral("select pg_advisory_xact_lock(") + gateKey + QStringLiteral(")"));
+        gate.open();
         Booking out = bookClaimed(order, ids);
         if (own)
             db.exec(QStringLiteral("commit"));
@@ -146,13 +144,21 @@ SeatClaims::Booking SeatClaims::confirm(const QString& order, const QList<qint64
 
 SeatClaims::Booking SeatClaims::bookClaimed(const QString& order, const QList<qint64>& ids) {
     Query q(*connection());
-    // Ending the claims locks them: a seat taking a lapsed claim waits, then finds the row booked. A row booked by
-    // then stays as it is, whoever claims it.
-    q.setLines({QStringLiteral("with mine as (delete from _Claim where SeatKey=") + SqlText::literal(m_key) +
-                    QStringLiteral(" and uCustomer in (") + SqlText::idList(ids) + QStringLiteral(") returning uCustomer)"),
-                QStringLiteral("update _Customer set Status=2,OrderID=") + SqlText::literal(order),
-                QStringLiteral("where Uniqid in (select uCustomer from mine) and Status<>2"),
-                QStringLiteral("returning Uniqid")});
+    // A row is booked unless it is booked already or another living seat holds it: rows this seat claimed, rows
+    // keyed by hand that nobody claimed, and rows whose holder's lease lapsed. Their claims end with the booking.
+    // No claim can start meanwhile (the gate), nor come back to life: a lease is only moved on while it runs.
+    // The passengers are booked before any claim is ended, the order in which a passenger's deletion takes them.
+    const QString idList = SqlText::idList(ids);
+    const QString key = SqlText::literal(m_key);
+    q.setLines({QStringLiteral("with booked as (update _Customer c set Status=2,OrderID=") + SqlText::literal(order),
+                QStringLiteral("where c.Uniqid in (") + idList + QStringLiteral(") and c.Status<>2"),
+                QStringLiteral("and not exists (select 1 from _Claim h where h.uCustomer=c.Uniqid and h.SeatKey<>") +
+                    key + QStringLiteral(" and h.Until>=now())"),
+                QStringLiteral("returning c.Uniqid),"),
+                QStringLiteral("ended as (delete from _Claim where uCustomer in (") + idList +
+                    QStringLiteral(") and (SeatKey=") + key +
+                    QStringLiteral(" or Until<now()) and (select count(*) from booked)>=0)"),
+                QStringLiteral("select Uniqid from booked")});
     Booking out;
     out.booked = column0(q);
     out.lost = without(ids, out.booked);
@@ -176,8 +182,9 @@ void SeatClaims::renew() {
         return;
     Query q(db);
     q.setReused(true);
+    // A lapsed claim stays lapsed: another seat may have booked its passenger meanwhile.
     q.add(QStringLiteral("update _Claim set Until=now()+make_interval(secs=>") + QString::number(m_lease) +
-          QStringLiteral(") where SeatKey=") + SqlText::literal(m_key));
+          QStringLiteral(") where SeatKey=") + SqlText::literal(m_key) + QStringLiteral(" and Until>=now()"));
     q.execSQL();
 }
 

@@ -29,10 +29,8 @@ public:
 
     // Claims ids in one statement.
     Outcome claim(const QList<qint64>& ids);
-    // Claims, in one statement, the rows of ids this seat does not hold yet (passengers keyed by hand); the rows it
-    // holds keep their claims as they are.
-    void claimUnheld(const QList<qint64>& ids);
-    // Books ids under order in one statement, only the rows this seat still holds, and ends their claims.
+    // Books ids under order in one statement: the rows this seat holds and those no other living seat holds
+    // (passengers keyed by hand). Ends their claims.
     Booking confirm(const QString& order, const QList<qint64>& ids);
     // Ends this seat's claims on ids (all of them when ids is empty).
     void release(const QList<qint64>& ids = {});
@@ -54,8 +52,8 @@ private:
     static constexpr int ShortList = 64;
 
     SeatClaims(Connection* connection, int leaseSeconds);
-    // The claim statement; alsoWhere narrows the rows it takes.
-    QStringList claimLines(const QList<qint64>& ids, const QString& alsoWhere);
+    // The claim statement.
+    QStringList claimLines(const QList<qint64>& ids);
     // The booking statement of confirm, on the server, once the passengers are locked.
     Booking bookClaimed(const QString& order, const QList<qint64>& ids);
     Connection* connection() const;

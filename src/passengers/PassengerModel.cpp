@@ -158,6 +158,8 @@ void PassengerModel::changeRows(const std::vector<int>& positions, const RowChan
             m_rows.setTicked(p, *change.ticked);
     if (change.orderId)
         m_rows.setText(rows, PassengerRow::OrderID, *change.orderId);
+    if (change.recording)
+        m_rows.setText(rows, PassengerRow::Recording, *change.recording);
     const auto [low, high] = std::minmax_element(rows.begin(), rows.end());
     rowsChanged(*low, *high);
 }

@@ -50,6 +50,7 @@ public:
         std::optional<int> status; // caption and icon from a status code
         std::optional<bool> ticked;
         std::optional<QString> orderId;
+        std::optional<QString> recording;
     };
     // Changes many rows at once (ticks, statuses) with one repaint of the span they cover: a list of 100,000
     // passengers stays quick to tick or re-status as a whole.

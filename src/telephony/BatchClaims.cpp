@@ -65,10 +65,8 @@ void releaseUnkeyed(PassengerModel& rows, const QList<qint64>& keyed) {
 }
 
 QList<qint64> book(const QString& order, const QList<qint64>& ids) {
-    SeatClaims& seat = SeatClaims::program();
-    // Passengers keyed by hand were never claimed by a batch: they are claimed now, unless another seat holds them.
-    seat.claimUnheld(ids);
-    return seat.confirm(order, ids).lost;
+    // Passengers keyed by hand were never claimed by a batch: they are booked unless another seat holds them.
+    return SeatClaims::program().confirm(order, ids).lost;
 }
 
 QString lostMessage(const PassengerModel& rows, const QList<qint64>& lost) {

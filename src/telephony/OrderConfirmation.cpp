@@ -200,8 +200,11 @@ void OrderConfirmation::showRecordingFlags(const QString& order, const QList<qin
     const QString flag =
         RecordingFlag::text(m_group.recordFolder(), order, RecordingPaths::sharedGroupFolder(m_group.name()));
     PassengerModel& rows = m_list.model();
-    for (qint64 id : booked) {
-        const int r = rows.rowOfUniqid(id);
-        if (r >= 0) rows.setSubItem(r, PassengerRow::Recording, flag);
-    }
+    std::vector<int> positions;
+    positions.reserve(size_t(booked.size()));
+    for (qint64 id : booked)
+        positions.push_back(rows.rowOfUniqid(id));
+    PassengerModel::RowChange change;
+    change.recording = flag;
+    rows.changeRows(positions, change);
 }

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -60,40 +61,43 @@ struct Seat {
 // One seat's batch, as fast as the server answers: the next five passengers nobody holds, claimed, then booked.
 // Errors (the server restarting) end nothing: the seat tries again, as an operator would. Bounded in rounds and time.
 void runSeat(Seat& seat, const ServerAddress& address, int leaseSeconds) {
-    try {
-        auto db = Connection::openServer(address);
-        SeatClaims claims(*db, seat.name, leaseSeconds);
-        QElapsedTimer clock;
-        clock.start();
-        for (int round = 0; round < 5000 && clock.elapsed() < 90000; ++round) {
-            try {
-                Query next(*db);
-                next.setLines({QStringLiteral("select Uniqid from _Customer c where uGroup=1 and Status<>2 and not "
-                                              "exists (select 1 from _Claim where uCustomer=c.Uniqid and Until>=now())"),
-                               QStringLiteral("order by Uniqid limit 5")});
-                QList<qint64> ids;
-                for (next.open(); !next.eof(); next.next())
-                    ids.append(next.fieldAsInteger(0));
-                if (ids.isEmpty()) {
-                    if (scalar(*db, QStringLiteral("select count(*) from _Customer where Status<>2")) == 0)
-                        return;
-                    QThread::msleep(20);
-                    continue;
-                }
-                const auto outcome = claims.claim(ids);
-                if (outcome.claimed.isEmpty())
-                    continue;
-                const auto booking = claims.confirm(seat.name + QLatin1Char('-') + QString::number(round), outcome.claimed);
-                seat.booked += booking.booked;
-                seat.lost += int(booking.lost.size());
-            } catch (const DbError&) {
-                QThread::msleep(50);
+    std::unique_ptr<Connection> db;
+    std::unique_ptr<SeatClaims> claims;
+    QString lastError;
+    QElapsedTimer clock;
+    clock.start();
+    for (int round = 0; round < 5000 && clock.elapsed() < 90000; ++round) {
+        try {
+            // A seat that starts while the server restarts connects once it is back.
+            if (!db) {
+                db = Connection::openServer(address);
+                claims = std::make_unique<SeatClaims>(*db, seat.name, leaseSeconds);
             }
+            Query next(*db);
+            next.setLines({QStringLiteral("select Uniqid from _Customer c where uGroup=1 and Status<>2 and not "
+                                          "exists (select 1 from _Claim where uCustomer=c.Uniqid and Until>=now())"),
+                           QStringLiteral("order by Uniqid limit 5")});
+            QList<qint64> ids;
+            for (next.open(); !next.eof(); next.next())
+                ids.append(next.fieldAsInteger(0));
+            if (ids.isEmpty()) {
+                if (scalar(*db, QStringLiteral("select count(*) from _Customer where Status<>2")) == 0)
+                    return;
+                QThread::msleep(20);
+                continue;
+            }
+            const auto outcome = claims->claim(ids);
+            if (outcome.claimed.isEmpty())
+                continue;
+            const auto booking = claims->confirm(seat.name + QLatin1Char('-') + QString::number(round), outcome.claimed);
+            seat.booked += booking.booked;
+            seat.lost += int(booking.lost.size());
+        } catch (const DbError& e) {
+            lastError = e.text();
+            QThread::msleep(50);
         }
-        seat.failure = QStringLiteral("the seat did not finish in time");
-    } catch (const DbError& e) {
-        seat.failure = e.text();
     }
+    seat.failure = QStringLiteral("the seat did not finish in time (last error: %1)").arg(lastError);
 }
 
 // Every passenger booked exactly once on the server, and no two seats believing they booked the same one.
@@ -197,44 +201,65 @@ private slots:
         QCOMPARE(second.claim({1, 2, 3}).claimed, QList<qint64>{3});
     }
 
-    // Passengers keyed by hand at the confirmation are claimed where nobody holds them; a row another seat holds
-    // stays that seat's and is not booked here.
-    void handKeyedRowsAreClaimedUnlessHeldElsewhere() {
-        const ServerAddress address = groupOf(4);
+    // Passengers keyed by hand at the confirmation are booked unless another living seat holds them; a lapsed
+    // claim neither blocks the booking nor comes back to life when its seat returns, and every claim on a booked
+    // row ends.
+    void handKeyedRowsAreBookedUnlessHeldElsewhere() {
+        const ServerAddress address = groupOf(5);
         auto a = Connection::openServer(address);
         auto b = Connection::openServer(address);
-        SeatClaims first(*a, QStringLiteral("a@test"), 60), second(*b, QStringLiteral("b@test"), 60);
+        auto c = Connection::openServer(address);
+        SeatClaims first(*a, QStringLiteral("a@test"), 60), second(*b, QStringLiteral("b@test"), 60),
+            gone(*c, QStringLiteral("c@test"), 1);
         first.claim({1});
         second.claim({2});
-        first.claimUnheld({1, 2, 3});
-        QCOMPARE(scalar(*a, QStringLiteral("select count(*) from _Claim where Seat='a@test' and uCustomer in (1,3)")), 2);
-        QCOMPARE(scalar(*a, QStringLiteral("select count(*) from _Claim where Seat='b@test' and uCustomer=2")), 1);
-        auto booking = first.confirm(QStringLiteral("E1"), {1, 2, 3});
+        gone.claim({4});
+        QThread::msleep(1200); // gone's lease lapses
+        gone.renew();
+        auto booking = first.confirm(QStringLiteral("E1"), {1, 2, 3, 4});
         std::sort(booking.booked.begin(), booking.booked.end());
-        QCOMPARE(booking.booked, (QList<qint64>{1, 3}));
+        QCOMPARE(booking.booked, (QList<qint64>{1, 3, 4}));
         QCOMPARE(booking.lost, QList<qint64>{2});
+        QCOMPARE(scalar(*a, QStringLiteral("select count(*) from _Claim where uCustomer<>2")), 0);
+        QCOMPARE(scalar(*a, QStringLiteral("select count(*) from _Claim where Seat='b@test' and uCustomer=2")), 1);
+        QCOMPARE(scalar(*a, QStringLiteral("select count(*) from _Customer where Status=2")), 3);
     }
 
-    // A seat taking a lapsed claim at the moment its old seat books the passenger must not come away holding a
-    // booked passenger (it would key the passenger a second time): the claim waits for the booking and then passes.
-    void claimRacingABookingTakesNothing() {
-        const ServerAddress address = groupOf(2);
+    // A claim and a confirmation of the same passenger at the same moment, either one first: the seat that claims
+    // must not come away holding a passenger the other books (it would key the passenger a second time), and a
+    // booking must not take a passenger another seat has just claimed. Each side is held open in a transaction while
+    // the other reaches the server and waits.
+    void claimAndBookingRacing() {
+        const ServerAddress address = groupOf(3);
         auto a = Connection::openServer(address);
         auto b = Connection::openServer(address);
-        SeatClaims old(*a, QStringLiteral("a@test"), 1), taker(*b, QStringLiteral("b@test"), 60);
-        QCOMPARE(old.claim({1}).claimed, QList<qint64>{1});
-        QThread::msleep(1200); // the lease lapses; a still books, as after a slow moment
+        SeatClaims booker(*a, QStringLiteral("a@test"), 1), claimer(*b, QStringLiteral("b@test"), 60);
+        QCOMPARE(booker.claim({1, 3}).claimed, (QList<qint64>{1, 3}));
+        QThread::msleep(1200); // a's leases lapse; a still books, as after a slow moment
+
+        // The booking first: the claim of its lapsed row 1 waits for it, then passes the row over.
         a->exec(QStringLiteral("begin"));
-        a->exec(QStringLiteral("select Uniqid from _Customer where Uniqid=1 for update"));
-        a->exec(QStringLiteral("delete from _Claim where uCustomer=1; update _Customer set Status=2 where Uniqid=1"));
+        QCOMPARE(booker.confirm(QStringLiteral("E1"), {1}).booked, QList<qint64>{1});
         SeatClaims::Outcome taken;
-        std::thread racing([&] { taken = taker.claim({1, 2}); });
-        QThread::msleep(300); // the claim reaches the server and waits
+        std::thread claiming([&] { taken = claimer.claim({1, 2}); });
+        QThread::msleep(300);
         a->exec(QStringLiteral("commit"));
-        racing.join();
+        claiming.join();
         QCOMPARE(taken.claimed, QList<qint64>{2});
         QCOMPARE(taken.taken, QList<qint64>{1});
         QCOMPARE(scalar(*a, QStringLiteral("select count(*) from _Claim where uCustomer=1")), 0);
+
+        // The claim first: the booking waits for it, then leaves the row taken over to its new seat.
+        b->exec(QStringLiteral("begin"));
+        QCOMPARE(claimer.claim({3}).claimed, QList<qint64>{3});
+        SeatClaims::Booking booked;
+        std::thread booking([&] { booked = booker.confirm(QStringLiteral("E3"), {3}); });
+        QThread::msleep(300);
+        b->exec(QStringLiteral("commit"));
+        booking.join();
+        QCOMPARE(booked.booked, QList<qint64>{});
+        QCOMPARE(booked.lost, QList<qint64>{3});
+        QCOMPARE(scalar(*a, QStringLiteral("select count(*) from _Customer where Uniqid=3 and Status=2")), 0);
     }
 
     // Other seats' lists follow claims: a claim, a release and a confirmation are each announced for the group; a
