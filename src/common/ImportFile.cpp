@@ -1,5 +1,7 @@
 #include "common/ImportFile.h"
 
+#include <algorithm>
+
 #include "common/CsvFile.h"
 #include "common/OdsSheet.h"
 #include "common/SheetCells.h"
@@ -151,27 +153,8 @@ bool Reader::open(const QString& path, QString* error, int idColumn) {
     m_rows = Rows{};
     m_next = 0;
     if (m_sheet) return read(path, m_rows, error, idColumn);
-    if (idColumn >= 0) {
-        CsvStream scan;
-        if (!scan.open(path, error)) {
-            m_fileTrouble = scan.fileTrouble();
-            return false;
-        }
-        QList<int> damaged;
-        CsvFile::DataLine line;
-        while (scan.next(line)) {
-            const QStringList fields = CsvFile::fields(line.text);
-            if (idColumn < fields.size() && scientific(fields.at(idColumn))) damaged.append(line.number + 1);
-        }
-        if (!scan.error().isEmpty()) {
-            if (error) *error = scan.error();
-            return false;
-        }
-        if (!damaged.isEmpty()) {
-            if (error) *error = damagedIdText(damaged);
-            return false;
-        }
-    }
+    m_idColumn = idColumn;
+    m_damaged.clear();
     if (m_csv.open(path, error)) return true;
     m_fileTrouble = m_csv.fileTrouble();
     return false;
@@ -184,13 +167,41 @@ bool Reader::next(Row& row) {
         return true;
     }
     CsvFile::DataLine line;
-    if (!m_csv.next(line)) return false;
-    row = Row{line.number, CsvFile::fields(line.text), line.text};
-    return true;
+    while (m_csv.next(line)) {
+        QStringList fields = CsvFile::fields(line.text);
+        if (m_idColumn >= 0 && m_idColumn < fields.size() && scientific(fields.at(m_idColumn)))
+            m_damaged.append(line.number + 1);
+        // From the first damaged ID number on no row is given: the rest is read only to name the others.
+        if (!m_damaged.isEmpty()) continue;
+        row = Row{line.number, std::move(fields), line.text};
+        return true;
+    }
+    return false;
+}
+
+QString Reader::error() const {
+    if (m_sheet) return QString();
+    if (m_csv.error().isEmpty() && !m_damaged.isEmpty()) return damagedIdText(m_damaged);
+    return m_csv.error();
 }
 
 QString sheetFilter() {
     return QStringLiteral("表格文件 (*.xlsx *.xls *.ods)");
+}
+
+void StoredRows::add(int number) {
+    ++m_count;
+    if (m_runs.empty() || number != m_last + 1)
+        m_runs.emplace_back(m_count, number);
+    m_last = number;
+}
+
+int StoredRows::number(qint64 nth) const {
+    if (nth < 1 || nth > m_count)
+        return 0;
+    const auto run = std::upper_bound(m_runs.begin(), m_runs.end(), nth,
+                                      [](qint64 n, const std::pair<qint64, int>& r) { return n < r.first; });
+    return std::prev(run)->second + int(nth - std::prev(run)->first);
 }
 
 } // namespace ImportFile

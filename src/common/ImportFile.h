@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 // The rows of an import file of any kind the operators get: CSV (as CsvFile reads it), .xlsx, .ods or .xls (the first
 // sheet, each cell as the sheet shows it). The first row is a header and is skipped whatever it holds; blank rows are
 // left out but keep their numbers. A file that cannot be read whole gives no rows at all.
@@ -25,8 +28,9 @@ struct Rows {
 bool read(const QString& path, Rows& rows, QString* error = nullptr, int idColumn = -1);
 
 // The rows one by one, as the imports store them. A CSV file is streamed (CsvStream: only regular files, lines of
-// at most CsvStream::MaxLineBytes, memory bounded whatever the file holds; an ID column is checked in a first pass,
-// so a damaged ID number refuses the file before anything is stored); a sheet is read whole first.
+// at most CsvStream::MaxLineBytes, memory bounded whatever the file holds); its ID column is checked as the rows go
+// by: from a damaged ID number on no row is given, and error() names every damaged one, so an import that stores in
+// one transaction keeps nothing of the file. A sheet is read whole first, and refused by open() for the same.
 class Reader {
 public:
     // False and the reason in *error when the file cannot be imported at all.
@@ -34,7 +38,7 @@ public:
     int total() const { return m_sheet ? m_rows.total : m_csv.total(); }
     // The next non-blank row; false at the end, or on a failure that error() then names.
     bool next(Row& row);
-    QString error() const { return m_sheet ? QString() : m_csv.error(); }
+    QString error() const;
     // True when open() failed on the file itself (missing, no permission, not a regular file).
     bool fileTrouble() const { return m_fileTrouble; }
 
@@ -44,6 +48,23 @@ private:
     bool m_fileTrouble = false;
     Rows m_rows;
     qsizetype m_next = 0;
+    int m_idColumn = -1;
+    QList<int> m_damaged; // file rows of damaged ID numbers met so far
+};
+
+// Which row of the file each stored row came from, so that a row the database refuses later (the office server
+// stores a transaction's rows together) is named by its own number. Small whatever the file: rows that follow one
+// another take no room.
+class StoredRows {
+public:
+    void add(int number);
+    // The number of the nth row added (from 1); 0 when there is none.
+    int number(qint64 nth) const;
+
+private:
+    std::vector<std::pair<qint64, int>> m_runs; // where a run of consecutive rows starts: its place and number
+    qint64 m_count = 0;
+    int m_last = 0;
 };
 
 // The open dialog's filter for the spreadsheet kinds, to offer beside the CSV one.

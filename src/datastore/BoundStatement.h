@@ -19,7 +19,11 @@ public:
     void bindInteger(int parameter, qint64 value);
     void bindNull(int parameter);
     // Runs the statement with the values bound so far (it must return no rows), then makes it ready for the next.
+    // Inside a transaction on the office server the row may be held back and stored with the rows after it.
     void exec();
+    // Stores the rows exec() held back. A row the engine refuses throws DbError whose row() counts this statement's
+    // exec() calls from 1.
+    void finish();
 
     ~BoundStatement();
 
@@ -34,4 +38,5 @@ private:
     class ServerLink* m_server = nullptr;
     ServerSql::Statement m_serverStatement;
     QByteArray m_name;
+    qint64 m_firstQueued = -1; // the connection's count of held-back rows before this statement's first
 };

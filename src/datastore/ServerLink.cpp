@@ -34,9 +34,17 @@ pg_conn* connect(const ServerAddress& a) {
 
 QString connError(pg_conn* c) { return QString::fromUtf8(PQerrorMessage(c)).trimmed(); }
 
-// A round trip a row is what a long import would mostly wait for: rows queued inside a transaction go this many to a
-// statement (well under the server's limit of 65535 values a statement).
-constexpr int RowsPerStatement = 1000;
+// Rows of a copy are handed to the client library in pieces of about this size: the server stores the first ones
+// while the later ones are still being read.
+constexpr qsizetype CopyPiece = 1 << 16;
+
+// The row a copy's failure names ("COPY _customer, line 7, column ..."), counted from 1; 0 when it names none.
+qint64 copyLine(pg_result* r) {
+    static const QRegularExpression line(QStringLiteral("\\bCOPY \\S+, line (\\d+)"));
+    const char* context = PQresultErrorField(r, PG_DIAG_CONTEXT);
+    const QRegularExpressionMatch m = line.match(QString::fromUtf8(context ? context : ""));
+    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
 
 // The length of text before "values" when text is an insert of one row whose values are $1..$n in order, and n.
 std::pair<qsizetype, int> singleRowInsert(const QByteArray& text) {
@@ -126,7 +134,7 @@ ServerLink::Result ServerLink::run(const ServerSql::Statement& statement) {
     const bool begins = first.startsWith("begin"), ends = first.startsWith("commit") || first.startsWith("rollback");
     // Rows waiting for a transaction that is undone need not travel; a failure sending them must not keep it open.
     if (first.startsWith("rollback"))
-        m_rows.values.clear();
+        abandonRows();
     sendRows();
     if (m_transaction && PQstatus(m_conn) != CONNECTION_OK) {
         // The server has undone the transaction with the connection: its later statements must not run on their own.
@@ -147,8 +155,10 @@ ServerLink::Result ServerLink::run(const ServerSql::Statement& statement) {
     }
     Result r(PQexecParams(m_conn, statement.text.constData(), n, types.data(), values.data(), nullptr, nullptr, 0));
     check(r, statement.text);
-    if (begins)
+    if (begins) {
         m_transaction = true;
+        m_copy.before = m_copy.rows = 0;
+    }
     else if (ends)
         m_transaction = false;
     return r;
@@ -196,42 +206,70 @@ bool ServerLink::queueRow(const ServerSql::Statement& row) {
     if (!m_transaction || PQstatus(m_conn) != CONNECTION_OK)
         return false;
     // A loop sends one text over and over: its shape is read once.
-    if (row.text != m_rows.shapeOf) {
-        m_rows.shapeOf = row.text;
-        m_rows.shape = singleRowInsert(row.text);
+    if (row.text != m_copy.shapeOf) {
+        m_copy.shapeOf = row.text;
+        m_copy.shape = singleRowInsert(row.text);
+        m_copy.statement = ServerSql::copyStatement(row.text.left(m_copy.shape.first));
     }
-    const auto [headLength, width] = m_rows.shape;
-    if (width == 0 || width != int(row.parameters.size()))
+    const auto [headLength, width] = m_copy.shape;
+    if (width == 0 || width != int(row.parameters.size()) || m_copy.statement.isEmpty())
         return false;
     const QByteArray head = row.text.left(headLength);
-    if (!m_rows.values.empty() && m_rows.head != head)
+    if (m_copy.open && m_copy.head != head)
         sendRows();
-    m_rows.head = head;
-    m_rows.width = width;
-    m_rows.values.insert(m_rows.values.end(), row.parameters.begin(), row.parameters.end());
-    if (m_rows.values.size() >= size_t(RowsPerStatement) * size_t(width))
-        sendRows();
+    if (!m_copy.open) {
+        Result r(PQexec(m_conn, m_copy.statement.constData()));
+        if (PQresultStatus(r.get()) != PGRES_COPY_IN)
+            fail(r ? QString::fromUtf8(PQresultErrorMessage(r.get())).trimmed() : connError(m_conn));
+        m_copy.open = true;
+        m_copy.head = head;
+        m_copy.before += std::exchange(m_copy.rows, 0);
+    }
+    ServerSql::appendCopyRow(m_copy.pending, row.parameters);
+    ++m_copy.rows;
+    if (m_copy.pending.size() >= CopyPiece) {
+        const QByteArray piece = std::exchange(m_copy.pending, {});
+        if (PQputCopyData(m_conn, piece.constData(), int(piece.size())) != 1) {
+            m_copy.open = false;
+            fail(connError(m_conn));
+        }
+    }
     return true;
 }
 
 void ServerLink::sendRows() {
-    if (m_rows.values.empty())
+    if (!m_copy.open)
         return;
-    ServerSql::Statement insert;
-    insert.parameters = std::exchange(m_rows.values, {});
-    insert.text = m_rows.head + "values";
-    const int n = int(insert.parameters.size());
-    for (int i = 0; i < n; ++i) {
-        insert.text += i % m_rows.width == 0 ? (i == 0 ? "($" : ",($") : ",$";
-        insert.text += QByteArray::number(i + 1);
-        if (i % m_rows.width == m_rows.width - 1)
-            insert.text += ')';
-    }
-    run(insert);
+    m_copy.open = false;
+    const QByteArray rest = std::exchange(m_copy.pending, {});
+    if ((!rest.isEmpty() && PQputCopyData(m_conn, rest.constData(), int(rest.size())) != 1) ||
+        PQputCopyEnd(m_conn, nullptr) != 1)
+        fail(connError(m_conn));
+    Result r(PQgetResult(m_conn));
+    while (PGresult* more = PQgetResult(m_conn))
+        PQclear(more);
+    if (PQresultStatus(r.get()) == PGRES_COMMAND_OK)
+        return;
+    const qint64 line = r ? copyLine(r.get()) : 0;
+    const QString text = r ? QString::fromUtf8(PQresultErrorMessage(r.get())).trimmed() : connError(m_conn);
+    throw DbError(explain(text, m_address), line > 0 ? m_copy.before + line : 0);
+}
+
+void ServerLink::abandonRows() noexcept {
+    if (!m_copy.open)
+        return;
+    m_copy.open = false;
+    m_copy.pending.clear();
+    // The server answers an abandoned copy with an error, which the rollback that follows clears.
+    if (PQputCopyEnd(m_conn, "abandoned") == 1)
+        while (PGresult* r = PQgetResult(m_conn))
+            PQclear(r);
 }
 
 void ServerLink::forget(const QByteArray& name) noexcept {
-    if (!m_prepared.remove(name) || PQstatus(m_conn) != CONNECTION_OK)
+    // While a copy is open nothing else may travel on the connection: the statement stays until the connection
+    // ends (no name is ever prepared twice).
+    if (!m_prepared.remove(name) || PQstatus(m_conn) != CONNECTION_OK || m_copy.open)
         return;
     PQclear(PQexec(m_conn, ("deallocate " + name).constData()));
 }

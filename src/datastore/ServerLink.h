@@ -45,9 +45,15 @@ public:
     // Runs a statement the server parses once per connection under name: for loops that store a row per line.
     Result runPrepared(const QByteArray& name, const ServerSql::Statement& statement);
     // Stores one row through an insert of one row (its text ends in "values($1,...,$n)"). Inside a transaction the row
-    // waits and goes with others in one statement, sent before anything else this connection runs (the commit among
-    // them), so a failure still fails the transaction; false when the row must go through runPrepared instead.
+    // goes into a copy that stays open for the rows after it, and is ended before anything else this connection runs
+    // (the commit among them), so a failure still fails the transaction; false when the row must go through
+    // runPrepared instead.
     bool queueRow(const ServerSql::Statement& row);
+    // Ends the copy queueRow holds open. A row the server refused throws DbError with its row(): the how-manieth row
+    // queueRow took in this transaction.
+    void sendRows();
+    // Rows queueRow took in this transaction so far.
+    qint64 rowsQueued() const { return m_copy.before + m_copy.rows; }
     // Lets the server drop a statement runPrepared made; never throws.
     void forget(const QByteArray& name) noexcept;
     // Runs statements that hold no values (the schema) as they are.
@@ -73,8 +79,8 @@ private:
     void ensureOpen();
     [[noreturn]] void fail(const QString& serverText) const;
     void check(const Result& r, const QByteArray& text);
-    // Sends the rows queueRow holds; whatever happens, it holds none after.
-    void sendRows();
+    // Ends an open copy so that it stores nothing (the transaction is being undone); never throws.
+    void abandonRows() noexcept;
 
     pg_conn* m_conn;
     ServerAddress m_address;
@@ -82,12 +88,16 @@ private:
     int m_generation = 0;
     bool m_transaction = false; // a begin ran and no commit or rollback yet
     QSet<QByteArray> m_prepared; // names prepared on this connection (a reopened one has none)
-    // Rows queueRow holds: the insert's text up to "values", the width of a row, the values of every row in turn.
-    struct Rows {
+    // The copy queueRow keeps open: the insert's text it stands for, the rows not yet handed to the client library,
+    // and how many rows of this transaction went before it and into it.
+    struct Copy {
+        bool open = false;
         QByteArray head;
-        int width = 0;
-        std::vector<ServerSql::Parameter> values;
+        QByteArray pending;
+        qint64 before = 0;
+        qint64 rows = 0;
         QByteArray shapeOf; // the last text queueRow was given, and what it found it to be
         std::pair<qsizetype, int> shape;
-    } m_rows;
+        QByteArray statement;
+    } m_copy;
 };

@@ -10,6 +10,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -94,11 +95,24 @@ void BoundStatement::bindOnServer(int parameter, const QByteArray& value, unsign
 }
 
 void BoundStatement::execOnServer() {
+    if (m_firstQueued < 0)
+        m_firstQueued = m_server->rowsQueued();
     if (!m_server->queueRow(m_serverStatement))
         m_server->runPrepared(m_name, m_serverStatement);
     for (auto& p : m_serverStatement.parameters) {
         p.value.clear();
         p.null = false;
+    }
+}
+
+void BoundStatement::finish() {
+    if (!m_server)
+        return;
+    try {
+        m_server->sendRows();
+    } catch (const DbError& e) {
+        const qint64 row = e.row() - std::max<qint64>(m_firstQueued, 0);
+        throw DbError(e.text(), e.row() > 0 && row > 0 ? row : 0);
     }
 }
 

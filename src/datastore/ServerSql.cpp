@@ -2,6 +2,10 @@
 
 #include "datastore/DbError.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+
 namespace {
 
 constexpr unsigned Int8 = 20;
@@ -179,6 +183,44 @@ Statement rewrite(const QString& sql, int* placeholders) {
         *placeholders = held;
     out.text = text.toUtf8();
     return out;
+}
+
+QByteArray copyStatement(const QByteArray& insertHead) {
+    static const QRegularExpression shape(
+        QStringLiteral("^\\s*insert\\s+into\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*\\(\\s*([A-Za-z_][A-Za-z0-9_]*"
+                       "(?:\\s*,\\s*[A-Za-z_][A-Za-z0-9_]*)*)\\s*\\)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = shape.match(QString::fromUtf8(insertHead));
+    if (!m.hasMatch())
+        return {};
+    return "copy " + m.captured(1).toUtf8() + '(' + m.captured(2).toUtf8() + ") from stdin";
+}
+
+void appendCopyRow(QByteArray& data, const std::vector<Parameter>& values) {
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i)
+            data += '\t';
+        const Parameter& p = values[i];
+        if (p.null) {
+            data += "\\N";
+            continue;
+        }
+        const auto special = [](char c) { return c == '\\' || c == '\t' || c == '\n' || c == '\r'; };
+        if (std::none_of(p.value.cbegin(), p.value.cend(), special)) {
+            data += p.value;
+            continue;
+        }
+        for (const char c : p.value) {
+            switch (c) {
+            case '\\': data += "\\\\"; break;
+            case '\t': data += "\\t"; break;
+            case '\n': data += "\\n"; break;
+            case '\r': data += "\\r"; break;
+            default: data += c;
+            }
+        }
+    }
+    data += '\n';
 }
 
 std::vector<QString> split(const QString& sql) {

@@ -26,6 +26,13 @@ struct Statement {
 // $n with no parameter of its own (placeholders counts them). Throws DbError for an unterminated literal.
 Statement rewrite(const QString& sql, int* placeholders = nullptr);
 
+// Rows of one insert go to the server as a copy: "insert into t(a,b) " (the text before "values") becomes
+// "copy t(a,b) from stdin", or nothing when the text is not that plain a shape.
+QByteArray copyStatement(const QByteArray& insertHead);
+// One row of a copy's text: the values apart by tabs, nulls as \N, and a value's backslashes, tabs and line breaks
+// written as the copy reads them back, so that nothing in a value can end a value, a row or the copy.
+void appendCopyRow(QByteArray& data, const std::vector<Parameter>& values);
+
 // The text split into statements at each ";" outside literals and comments; empty pieces are dropped.
 std::vector<QString> split(const QString& sql);
 

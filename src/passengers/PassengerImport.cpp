@@ -48,6 +48,7 @@ int PassengerImport::importFile(const QString& path, qint64 groupId, QString* er
             BoundStatement insert(
                 QStringLiteral("insert into _Customer(Seq,CustomerName,CardID,uGroup) values(?,?,?,?)"));
             ImportFile::Row line;
+            ImportFile::StoredRows rows;
             while (csv.next(line)) {
                 progress.setProgress(importing, line.number, csv.total());
                 if (!task.step(line.number)) break;
@@ -68,7 +69,17 @@ int PassengerImport::importFile(const QString& path, qint64 groupId, QString* er
                 } catch (const DbError& e) {
                     throw std::runtime_error(EngineText::atLine(line.number + 1, e.text()).toStdString());
                 }
+                rows.add(line.number);
                 ++stored;
+            }
+            try {
+                insert.finish();
+            } catch (const DbFileTrouble&) {
+                throw;
+            } catch (const DbError& e) {
+                if (const int number = rows.number(e.row()))
+                    throw std::runtime_error(EngineText::atLine(number + 1, e.text()).toStdString());
+                throw;
             }
             if (!csv.error().isEmpty()) {
                 whole = false;

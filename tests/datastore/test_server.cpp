@@ -121,9 +121,10 @@ private slots:
         QCOMPARE(scalar(*db, QStringLiteral("select count(*) from _Customer where Status=1")), 70000);
     }
 
-    // A loop storing a row a line inside a transaction sends its rows many to a statement: every row arrives, in
-    // order, before anything else runs (a read in the same transaction sees them all); nulls stay null; a row the
-    // server refuses fails the commit and nothing is kept. Outside a transaction each row is stored when exec returns.
+    // A loop storing a row a line inside a transaction sends its rows together: every row arrives, in order, before
+    // anything else runs (a read in the same transaction sees them all); nulls stay null and every character of a
+    // value stays as it was; a row the server refuses fails the commit, or names itself to finish(), and nothing is
+    // kept. Outside a transaction each row is stored when exec returns.
     void rowsOfALoopArriveWhole() {
         PgServer& server = PgServer::shared();
         const ServerAddress address = server.admin(server.createDatabase());
@@ -168,6 +169,54 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, db->exec(QStringLiteral("commit")));
         db->exec(QStringLiteral("rollback"));
         QCOMPARE(scalar(*db, QStringLiteral("select count(*) from _Customer where uGroup=7")), 0);
+
+        db->exec(QStringLiteral("begin"));
+        {
+            BoundStatement insert(*db, QStringLiteral("insert into _Customer(Seq,uGroup) values(?,?)"));
+            for (int i = 1; i <= 30; ++i) {
+                if (i == 17)
+                    insert.bindNull(1);
+                else
+                    insert.bindText(1, QString::number(i));
+                insert.bindInteger(2, 8);
+                insert.exec();
+            }
+            try {
+                insert.finish();
+                QFAIL("the refused row went unnoticed");
+            } catch (const DbError& e) {
+                QCOMPARE(e.row(), 17);
+            }
+        }
+        db->exec(QStringLiteral("rollback"));
+
+        // Values that mean something to the way rows travel, each stored as it was given.
+        const QStringList awkward = {QStringLiteral("a\\tb"), QStringLiteral("行\t中\t制表"), QStringLiteral("换\n行"),
+                                     QStringLiteral("回\r车"), QStringLiteral("\\."), QStringLiteral("\\N"),
+                                     QStringLiteral("\\\\"), QString(), QStringLiteral("末尾\\")};
+        db->exec(QStringLiteral("begin"));
+        {
+            BoundStatement insert(*db, QStringLiteral("insert into _Customer(Seq,Remark,uGroup) values(?,?,?)"));
+            for (int i = 0; i < awkward.size(); ++i) {
+                insert.bindText(1, QString::number(i));
+                insert.bindText(2, awkward[i]);
+                insert.bindInteger(3, 9);
+                insert.exec();
+            }
+            insert.bindText(1, QStringLiteral("99"));
+            insert.bindNull(2);
+            insert.bindInteger(3, 9);
+            insert.exec();
+        }
+        db->exec(QStringLiteral("commit"));
+        for (int i = 0; i < awkward.size(); ++i) {
+            Query q(*other);
+            q.add(QStringLiteral("select Remark from _Customer where uGroup=9 and Seq=") +
+                  SqlText::literal(QString::number(i)));
+            q.open();
+            QCOMPARE(q.fieldAsString(0), awkward[i]);
+        }
+        QCOMPARE(scalar(*other, QStringLiteral("select count(*) from _Customer where uGroup=9 and Remark is null")), 1);
 
         db->exec(QStringLiteral("begin"));
         store(6000, 6010);
