@@ -14,6 +14,7 @@ private slots:
     void readsRows();
     void refuses_data();
     void refuses();
+    void storedRowsNameTheirFileRows();
     void numberShownAs_data();
     void numberShownAs();
     void writtenWorkbookReadsBack();
@@ -94,6 +95,17 @@ void TestImportFile::refuses() {
     QVERIFY(!ImportFile::read(sheet(file), read, &error, 2));
     QCOMPARE(error, message);
     QVERIFY(read.rows.isEmpty());
+}
+
+// Rows stored one after another, with blank rows and a refused row between them: each stored row still knows its own.
+void TestImportFile::storedRowsNameTheirFileRows() {
+    ImportFile::StoredRows rows;
+    for (int number : {1, 2, 3, 5, 6, 9, 10, 11})
+        rows.add(number);
+    const QList<QPair<int, int>> cases = {{1, 1}, {3, 3}, {4, 5}, {5, 6}, {6, 9}, {8, 11}, {0, 0}, {9, 0}};
+    for (const auto& [nth, number] : cases)
+        QCOMPARE(rows.number(nth), number);
+    QCOMPARE(ImportFile::StoredRows().number(1), 0);
 }
 
 void TestImportFile::numberShownAs_data() {

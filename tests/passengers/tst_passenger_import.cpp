@@ -331,6 +331,9 @@ void TestPassengerImport::fromSheets_data() {
     }
     QTest::newRow("15-digit IDs as numbers")
         << "old15_number.xlsx" << QStringList{"赵六:110105900101002", "钱七:11010519900303004X"} << QString();
+    // A good row before the damaged one is not kept either.
+    QTest::newRow("CSV saved from a sheet")
+        << "id_scientific.csv" << QStringList{} << QStringLiteral("第 3 行的身份证号在表格中是数字");
     QTest::newRow("password") << "password.xls" << QStringList{} << QStringLiteral("表格文件有密码保护");
     QTest::newRow("cut short") << "corrupt.xlsx" << QStringList{} << QStringLiteral("表格文件无法读取");
 }
