@@ -54,7 +54,7 @@ private:
     SeatClaims(Connection* connection, int leaseSeconds);
     // The claim statement.
     QStringList claimLines(const QList<qint64>& ids);
-    // The booking statement of confirm, on the server, once the passengers are locked.
+    // The booking statement of confirm, on the server, once the gate is passed.
     Booking bookClaimed(const QString& order, const QList<qint64>& ids);
     Connection* connection() const;
 

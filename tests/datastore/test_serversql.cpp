@@ -64,6 +64,21 @@ private slots:
         QCOMPARE(parts[0], QStringLiteral("insert into t(a) select 'x;y'"));
         QCOMPARE(parts[1], QStringLiteral("select 1"));
     }
+
+    // Only a plain insert into named columns becomes a copy; anything else keeps its own statement.
+    void copyStatementOnlyForPlainInserts() {
+        const QList<QPair<QByteArray, QByteArray>> cases = {
+            {"insert into _Customer(Seq,CustomerName,CardID,uGroup) ", "copy _Customer(Seq,CustomerName,CardID,uGroup) from stdin"},
+            {"  INSERT INTO t ( a , b ) ", "copy t(a , b) from stdin"},
+            {"insert into t ", ""},
+            {"insert into \"t\"(a) ", ""},
+            {"insert into s.t(a) ", ""},
+            {"insert into t(a) select ", ""},
+            {"insert into t(a);drop table t;-- (b) ", ""},
+        };
+        for (const auto& [head, copy] : cases)
+            QCOMPARE(ServerSql::copyStatement(head), copy);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestServerSql)
