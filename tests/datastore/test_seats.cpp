@@ -4,6 +4,7 @@
 #include "datastore/DbError.h"
 #include "datastore/Query.h"
 #include "datastore/SeatClaims.h"
+#include "datastore/SqlText.h"
 #include "datastore/ServerLink.h"
 #include "support/PgServer.h"
 
@@ -58,7 +59,8 @@ struct Seat {
     QString failure;
 };
 
-// One seat's batch, as fast as the server answers: the next five passengers nobody holds, claimed, then booked.
+// One seat's batch, as fast as the server answers: the next five passengers no other seat holds, claimed, then
+// booked.
 // Errors (the server restarting) end nothing: the seat tries again, as an operator would. Bounded in rounds and time.
 void runSeat(Seat& seat, const ServerAddress& address, int leaseSeconds) {
     std::unique_ptr<Connection> db;
@@ -74,8 +76,11 @@ void runSeat(Seat& seat, const ServerAddress& address, int leaseSeconds) {
                 claims = std::make_unique<SeatClaims>(*db, seat.name, leaseSeconds);
             }
             Query next(*db);
+            // Its own claims count as free: a booking the server's restart undid is taken up again at once.
             next.setLines({QStringLiteral("select Uniqid from _Customer c where uGroup=1 and Status<>2 and not "
-                                          "exists (select 1 from _Claim where uCustomer=c.Uniqid and Until>=now())"),
+                                          "exists (select 1 from _Claim where uCustomer=c.Uniqid and Until>=now() "
+                                          "and Seat<>") +
+                               SqlText::literal(seat.name) + QLatin1Char(')'),
                            QStringLiteral("order by Uniqid limit 5")});
             QList<qint64> ids;
             for (next.open(); !next.eof(); next.next())
