@@ -1,7 +1,5 @@
 #include "common/ImportFile.h"
 
-#include <algorithm>
-
 #include "common/CsvFile.h"
 #include "common/OdsSheet.h"
 #include "common/SheetCells.h"
@@ -12,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ImportFile {
