@@ -116,13 +116,13 @@ SeatClaims::Booking SeatClaims::confirm(const QString& order, const QList<qint64
     // booking below, which runs on a later snapshot; a claim starting now waits, then finds its passengers booked.
     // Read in one statement, a claim could slip in between and hold a passenger already booked here.
     const bool own = !db.inTransaction();
-    if (own) {
+    if (own)
         db.exec(QStringLiteral("begin"));
+    try {
         // The passengers travel as one list: planned for the list's elements one by one, a confirmation of a large
         // group would spend longer in the planner than in the booking.
-        db.exec(QStringLiteral("set local plan_cache_mode=force_generic_plan"));
-    }
-    try {
+        if (own)
+            db.exec(QStringLiteral("set local plan_cache_mode=force_generic_plan"));
         Query gate(db);
         gate.add(QStringLiteral("select pg_advisory_xact_lock(") + gateKey + QStringLiteral(")"));
         gate.open();
