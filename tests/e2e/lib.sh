@@ -35,14 +35,22 @@ e2e_setup() {
 }
 
 # Starts openbox with its stock settings (none of the user's) and waits until it manages the screen.
+# Now and then openbox cannot open a display the X server has just answered on: it ends at once and is started again
+# (three tries).
 e2e_start_openbox() {
     mkdir -p "$E2E_TMP/xdg"
-    XDG_CONFIG_HOME="$E2E_TMP/xdg" openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-    E2E_WM_PID=$!
-    for _ in $(seq 1 300); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-        kill -0 "$E2E_WM_PID" 2>/dev/null || break
-        sleep 0.1
+    local try
+    for try in 1 2 3; do
+        XDG_CONFIG_HOME="$E2E_TMP/xdg" openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+        E2E_WM_PID=$!
+        for _ in $(seq 1 300); do
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+            kill -0 "$E2E_WM_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -0 "$E2E_WM_PID" 2>/dev/null && break # alive but not managing the screen after 30 s: no retry
+        sed "s/^/openbox (try $try): /" "$E2E_TMP/openbox.log" >&2
+        sleep 0.5
     done
     echo "openbox did not start" >&2
     cat "$E2E_TMP/openbox.log" >&2
