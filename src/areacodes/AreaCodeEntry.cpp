@@ -1,5 +1,7 @@
 #include "areacodes/AreaCodeEntry.h"
 
+#include "common/Settings.h"
+
 #include "areacodes/AreaCodeText.h"
 #include "areacodes/TfrmSelectFrom.h"
 #include "common/DebugMemo.h"
@@ -64,9 +66,35 @@ bool AreaCodeEntry::eventFilter(QObject* watched, QEvent* e) {
     }
 }
 
+namespace {
+// The code last accepted, so that the next start dials as this one would.
+const QString LastCodeKey = QStringLiteral("AreaCodes/LastCode");
+} // namespace
+
 void AreaCodeEntry::setRemembered(const QString& code) {
     CodeID->setToolTip(code);
     m_setDialCaption(AreaCodeText::dialCaption(code));
+    if (Settings().value(LastCodeKey) != code) Settings().setValue(LastCodeKey, code);
+}
+
+void AreaCodeEntry::restoreLastCode() {
+    const QString code = AreaCodeText::trimmed(Settings().value(LastCodeKey));
+    if (code.isEmpty()) return;
+    Query lookup;
+    lookup.add(QStringLiteral("select * from _AreaNumber"));
+    lookup.add(QStringLiteral("where CodeID = ") + SqlText::literal(code));
+    lookup.open();
+    if (lookup.recordCount() == 0) {
+        // The table no longer has it: the caption must not carry a code the operator cannot see in the table.
+        lookup.close();
+        setRemembered(QString());
+        return;
+    }
+    const QString city = lookup.fieldAsString(QStringLiteral("tagname"));
+    lookup.close();
+    CodeID->setText(code);
+    Tagname->setText(city);
+    setRemembered(code);
 }
 
 TfrmSelectFrom& AreaCodeEntry::picker() {
@@ -149,6 +177,6 @@ void AreaCodeEntry::applyNone() {
 
 void AreaCodeEntry::applyCancel() {
     // The city is left as it is: it is put right the next time the field is left.
+    setRemembered(rememberedCode());
     CodeID->setText(rememberedCode());
-    m_setDialCaption(AreaCodeText::dialCaption(rememberedCode()));
 }

@@ -10,7 +10,8 @@ class DebugMemo;
 class TfrmSelectFrom;
 
 // The area-code field with its picker button and the city beside it; keeps the dial caption in line with the code.
-// The remembered code (the code last accepted) is the field's hint, so hovering over the field shows it.
+// The remembered code (the code last accepted) is the field's hint, so hovering over the field shows it, and it is
+// kept in the settings for the next start.
 // Rule kept throughout: the dial caption carries exactly the remembered code, and whenever the field is emptied the
 // remembered code is forgotten too, so typing the same code again looks it up and sets the caption again.
 class AreaCodeEntry : public QWidget {
@@ -27,6 +28,8 @@ public:
     void CodeIDExit();
 
     QString rememberedCode() const { return CodeID->toolTip(); }
+    // At start: the code accepted last time (the setting AreaCodes/LastCode), when the table still has it.
+    void restoreLastCode();
     // Before the booking line is dialed: the field is looked up exactly as leaving it would (the dial button takes no
     // focus, so it may never have been left). True when the dial caption now carries the code the field shows.
     bool settle();

@@ -7,6 +7,7 @@
 #include "shell/HelpAddresses.h"
 #include "shell/TfrmAbout.h"
 
+#include <QPointer>
 #include <QUrl>
 
 namespace {
@@ -62,29 +63,34 @@ void MenuCommands::N4Click() {
     // Without a help address of their own, operators get the guide that came with the program.
     if (address.isEmpty())
         openGuide({});
-    else if (!m_opener->openAddress(address))
-        cannotOpen(m_main, QStringLiteral("联机帮助"), QString::fromUtf8(NoBrowser), address);
+    else
+        openAddress(address, QStringLiteral("联机帮助"), QString::fromUtf8(NoBrowser), address);
 }
 
 void MenuCommands::openGuide(const QString& chapter) {
     const QString guide = AppInfo::guideFile();
     QUrl url = QUrl::fromLocalFile(guide);
     if (!chapter.isEmpty()) url.setFragment(chapter);
-    if (!m_opener->openAddress(url.toString(QUrl::FullyEncoded)))
-        cannotOpen(m_main, QStringLiteral("联机帮助"), QString::fromUtf8(NoBrowser), guide);
+    openAddress(url.toString(QUrl::FullyEncoded), QStringLiteral("联机帮助"), QString::fromUtf8(NoBrowser), guide);
 }
 
 void MenuCommands::K1Click() {
     const QString site = HelpAddresses::site();
-    if (!m_opener->openAddress(site))
-        cannotOpen(m_main, QStringLiteral("官方网站"), QString::fromUtf8(NoBrowser), site);
+    openAddress(site, QStringLiteral("官方网站"), QString::fromUtf8(NoBrowser), site);
 }
 
 void MenuCommands::N5Click() {
     const QString mail = HelpAddresses::feedback();
-    if (!m_opener->openAddress(QStringLiteral("mailto:") + mail))
-        cannotOpen(m_main, QStringLiteral("意见反馈"), QStringLiteral("没有找到邮件程序,请用您的邮箱把意见发送到:"),
-                   mail);
+    openAddress(QStringLiteral("mailto:") + mail, QStringLiteral("意见反馈"),
+                QStringLiteral("没有找到邮件程序,请用您的邮箱把意见发送到:"), mail);
+}
+
+void MenuCommands::openAddress(const QString& address, const QString& title, const QString& why,
+                               const QString& byHand) {
+    QPointer<MenuCommands> self(this);
+    m_opener->openAddress(address, [self, title, why, byHand] {
+        if (self) cannotOpen(self->m_main, title, why, byHand);
+    });
 }
 
 void MenuCommands::U1Click() {

@@ -36,6 +36,9 @@ public:
     void A1Click();
 
 private:
+    // Hands an address to the opener; when nothing opens it, says why and what to open by hand.
+    void openAddress(const QString& address, const QString& title, const QString& why, const QString& byHand);
+
     QWidget* m_main;
     std::function<void()> m_requestEnd;
     std::function<void()> m_lineSetup;

@@ -1,14 +1,35 @@
 #include "shell/ShellOpener.h"
 
-#include <QDesktopServices>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 bool ShellOpener::openProgram(const QString& path) {
     return QProcess::startDetached(path, {});
 }
 
-bool ShellOpener::openAddress(const QString& address) {
+void ShellOpener::openAddress(const QString& address, std::function<void()> failed) {
     const QUrl url(address, QUrl::StrictMode);
-    return url.isValid() && QDesktopServices::openUrl(url);
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!url.isValid() || opener.isEmpty()) {
+        failed();
+        return;
+    }
+    // No parent: the program's end must not take down a browser the opener started in the foreground.
+    auto* process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, failed](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code != 0) failed();
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, failed](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return; // the others are followed by finished
+        failed();
+        process->deleteLater();
+    });
+    process->start();
 }

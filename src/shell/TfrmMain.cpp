@@ -269,6 +269,7 @@ void TfrmMain::FormShow() {
     // to the title of every other window and message box ("提示 — 岚柏铁路…").
     guarded(this, [this] {
         groupBar->GetGroupList();
+        areaCode->restoreLastCode();
         showListOrFirstSteps();
         groupBar->updateRecordPaths();
         passengers->RefreshData(passengers->keyword());

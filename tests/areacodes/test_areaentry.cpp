@@ -33,6 +33,37 @@ private slots:
         QVERIFY(Prompt::Test::shown().isEmpty());
     }
 
+    // The next start shows the code accepted last, with its city and caption; emptied, none; a code the table no
+    // longer holds is not brought back.
+    void lastCodeIsShownAtTheNextStart_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("deleted"); // the table lost the code before the next start
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("city");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("a code") << "深圳" << false << "0755" << "深圳" << "直拨0755-95105105";
+        QTest::newRow("emptied") << "" << false << "" << "" << "直拨95105105";
+        QTest::newRow("no longer in the table") << "010" << true << "" << "" << "直拨95105105";
+    }
+    void lastCodeIsShownAtTheNextStart() {
+        QFETCH(QString, typed);
+        QFETCH(bool, deleted);
+        QFETCH(QString, code);
+        QFETCH(QString, city);
+        QFETCH(QString, caption);
+        typeAndLeave(QStringLiteral("010"));
+        typeAndLeave(typed);
+        if (deleted) f->folder.exec("delete from _AreaNumber where CodeID='" + typed + "'");
+
+        QString nextCaption = QStringLiteral("直拨95105105");
+        AreaCodeEntry next([&](const QString& c) { nextCaption = c; }, &f->debug);
+        next.restoreLastCode();
+        QCOMPARE(next.CodeID->text(), code);
+        QCOMPARE(next.Tagname->text(), city);
+        QCOMPARE(next.rememberedCode(), code);
+        QCOMPARE(nextCaption, caption);
+    }
+
     void singleMatchByCity() {
         typeAndLeave(" 深圳 ");
         QCOMPARE(entry().CodeID->text(), QStringLiteral("0755"));

@@ -12,9 +12,9 @@ public:
         m_log.append(QStringLiteral("program ") + path);
         return !m_refuse;
     }
-    bool openAddress(const QString& address) override {
+    void openAddress(const QString& address, std::function<void()> failed) override {
         m_log.append(QStringLiteral("address ") + address);
-        return !m_refuse;
+        if (m_refuse) failed();
     }
 
 private:

@@ -10,6 +10,7 @@
 #include "support/TestFolder.h"
 
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,6 +44,8 @@ private slots:
     void boxLibraryInstaller();
     void addresses_data();
     void addresses();
+    void openerThatFails_data();
+    void openerThatFails();
     void onlineUpdate_data();
     void onlineUpdate();
     void onlineUpdateWhenPackaged();
@@ -239,6 +242,53 @@ void TestMenuCommands::addresses() {
     // Nothing took the address: the message says so and shows what to open by hand (the guide as a path).
     if (byHand == QStringLiteral("GUIDE")) byHand = folder->path() + QStringLiteral("guide/index.html");
     QCOMPARE(Prompt::Test::shown().size(), 1);
+    QCOMPARE(Prompt::Test::shown().at(0).icon, Prompt::Icon::Warning);
+    QVERIFY2(Prompt::Test::shown().at(0).text.endsWith(QLatin1Char('\n') + byHand),
+             qPrintable(Prompt::Test::shown().at(0).text));
+}
+
+void TestMenuCommands::openerThatFails_data() {
+    QTest::addColumn<QString>("opener"); // "xdg-open": the desktop's own, with nothing to open web pages or mail
+    QTest::addColumn<QString>("command");
+    QTest::newRow("help: the guide") << "xdg-open" << "N4";
+    QTest::newRow("feedback") << "xdg-open" << "N5";
+    QTest::newRow("no opener at all") << "" << "N4";
+}
+
+// The desktop's opener ends with a failure status when no program takes the address (xdg-open with no browser ends
+// with 3): the operator is told exactly as when there is no opener.
+void TestMenuCommands::openerThatFails() {
+    QFETCH(QString, opener);
+    QFETCH(QString, command);
+    commands->setOpener(std::make_unique<ShellOpener>());
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    if (!opener.isEmpty()) {
+        const QString real = QStandardPaths::findExecutable(opener);
+        QVERIFY2(!real.isEmpty(), "xdg-open is installed by tools/install-deps");
+        QVERIFY(QFile::link(real, bin.filePath(opener)));
+    }
+    // Only the opener and the shell's tools: no browser, mail program or desktop handler to find.
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
+    const QByteArray browser = qgetenv("BROWSER"), dataHome = qgetenv("XDG_DATA_HOME"),
+                     dataDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("BROWSER", "false");
+    const QTemporaryDir noHandlers;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(noHandlers.path()));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(noHandlers.path()));
+    if (opener.isEmpty()) qputenv("PATH", QFile::encodeName(bin.path()));
+
+    if (command == QStringLiteral("N4"))
+        commands->N4Click();
+    else
+        commands->N5Click();
+
+    QTRY_COMPARE_WITH_TIMEOUT(Prompt::Test::shown().size(), 1, 20000);
+    qputenv("BROWSER", browser);
+    qputenv("XDG_DATA_HOME", dataHome);
+    qputenv("XDG_DATA_DIRS", dataDirs);
+    const QString byHand = command == QStringLiteral("N4") ? folder->path() + QStringLiteral("guide/index.html")
+                                                            : QStringLiteral("support@trelwick.example");
     QCOMPARE(Prompt::Test::shown().at(0).icon, Prompt::Icon::Warning);
     QVERIFY2(Prompt::Test::shown().at(0).text.endsWith(QLatin1Char('\n') + byHand),
              qPrintable(Prompt::Test::shown().at(0).text));
