@@ -38,6 +38,9 @@ public:
     // Ends playback and releases the device.
     virtual void close() = 0;
     virtual int mode() const = 0;
+    // False when the system has no sound output to play to (no speakers or headphones, no sound service): files
+    // still play to their end, silently.
+    virtual bool hasOutput() const { return true; }
 
     // The list position of the row whose recording plays or last played; -1 after the operator stopped.
     int Tag = 0;

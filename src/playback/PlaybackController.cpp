@@ -94,9 +94,18 @@ void PlaybackController::PlaySoundClick() {
         Prompt::warning(owner, QStringLiteral("请勾选要播放的项"));
         return;
     }
+    // Without a sound output the files still play to their end, so the rows are marked as played as ever; the
+    // operator must know that nothing could be heard.
+    if (m_imageIndex == IdleImage && !recordingOf(index).isEmpty() && !m_player->hasOutput())
+        Prompt::warning(owner, noOutputText());
     if (startRow(index)) return;
     Prompt::error(owner, notFoundText());
     markNotFound(index);
+}
+
+QString PlaybackController::noOutputText() {
+    return QStringLiteral("找不到声音输出设备（没有接扬声器或耳机，或系统的声音服务没有运行），录音将无声播放，"
+                          "播放过的乘客照常取消勾选。请检查声音设置后再播放。");
 }
 
 void PlaybackController::PlaySingle(const QString& path) {

@@ -37,6 +37,8 @@ public:
     QTimer& timerPlay() { return m_timerPlay; }
 
     static QString notFoundText();
+    // Said when playback starts on a system with no sound output.
+    static QString noOutputText();
 
 private:
     void setButton(int imageIndex, const QString& caption);

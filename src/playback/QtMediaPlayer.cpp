@@ -1,6 +1,8 @@
 #include "playback/QtMediaPlayer.h"
 
+#include <QAudioDevice>
 #include <QFile>
+#include <QMediaDevices>
 #include <QUrl>
 
 QtMediaPlayer::QtMediaPlayer(QObject* parent) : MediaPlayer(parent) {
@@ -54,6 +56,10 @@ int QtMediaPlayer::mode() const {
         break;
     }
     return NotReady;
+}
+
+bool QtMediaPlayer::hasOutput() const {
+    return !QMediaDevices::defaultAudioOutput().isNull();
 }
 
 void QtMediaPlayer::statusChanged(QMediaPlayer::MediaStatus status) {

@@ -16,6 +16,7 @@ public:
     void stop() override;
     void close() override;
     int mode() const override;
+    bool hasOutput() const override;
 
 private:
     void statusChanged(QMediaPlayer::MediaStatus status);

@@ -11,6 +11,7 @@ public:
     QStringList log;
     QString refuseWith; // open() throws this text when not empty
     int currentMode = NotReady;
+    bool output = true; // the system has a sound output
 
     void open() override {
         log.append(QStringLiteral("open ") + fileName());
@@ -30,6 +31,7 @@ public:
         currentMode = NotReady;
     }
     int mode() const override { return currentMode; }
+    bool hasOutput() const override { return output; }
 
     // The file has played to its end.
     void finish() {

@@ -115,6 +115,20 @@ private slots:
             QCOMPARE(model().subItem(r, PassengerRow::Monitor), QString());
     }
 
+    // With no sound output the operator is told once, at the start, and the rows are played and unticked as ever.
+    void noSoundOutputIsSaidAndRowsStillPlay() {
+        rowsWithRecordings(2);
+        device->output = false;
+        pb().PlaySoundClick();
+        QCOMPARE(Prompt::Test::texts(), QStringList{PlaybackController::noOutputText()});
+        QCOMPARE(Prompt::Test::shown().first().icon, Prompt::Icon::Warning);
+        QCOMPARE(device->log, QStringList({openOf("A1"), "play"}));
+        endOfFile();
+        endOfFile();
+        QVERIFY(ticked().isEmpty());
+        QCOMPARE(Prompt::Test::shown().size(), 1);
+    }
+
     void timerStepsOnItsOwn() {
         rowsWithRecordings(2);
         pb().PlaySoundClick();

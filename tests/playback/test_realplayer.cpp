@@ -49,6 +49,9 @@ class TestRealPlayer : public QObject {
     Q_OBJECT
 
 private slots:
+    // No sound service to connect to, on any machine: the player must find that it has no output, and files still
+    // play to their end.
+    void initTestCase() { qputenv("PULSE_SERVER", "unix:/nonexistent/trelwick-test/pulse"); }
     void cleanup() { VERIFY_PROMPTS_USED(); }
 
     void shortWavReachesItsEnd() {
@@ -87,7 +90,9 @@ private slots:
         QCOMPARE(f.passengers.PlaySound->text(), QStringLiteral("开始播放"));
         QCOMPARE(f.debug.lines().count(QStringLiteral("mpStopped")), 2);
         QTRY_COMPARE_WITH_TIMEOUT(f.player->mode(), int(MediaPlayer::NotReady), Patience);
-        QVERIFY(Prompt::Test::shown().isEmpty());
+        // Played silently, and said so once.
+        QVERIFY(!f.player->hasOutput());
+        QCOMPARE(Prompt::Test::texts(), QStringList{PlaybackController::noOutputText()});
     }
 
     void corruptFileIsReportedWithTheSystemText() {
@@ -95,8 +100,9 @@ private slots:
         f.passengers.model().setRows({PlaybackFixture::row(1, "BAD")});
         f.addRecording("BAD", QByteArray("RIFF\x10\0\0\0WAVEjunkjunkjunkjunk", 28));
         f.playback->PlaySoundClick();
-        QTRY_COMPARE_WITH_TIMEOUT(Prompt::Test::shown().size(), qsizetype(1), Patience);
-        const Prompt::Shown shown = Prompt::Test::shown().first();
+        QTRY_COMPARE_WITH_TIMEOUT(Prompt::Test::shown().size(), qsizetype(2), Patience);
+        QCOMPARE(Prompt::Test::shown().first().text, PlaybackController::noOutputText());
+        const Prompt::Shown shown = Prompt::Test::shown().last();
         QCOMPARE(shown.icon, Prompt::Icon::Critical);
         QCOMPARE(shown.title, QStringLiteral("提示"));
         QVERIFY(!shown.text.isEmpty());
