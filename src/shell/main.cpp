@@ -1,5 +1,6 @@
 #include "areacodes/NationalAreaCodeOffer.h"
 #include "common/AppInfo.h"
+#include "common/DialogPlacement.h"
 #include "common/Icons.h"
 #include "datastore/TADOMain.h"
 #include "dbsetup/TfrmDatabaseSetup.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     font.setPixelSize(12);
     QApplication::setFont(font);
     QApplication::setWindowIcon(Icons::program());
+    centreDialogsOverOwners();
     // Docks and task bars match the windows to the menu entry by this name (and by StartupWMClass in that entry).
     QGuiApplication::setDesktopFileName(QStringLiteral("example.trelwick.Trelwick"));
     loadQtChineseTranslations();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # On a desktop with a window manager (openbox), at 1366x768 or the same in logical pixels at a scale factor: the main
 # window comes up maximised with the program's own icon and wholly on screen; the group window and a message box carry
-# their own titles and open centred over their owner; Enter presses the message box's button, Esc closes the window.
+# their own titles and open centred over their owner, as do the windows of the menus; Enter presses the message box's button, Esc closes the window.
 # Arguments: <program folder> <make-database> <screenshot> [scale factor, default 1]
 set -uo pipefail
 . "$(dirname "$0")/lib.sh"
@@ -54,6 +54,19 @@ e2e_until 5 hidden "^提示" || e2e_fail "Enter left the message box open"
 xdotool windowfocus --sync "$admin" 2>/dev/null
 xdotool key Escape
 e2e_until 5 hidden "^分组管理" || e2e_fail "Esc left the group window open"
+
+# The windows opened from the menus sit over the main window too.
+for opening in "alt+t l 线路设置" "alt+t d 数据库设置" "alt+h a 关于"; do
+    read -r menu key title <<<"$opening"
+    xdotool windowfocus --sync "$win" 2>/dev/null
+    xdotool key --clearmodifiers "$menu"; sleep 0.4; xdotool key "$key"
+    dialog=$(e2e_wait_window "^$title\$") || e2e_fail "$title did not appear"
+    sleep 0.3
+    centred "$dialog" "$win" || e2e_fail "$title not centred over the main window"
+    xdotool windowfocus --sync "$dialog" 2>/dev/null
+    xdotool key Escape
+    e2e_until 5 hidden "^$title\$" || e2e_fail "Esc left $title open"
+done
 
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool key --clearmodifiers alt+f; sleep 0.4; xdotool key x
