@@ -1,6 +1,9 @@
 #include "common/LongTask.h"
 
+#include "common/ProgressLook.h"
+
 #include <QCoreApplication>
+#include <QProgressBar>
 
 namespace {
 
@@ -41,6 +44,9 @@ bool LongTask::step(int done) {
         m_dialog->setMinimumDuration(0);
         m_dialog->setAutoReset(false);
         m_dialog->setAutoClose(false);
+        auto* bar = new QProgressBar(m_dialog);
+        makeProgressTextReadable(bar);
+        m_dialog->setBar(bar);
         m_dialog->show();
     }
     if (m_dialog) m_dialog->setValue(done);

@@ -1,5 +1,6 @@
 #include "passengers/GroupProgress.h"
 
+#include "common/ProgressLook.h"
 #include "datastore/Query.h"
 #include "groups/SelectedGroup.h"
 #include "passengers/PassengerModel.h"
@@ -12,6 +13,7 @@ GroupProgress::GroupProgress(PassengerPanel& panel, QWidget* parent) : QProgress
     setObjectName(QStringLiteral("_GroupProgress"));
     setMinimumWidth(220);
     setTextVisible(true);
+    makeProgressTextReadable(this);
     setRange(0, 1);
     setValue(0);
     setFormat(QStringLiteral("未选择分组"));
