@@ -52,30 +52,30 @@ QList<Line> lines(const Report& r, bool fullIds) {
             out.append({Line::Row, {p.seq, p.name, fullIds ? p.cardId : maskId(p.cardId)}});
     };
     QList<Line> out;
-    out.append({Line::Title, {QStringLiteral("订票报告:") + r.groupName}});
+    out.append({Line::Title, {QStringLiteral("订票报告：") + r.groupName}});
     out.append({Line::Trip,
                 {QStringLiteral("车次 %1    日期 %2    乘车站 %3    到达站 %4")
                      .arg(r.trainNumber, r.date, r.fromStation, r.toStation)}});
     const int total = r.booked + int(r.notBooked.size()) + int(r.suspended.size());
     out.append({Line::Counts,
-                {QStringLiteral("共 %1 人:已订票 %2 人,未处理 %3 人,挂起 %4 人")
+                {QStringLiteral("共 %1 人：已订票 %2 人，未处理 %3 人，挂起 %4 人")
                      .arg(total)
                      .arg(r.booked)
                      .arg(r.notBooked.size())
                      .arg(r.suspended.size())}});
     for (const Order& o : r.orders) {
         out.append({Line::Heading,
-                    {QStringLiteral("订单号 %1(%2 人)")
-                         .arg(o.orderId.isEmpty() ? QStringLiteral("(无)") : o.orderId)
+                    {QStringLiteral("订单号 %1（%2 人）")
+                         .arg(o.orderId.isEmpty() ? QStringLiteral("（无）") : o.orderId)
                          .arg(o.passengers.size())}});
         rows(out, o.passengers);
     }
-    out.append({Line::Heading, {QStringLiteral("未订票(%1 人)").arg(r.notBooked.size())}});
+    out.append({Line::Heading, {QStringLiteral("未订票（%1 人）").arg(r.notBooked.size())}});
     if (r.notBooked.isEmpty())
         out.append({Line::Note, {QStringLiteral("无")}});
     else
         rows(out, r.notBooked);
-    out.append({Line::Heading, {QStringLiteral("挂起(%1 人)").arg(r.suspended.size())}});
+    out.append({Line::Heading, {QStringLiteral("挂起（%1 人）").arg(r.suspended.size())}});
     if (r.suspended.isEmpty())
         out.append({Line::Note, {QStringLiteral("无")}});
     else

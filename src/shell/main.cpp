@@ -2,6 +2,7 @@
 #include "common/AppInfo.h"
 #include "common/DialogPlacement.h"
 #include "common/Icons.h"
+#include "common/ProgramFont.h"
 #include "datastore/TADOMain.h"
 #include "dbsetup/TfrmDatabaseSetup.h"
 #include "shell/QtTranslations.h"
@@ -20,7 +21,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false); // the end is always requested explicitly
-    QFont font(QStringLiteral("WenQuanYi Zen Hei"));
+    QFont font = programFont();
     font.setPixelSize(12);
     QApplication::setFont(font);
     QApplication::setWindowIcon(Icons::program());

@@ -44,7 +44,7 @@ xdotool windowfocus --sync "$done_box" 2>/dev/null
 xdotool key Return                        # 订票报告已保存.
 sleep 0.5
 text=$(pdftotext -layout "$pdf" -) || e2e_fail "pdftotext"
-for want in $orders "已订票 $booked 人" "挂起 1 人" "共 $total 人" "第 1 页,共 1 页"; do
+for want in $orders "已订票 $booked 人" "挂起 1 人" "共 $total 人" "第 1 页，共 1 页"; do
     [[ "$text" == *"$want"* ]] || e2e_fail "the report lacks $want:
 $text"
 done

@@ -9,6 +9,8 @@
 
 #include <QPrinter>
 #include <QProcess>
+#include <QRectF>
+#include <QRegularExpression>
 #include <QtTest>
 
 // 文件 → 订票报告: the PDF read back by pdftotext, as the customer would read it.
@@ -21,6 +23,7 @@ private slots:
     void maskId();
     void pdfHasEveryOrderAndPassenger_data();
     void pdfHasEveryOrderAndPassenger();
+    void longNamesAndContinuedSections();
     void printsThroughTheDialog();
     void noGroup();
     void progressFollowsTheStore();
@@ -73,9 +76,9 @@ void TestBookingReport::pdfHasEveryOrderAndPassenger_data() {
     QTest::addColumn<bool>("full");
     QTest::addColumn<int>("extra");
     QTest::addColumn<QString>("pages");
-    QTest::newRow("masked, one page") << false << 0 << "第 1 页,共 1 页";
-    QTest::newRow("full numbers") << true << 0 << "第 1 页,共 1 页";
-    QTest::newRow("masked, several pages") << false << 150 << "第 4 页,共 4 页";
+    QTest::newRow("masked, one page") << false << 0 << "第 1 页，共 1 页";
+    QTest::newRow("full numbers") << true << 0 << "第 1 页，共 1 页";
+    QTest::newRow("masked, several pages") << false << 150 << "第 5 页，共 5 页";
 }
 
 void TestBookingReport::pdfHasEveryOrderAndPassenger() {
@@ -93,12 +96,12 @@ void TestBookingReport::pdfHasEveryOrderAndPassenger() {
 
     const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     QVERIFY2(!text.startsWith(QStringLiteral("FAILED")), qPrintable(text));
-    for (const char* s : {"订票报告:一团", "车次 K1", "日期 0305", "订单号 E123456789(2 人)", "订单号 E987654321(1 人)",
+    for (const char* s : {"订票报告：一团", "车次 K1", "日期 0305", "订单号 E123456789（2 人）", "订单号 E987654321（1 人）",
                           "张三", "李四", "王五", "赵六", "钱七", "未订票", "挂起", "已订票 3 人", "挂起 1 人"})
         QVERIFY2(text.contains(QString::fromUtf8(s)), s);
-    QVERIFY(text.contains(pages));
+    QVERIFY2(text.contains(pages), qPrintable(text.right(200)));
     for (int i = 0; i < extra; ++i)
-        QVERIFY(text.contains(QStringLiteral("乘客%1 ").arg(i)));
+        QVERIFY2(text.contains(QStringLiteral("乘客%1 ").arg(i)), qPrintable(QString::number(i)));
     const QStringList ids{"110105199001010021", "11010519900303004X", "110105198512120034", "110105900101002",
                           "110105199202020056"};
     for (const QString& id : ids) {
@@ -110,6 +113,87 @@ void TestBookingReport::pdfHasEveryOrderAndPassenger() {
     QVERIFY2(fonts.contains(QStringLiteral("WenQuanYi")) && fonts.contains(QStringLiteral(" yes ")), qPrintable(fonts));
     const QString info = run(QStringLiteral("pdfinfo"), {path});
     QVERIFY2(info.contains(QStringLiteral("595 x 842 pts (A4)")), qPrintable(info));
+}
+
+// Words of a PDF as pdftotext -bbox places them: page by page, each word with its box in points.
+struct PdfWord {
+    QString text;
+    QRectF box;
+};
+static QList<QList<PdfWord>> pdfWords(const QString& bboxHtml) {
+    QList<QList<PdfWord>> pages;
+    static const QRegularExpression item(
+        QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    for (auto m = item.globalMatch(bboxHtml); m.hasNext();) {
+        const auto w = m.next();
+        if (w.captured(0).startsWith(QStringLiteral("<page"))) {
+            pages.append(QList<PdfWord>());
+            continue;
+        }
+        if (pages.isEmpty()) continue;
+        pages.last().append({w.captured(5), QRectF(QPointF(w.captured(1).toDouble(), w.captured(2).toDouble()),
+                                                   QPointF(w.captured(3).toDouble(), w.captured(4).toDouble()))});
+    }
+    return pages;
+}
+
+// A name of twenty characters, one that must wrap, and one outside the basic plane: no text is drawn over another, a
+// section that goes on over a page break repeats its heading and column titles there, and 𠮷 is drawn from a font
+// that has it.
+void TestBookingReport::longNamesAndContinuedSections() {
+    PassengerFixture f;
+    const QString twenty = QStringLiteral("欧阳诸葛司马上官慕容东方皇甫独孤令狐长孙");
+    const QString wrapping = twenty + twenty + twenty;
+    f.addPassenger("1", twenty, "110105199001010021", 2, "E1");
+    f.addPassenger("2", wrapping, "11010519900303004X", 2, "E1");
+    f.addPassenger("3", QStringLiteral("𠮷田"), "110105198512120034", 2, "E1");
+    for (int i = 0; i < 120; ++i)
+        f.addPassenger(QString::number(4 + i), QStringLiteral("乘客%1").arg(i),
+                       QStringLiteral("1101052000010100%1").arg(i % 100, 2, 10, QLatin1Char('0')), 2, "E1");
+    const QString path = f.folder.path() + QStringLiteral("report.pdf");
+    Prompt::Test::answer(Prompt::Yes);
+    Prompt::Test::answerText(path);
+    ReportCommand::saveClick(f.window.get(), f.group);
+    QCOMPARE(Prompt::Test::shown().last().text, QStringLiteral("订票报告已保存."));
+
+    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    QVERIFY2(!html.startsWith(QStringLiteral("FAILED")), qPrintable(html));
+    const QList<QList<PdfWord>> pages = pdfWords(html);
+    QVERIFY2(pages.size() >= 3, qPrintable(QString::number(pages.size())));
+    int nameParts = 0;
+    for (qsizetype page = 0; page < pages.size(); ++page) {
+        const QList<PdfWord>& words = pages[page];
+        for (qsizetype a = 0; a < words.size(); ++a)
+            for (qsizetype b = a + 1; b < words.size(); ++b)
+                QVERIFY2(!words[a].box.adjusted(0.5, 0.5, -0.5, -0.5).intersects(words[b].box),
+                         qPrintable(QStringLiteral("page %1: '%2' over '%3'")
+                                        .arg(page + 1)
+                                        .arg(words[a].text, words[b].text)));
+        // The long names end left of the ID numbers, on every line they take.
+        qreal idsFrom = 1e9;
+        for (const PdfWord& w : words)
+            if (w.text.size() == 18 && w.text.startsWith(QStringLiteral("1101"))) idsFrom = std::min(idsFrom, w.box.left());
+        for (const PdfWord& w : words) {
+            if (!wrapping.contains(w.text) || w.text.size() < 4) continue;
+            ++nameParts;
+            QVERIFY2(w.box.right() <= idsFrom, qPrintable(w.text));
+        }
+        // Every page after the first goes on with the section: its heading, continued, and the column titles.
+        if (page > 0) {
+            QVERIFY2(words.size() > 4, qPrintable(QString::number(page)));
+            QStringList top;
+            for (qsizetype i = 0; i < 6 && i < words.size(); ++i)
+                top << words[i].text;
+            const QString head = top.join(QLatin1Char(' '));
+            QVERIFY2(head.contains(QStringLiteral("订单号")) && head.contains(QStringLiteral("（续）")) &&
+                         head.contains(QStringLiteral("序号")) && head.contains(QStringLiteral("身份证号")),
+                     qPrintable(head));
+        }
+    }
+    QVERIFY2(nameParts >= 3, "the name of sixty characters is on two lines and the one of twenty on one");
+    // 𠮷 is drawn from the font behind the main one, which has nothing else to draw and travels inside the file.
+    const QString fonts = run(QStringLiteral("pdffonts"), {path});
+    QVERIFY2(fonts.contains(QStringLiteral("HanaMinB")) && fonts.contains(QStringLiteral("WenQuanYi")), qPrintable(fonts));
 }
 
 void TestBookingReport::printsThroughTheDialog() {
