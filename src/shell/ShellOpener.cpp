@@ -12,6 +12,7 @@ void ShellOpener::openAddress(const QString& address, std::function<void()> fail
     const QUrl url(address, QUrl::StrictMode);
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (!url.isValid() || opener.isEmpty()) {
+        qWarning("No desktop opener (xdg-open) for '%s'", qUtf8Printable(address));
         failed();
         return;
     }
@@ -22,8 +23,11 @@ void ShellOpener::openAddress(const QString& address, std::function<void()> fail
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     QObject::connect(process, &QProcess::finished, process,
-                     [process, failed](int code, QProcess::ExitStatus status) {
-                         if (status != QProcess::NormalExit || code != 0) failed();
+                     [process, failed, address](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code != 0) {
+                             qWarning("xdg-open ended with status %d for '%s'", code, qUtf8Printable(address));
+                             failed();
+                         }
                          process->deleteLater();
                      });
     QObject::connect(process, &QProcess::errorOccurred, process, [process, failed](QProcess::ProcessError error) {

@@ -111,7 +111,7 @@ TelephonyPanel::TelephonyPanel(QWidget* parent) : QWidget(parent) {
     TB1 = toolButton(PanelDiag, "_TB1", QStringLiteral("车次"));
     TB2 = toolButton(PanelDiag, "_TB2", QStringLiteral("日期"));
     RzToolButton29 = toolButton(PanelDiag, "RzToolButton29", QStringLiteral("乘车站编号"));
-    RzToolButton30 = toolButton(PanelDiag, "RzToolButton30", QStringLiteral("达到站编号"));
+    RzToolButton30 = toolButton(PanelDiag, "RzToolButton30", QStringLiteral("到达站编号"));
     for (QToolButton* b : {TB0, TB1, TB2, RzToolButton29, RzToolButton30}) {
         b->setAutoRaise(false);
         b->setMinimumWidth(92);

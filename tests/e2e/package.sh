@@ -288,7 +288,7 @@ xdotool key --clearmodifiers alt+h
 sleep 0.4
 xdotool key h
 w=$(wait_window '^联机帮助$') || fail "联机帮助 without xdg-open showed nothing"
-grep -q "launcher for 'file:///usr/share/trelwick/guide/index.html'" "$tmp/program.log" ||
+grep -q "opener (xdg-open) for 'file:///usr/share/trelwick/guide/index.html'" "$tmp/program.log" ||
     fail "联机帮助 did not try the installed guide"
 guide_shot no-opener.png
 xdotool key Return
@@ -339,7 +339,9 @@ extra=$(comm -13 <(dpkg -L trelwick | sort) <(find /usr/lib/trelwick /usr/share/
 
 apt_locked apt-get remove -y -qq trelwick >"$tmp/apt.log" 2>&1 || { cat "$tmp/apt.log" >&2; fail "apt-get remove"; }
 [ ! -e /usr/lib/trelwick ] && [ ! -e /usr/bin/trelwick ] || fail "files left after removal"
-# A package without configuration files is gone after removal; purging must still leave the users' data.
-apt_locked dpkg --purge trelwick >"$tmp/apt.log" 2>&1 || { cat "$tmp/apt.log" >&2; fail "dpkg --purge"; }
+# Purged after its removal, as the README says; the users' data stays.
+apt_locked apt-get purge -y -qq trelwick >"$tmp/apt.log" 2>&1 || { cat "$tmp/apt.log" >&2; fail "apt-get purge after remove"; }
+state=$(dpkg-query -W -f='${Status}' trelwick 2>/dev/null)
+[[ -z $state || $state == *not-installed* ]] || fail "the package is still there after purge: $state"
 [ -f "$data/VoiceData/VoiceData.db" ] && [ -f "$config/Trelwick.ini" ] || fail "removing the package lost the user's data"
 echo "PASS package"

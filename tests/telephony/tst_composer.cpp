@@ -53,7 +53,7 @@ private slots:
                               << "0105";
         QTest::newRow("from") << 1 << "乘车站编号"
                               << "0012";
-        QTest::newRow("to") << 2 << "达到站编号"
+        QTest::newRow("to") << 2 << "到达站编号"
                             << "345";
     }
     void tripFieldsUnchanged() {
