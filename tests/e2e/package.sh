@@ -3,7 +3,9 @@
 # ordinary user with its desktop entry's command under Xvfb and openbox, its metadata validated, then removed and
 # purged while the user's data stays. The new user's first hour is walked through on the way: the three first steps
 # and the windows their buttons open, the first group bringing the list, the national area codes, the first import
-# and the first booking on the practice line, help without a desktop opener, the about window. Installing needs root; without it the test says so and is skipped.
+# and the first booking on the practice line, the progress bar's text, playback with no sound output, help with an
+# opener that finds no browser and without any opener, the area code kept to the next start, dialogs centred over the
+# main window, the about window. Installing needs root; without it the test says so and is skipped.
 # Usage: package.sh [first-start screenshot] [folder for the guide's screenshots]
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
@@ -161,12 +163,23 @@ wait_gone() { # <window id>
         xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0; sleep 0.2; done
     return 1
 }
+# centred <window> <owner>: the window's centre lies near its owner's (frames differ by a title bar's height)
+centred() {
+    local x y w h ox oy ow oh
+    read -r x y w h < <(xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+                             /^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print x, y, w, h}')
+    read -r ox oy ow oh < <(xwininfo -id "$2" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+                             /^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print x, y, w, h}')
+    local dx=$(((2 * x + w) / 2 - (2 * ox + ow) / 2)) dy=$(((2 * y + h) / 2 - (2 * oy + oh) / 2))
+    [ "${dx#-}" -le 20 ] && [ "${dy#-}" -le 30 ]
+}
 # The selected text of the field that has the focus, as Ctrl+C copies it.
 copied_text() {
-    printf '' | xclip -selection clipboard
+    # xclip stays behind to serve the empty selection until Ctrl+C takes it: never on the caller's pipe
+    printf '' | xclip -selection clipboard >/dev/null 2>&1
     xdotool key --clearmodifiers ctrl+c
     sleep 0.4
-    xclip -o -selection clipboard 2>/dev/null
+    timeout 5 xclip -o -selection clipboard 2>/dev/null
 }
 guide_shot() { [ -n "$guide_shots" ] && import -window root "$guide_shots/$1" 2>/dev/null; return 0; }
 guide_shot first-start.png
@@ -181,6 +194,8 @@ done
 # The first steps: 设置线路 opens the line settings.
 click "$step_line"
 w=$(wait_window '^线路设置$') || fail "设置线路 did not open the line settings"
+sleep 0.3
+centred "$w" "$win" || fail "the line settings did not open centred over the main window"
 guide_shot line-settings.png
 xdotool key Escape
 wait_gone "$w" || fail "the line settings did not close"
@@ -252,6 +267,39 @@ for _ in $(seq 1 75); do [ -e "$recordings/E20261215.wav" ] && break; sleep 0.2;
 sleep 0.5
 guide_shot booking.png
 
+# The group's progress in the status bar reads in one dark colour over its light fill: inside the filled part (the
+# whole bar, both passengers booked) no pixel is light, as text in the style's highlight colour would be.
+import -window root "$tmp/booked.png" 2>/dev/null || fail "screenshot"
+box=$(convert "$tmp/booked.png" -fill black +opaque "rgb(166,214,166)" -trim -format '%wx%h%X%Y' info: 2>/dev/null)
+[[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -ge 100 ] ||
+    fail "no filled progress bar in the status bar ($box)"
+light=$(convert "$tmp/booked.png" -crop "$box" -colorspace Gray -threshold 92% -format '%[fx:mean]' info:)
+dark=$(convert "$tmp/booked.png" -crop "$box" -colorspace Gray -threshold 40% -negate -format '%[fx:mean]' info:)
+awk -v l="$light" -v d="$dark" 'BEGIN { exit !(l == 0 && d > 0.02) }' ||
+    fail "the progress text is not one dark colour over the fill (light $light, dark $dark)"
+
+# Playback on a desktop with no sound output says so (the recording is there, so nothing else has a word to say; the
+# words are checked by the playback tests), and plays on.
+click "11 115"                            # tick the first passenger
+click "155 66" 1                          # 播放录音
+w=$(wait_window '^提示$') || fail "playback with no sound output said nothing"
+guide_shot no-sound.png
+xdotool key Return
+wait_gone "$w" || fail "the playback message did not close"
+
+# 联机帮助 with xdg-open but nothing to open web pages (no browser): xdg-open ends with a failure and the operator is
+# told where the guide is, exactly as without an opener.
+command -v xdg-open >/dev/null || fail "xdg-open is not installed (tools/install-deps installs xdg-utils)"
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool key --clearmodifiers alt+h
+sleep 0.4
+xdotool key h
+w=$(wait_window '^联机帮助$' 20) || fail "联机帮助 with an opener that found no browser showed nothing"
+grep -q "xdg-open ended with status [1-9][0-9]* for 'file:///usr/share/trelwick/guide/index.html'" "$tmp/program.log" ||
+    fail "联机帮助 did not hand the installed guide to xdg-open"
+xdotool key Return
+wait_gone "$w" || fail "the help message did not close"
+
 # The area-code field finds the national table's places.
 click "$code_field"
 xdotool key ctrl+a
@@ -266,6 +314,12 @@ w=$(wait_window '^选择区号$') || fail "the area-code picker did not open"
 guide_shot area-codes.png
 xdotool key Escape
 wait_gone "$w" || fail "the area-code picker did not close"
+# The picker cancelled leaves no code; the one typed now is the code the next start shows.
+click "$code_field"
+xdotool key ctrl+a
+xdotool type --delay 60 "010"
+xdotool key Tab
+sleep 0.5
 
 # 文件(&F) → 退出(&X) ends the installed program as it ends the portable one.
 xdotool windowfocus --sync "$win" 2>/dev/null
@@ -283,6 +337,12 @@ user_path=/usr/lib/trelwick
 as_user /usr/bin/trelwick >"$tmp/program.log" 2>&1 &
 prog=$!
 win=$(wait_window "岚柏铁路电话订票助手 V1.0" 20) || fail "the program did not start again"
+sleep 1
+# The area code used last is there again.
+click "$code_field"
+xdotool key ctrl+a
+code=$(copied_text)
+[ "$code" = "010" ] || fail "the area code used last was not shown at the start: '$code'"
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool key --clearmodifiers alt+h
 sleep 0.4
@@ -298,6 +358,8 @@ xdotool key --clearmodifiers alt+h
 sleep 0.4
 xdotool key a
 w=$(wait_window '^关于$') || fail "关于 did not open the about window"
+sleep 0.3
+centred "$w" "$win" || fail "the about window did not open centred over the main window"
 guide_shot about.png
 xdotool key Escape
 wait_gone "$w" || fail "Esc did not close the about window"
