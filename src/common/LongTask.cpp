@@ -47,6 +47,7 @@ bool LongTask::step(int done) {
         auto* bar = new QProgressBar(m_dialog);
         makeProgressTextReadable(bar);
         m_dialog->setBar(bar);
+        m_dialog->setRange(0, m_total); // the range is the bar's: a new bar comes with its own
         m_dialog->show();
     }
     if (m_dialog) m_dialog->setValue(done);
