@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DtmfSender.h"
+#include "FarLevels.h"
 #include "Events.h"
 #include "TrainingLine.h"
 #include "WavWriter.h"
@@ -16,7 +17,9 @@ struct LineSettings {
     bool training = true;
     bool speech = true;
     std::string orderNumber; // empty: a fresh one for every practice call
+    TrainingLine::Menu menu;
 };
+
 
 // The telephone line behind the box, in line time: what the box sends, what the far end answers, and the files that
 // listen to both.
@@ -45,6 +48,7 @@ public:
 
     // Runs the line up to the given line time and appends the events it produced.
     void runUntil(int64_t sample, std::vector<Event>& events);
+    const FarLevels& farLevels() const { return far; }
 
 private:
     std::string orderNumberForCall() const;
@@ -58,6 +62,7 @@ private:
     std::string announced;
     std::unique_ptr<WavWriter> capture;
     std::unique_ptr<WavWriter> recording;
+    FarLevels far;
 };
 
 } // namespace ubox
