@@ -152,6 +152,11 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     bottom->addRow(QString(), testRow);
     bottom->addRow(QStringLiteral("线路状态:"), LineStatusText);
     QHBoxLayout* buttons = makeDialogButtons(this, OK, Cancle);
+    // The pacing fields come after the buttons in the tab order: the line's own fields keep their places.
+    QWidget::setTabOrder(Cancle, DialPacing);
+    QWidget::setTabOrder(DialPacing, QuietSpell);
+    QWidget::setTabOrder(QuietSpell, SpeechLevel);
+    QWidget::setTabOrder(SpeechLevel, LongestPrompt);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 14);

@@ -75,7 +75,8 @@ void Line::runUntil(int64_t sample, std::vector<Event>& events) {
         // A real exchange signals the answer of the called party by reversing the line's polarity.
         if (answer.answered) events.push_back(Event::plain(UBOX_EVENT_POLARITY_REVERSED));
         for (const TrainingLine::Said& said : answer.said)
-            events.push_back(Event::withText(UBOX_SIM_EVENT_PROMPT, said.text));
+            events.push_back(
+                Event::withText(UBOX_SIM_EVENT_PROMPT, said.text, std::to_string(said.samples * 1000 / kLineRate)));
         if (!answer.orderNumber.empty()) {
             announced = answer.orderNumber;
             events.push_back(Event::withText(UBOX_SIM_EVENT_ORDER_NUMBER, answer.orderNumber));

@@ -35,8 +35,8 @@ enum {
 /* Reported once the training line starts announcing the order number; p1: the order number, a string valid during
    the callback. The application ignores codes it does not know. */
 enum { UBOX_SIM_EVENT_ORDER_NUMBER = 100 };
-/* Reported as each prompt of the training line starts to play; p1: its words (UTF-8 Chinese), valid during the
-   callback. Only the simulated line reports it. */
+/* Reported as each prompt of the training line starts to play; p1: its words (UTF-8 Chinese), p2: its length in
+   milliseconds as decimal text, both valid during the callback. Only the simulated line reports it. */
 enum { UBOX_SIM_EVENT_PROMPT = 101 };
 
 /* Puts every control back to its state at load time (product 2, no queued results, plugged, training on, speech
