@@ -33,6 +33,10 @@ struct Heard {
     int ms = 0;   // event 101: its length on the line
 };
 
+// Each prompt's length as the menu played it, kept across the runs: a prompt that a run never reached (a strict menu
+// that lost the key before it) still counts in that run's floor.
+QMap<QString, int> promptLengths;
+
 std::mutex heardLock;
 std::vector<Heard> heard;
 QElapsedTimer benchClock;
@@ -145,11 +149,9 @@ Figure measure(bool follow, bool strict) {
 
     // The floor: each passenger's own prompts as the menu played them, and its 21 keys.
     const std::vector<Heard> all = heardSoFar();
-    auto promptMs = [&](const QString& text) {
-        for (const Heard& h : all)
-            if (h.code == UBOX_SIM_EVENT_PROMPT && h.text == text) return h.ms;
-        return 0;
-    };
+    for (const Heard& h : all)
+        if (h.code == UBOX_SIM_EVENT_PROMPT && !promptLengths.contains(h.text)) promptLengths.insert(h.text, h.ms);
+    auto promptMs = [&](const QString& text) { return promptLengths.value(text, 0); };
     double floorMs = 0;
     for (int i = 0; i < kPassengers; ++i) {
         const QString id = QString::fromLatin1(kIds[i]).replace('X', '*');
@@ -188,7 +190,7 @@ int main(int argc, char** argv) {
     benchClock.start();
     int rc = 0;
     for (const bool strict : {false, true}) {
-        for (const bool follow : {false, true}) {
+        for (const bool follow : {true, false}) {
             const Figure f = measure(follow, strict);
             const char* name = follow ? "follow" : "fixed";
             const char* menu = strict ? "strict" : "open";

@@ -107,8 +107,9 @@ booking_whole() {
 }
 
 booking_strict() {
-    # The trip is keyed by hand: after each prompt, as a clerk listening to the line would.
-    E2E_ANSWER_WAIT=10 E2E_TRIP_PAUSE=8 e2e_dial_and_key_trip
+    # The trip is keyed by hand: after each prompt, as a clerk listening to the line would; the batch starts at once
+    # after the count, while the menu asks for the first passenger.
+    E2E_ANSWER_WAIT=10 E2E_TRIP_PAUSE=8 E2E_COUNT_PAUSE=1 e2e_dial_and_key_trip
     e2e_until 120 grep -q '^order number ' "$far" || e2e_fail "the far end announced no order number: $(cat "$far")"
     local order
     order=$(sed -n 's/^order number //p' "$far" | head -n1)
@@ -212,14 +213,17 @@ grep -q '^Kind=sip' "$E2E_APP/Trelwick.ini" && grep -q "^Host=127.0.0.1:$port" "
     e2e_fail "the settings window did not save the line: $(sed -n '/\[Line\]/,$p' "$E2E_APP/Trelwick.ini")"
 if [ "$mode" = strict ] || [ "$mode" = endless ]; then
     # Again 工具 → 线路设置. The pacing fields follow 确认 and 取消 in the tab order, so from 线路类型 backwards:
-    # 提示最长 (5 s for the endless far end), 语音电平, 提示结束的静音, 拨号节奏 (跟随语音提示), then 取消 and 确认.
+    # 拨号节奏 (跟随语音提示, which enables the three fields after it: 提示结束的静音, 语音电平, 提示最长 (5 s for
+    # the endless far end)), then back past it to 取消 and 确认.
     click 500 400                        # the passenger list: the main window takes the keys
     xdotool key --clearmodifiers alt+t; sleep 0.4; xdotool key l
     e2e_wait_window "线路设置" >/dev/null || e2e_fail "the line settings window did not appear again"
     sleep 0.5
-    xdotool key shift+Tab; sleep 0.2
-    [ "$mode" = endless ] && { xdotool key ctrl+a; xdotool type --delay 30 "5"; }
-    xdotool key shift+Tab shift+Tab shift+Tab Down; sleep 0.3
+    xdotool key shift+Tab Down; sleep 0.3
+    if [ "$mode" = endless ]; then
+        xdotool key Tab Tab Tab ctrl+a; xdotool type --delay 30 "5"
+        xdotool key shift+Tab shift+Tab shift+Tab
+    fi
     xdotool key shift+Tab shift+Tab space; sleep 0.5
     grep -q '^Pacing=menu' "$E2E_APP/Trelwick.ini" || e2e_fail "the pacing was not saved: $(cat "$E2E_APP/Trelwick.ini")"
     [ "$mode" = endless ] && { grep -q '^LongestPrompt=5' "$E2E_APP/Trelwick.ini" || e2e_fail "提示最长 not saved"; }
