@@ -27,7 +27,7 @@ constexpr int kPassengers = 3;
 constexpr double kKeySeconds = 0.2; // 100 ms tone and 100 ms gap
 
 struct Heard {
-    qint64 at;    // ms on the bench's clock
+    qint64 at; // ms on the bench's clock
     int32_t code;
     QString text; // event 101: the prompt
     int ms = 0;   // event 101: its length on the line
@@ -127,8 +127,8 @@ Figure measure(bool follow, bool strict) {
     if (!QTest::qWaitFor([&] { return rig.ctl->connection.UboxHandle != 0; }, 10000)) return f;
     rig.panel->CALLNUMBER->click();
     if (!QTest::qWaitFor([&] { return rig.memoLines().contains("线路反极"); }, 15000)) return f;
-    for (QToolButton* field : {rig.panel->TB1, rig.panel->TB2, rig.panel->RzToolButton29, rig.panel->RzToolButton30,
-                               rig.panel->TB0}) {
+    for (QToolButton* field :
+         {rig.panel->TB1, rig.panel->TB2, rig.panel->RzToolButton29, rig.panel->RzToolButton30, rig.panel->TB0}) {
         if (!promptOver(box)) return f;
         field->click();
         if (field != rig.panel->TB2 && field != rig.panel->TB0)
@@ -166,13 +166,14 @@ Figure measure(bool follow, bool strict) {
     QStringList said;
     for (const Heard& h : all)
         if (h.code == UBOX_SIM_EVENT_PROMPT) said.append(h.text);
-    f.booked = std::any_of(all.begin(), all.end(), [](const Heard& h) { return h.code == UBOX_SIM_EVENT_ORDER_NUMBER; });
+    f.booked =
+        std::any_of(all.begin(), all.end(), [](const Heard& h) { return h.code == UBOX_SIM_EVENT_ORDER_NUMBER; });
     for (int i = 0; i < kPassengers; ++i) {
         const QString next = i + 1 < kPassengers ? QStringLiteral("第%1位乘客，请按1。").arg(i + 2) : QString();
         const QString id = QString::fromLatin1(kIds[i]).replace('X', '*');
-        const qsizetype read = said.indexOf(strict ? QStringLiteral("您输入的是") + id + QStringLiteral("确认请按1。")
-                                                   : QStringLiteral("确认请按1。"),
-                                            strict ? 0 : said.indexOf(QStringLiteral("第%1位乘客，请按1。").arg(i + 1)));
+        const qsizetype read = said.indexOf(
+            strict ? QStringLiteral("您输入的是") + id + QStringLiteral("确认请按1。") : QStringLiteral("确认请按1。"),
+            strict ? 0 : said.indexOf(QStringLiteral("第%1位乘客，请按1。").arg(i + 1)));
         if (read < 0) continue;
         // The last passenger's "1" is followed by the order number.
         if (next.isEmpty() ? f.booked : said.value(read + 1) == next) ++f.keyed;

@@ -14,8 +14,8 @@ struct PacingSettings {
     static constexpr int DefaultLongestPromptSeconds = 30;
 
     Mode mode = Mode::Fixed;
-    int quietMs = DefaultQuietMs;       // 200-5000: a pause inside a prompt is shorter than this
-    int threshold = DefaultThreshold;   // 20-8000: mean absolute sample value of 20 ms that counts as speech
+    int quietMs = DefaultQuietMs;     // 200-5000: a pause inside a prompt is shorter than this
+    int threshold = DefaultThreshold; // 20-8000: mean absolute sample value of 20 ms that counts as speech
     int longestPromptSeconds = DefaultLongestPromptSeconds; // 5-300
 
     static PacingSettings load();

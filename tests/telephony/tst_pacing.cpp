@@ -38,10 +38,10 @@ class TestPacing : public QObject {
 
 private slots:
     void whenAStepMayGo_data() {
-        QTest::addColumn<QString>("far");     // s<n>: n frames of speech, q<n>: n of quiet, "-": no levels at all
+        QTest::addColumn<QString>("far"); // s<n>: n frames of speech, q<n>: n of quiet, "-": no levels at all
         QTest::addColumn<int>("fixedMs");
-        QTest::addColumn<int>("verdict");     // after the far end said that, at once
-        QTest::addColumn<int>("later");       // after the fixed interval has passed as well
+        QTest::addColumn<int>("verdict"); // after the far end said that, at once
+        QTest::addColumn<int>("later");   // after the fixed interval has passed as well
         const int wait = int(MenuPacing::Verdict::Wait);
         const int go = int(MenuPacing::Verdict::Go);
         QTest::newRow("prompt, then quiet") << "s50 q25" << 300 << go << go;

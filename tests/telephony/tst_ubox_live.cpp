@@ -284,9 +284,8 @@ private slots:
         QVERIFY(pacing.save());
         tripKeyedAfterPrompts();
         rig->panel->RzToolButton4->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig->ctl->batch.Timer.isActive() &&
-                                     rig->monitor(2).startsWith(QStringLiteral("完成拨号")),
-                                 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !rig->ctl->batch.Timer.isActive() && rig->monitor(2).startsWith(QStringLiteral("完成拨号")), 120000);
         QTRY_VERIFY_WITH_TIMEOUT(rig->memoLines().contains("挂机"), 60000);
         const QStringList said = practiceSaid();
         QVERIFY2(said.contains("练习线路说：您输入的是110101199001011237确认请按1。"), qPrintable(said.join('\n')));
@@ -299,9 +298,18 @@ private slots:
                  qPrintable(rig->panel->LineInUse->text()));
         rig->ctl->FormClose();
         // Every key went out once, none lost or repeated.
-        QCOMPARE(keysHeardIn(capture), QStringLiteral("95105105" "1234#" "0105" "12#" "34#" "2"
-                                                      "1" "110101199001011237#" "1"
-                                                      "1" "44030419851203001*#" "1"));
+        QCOMPARE(keysHeardIn(capture), QStringLiteral("95105105"
+                                                      "1234#"
+                                                      "0105"
+                                                      "12#"
+                                                      "34#"
+                                                      "2"
+                                                      "1"
+                                                      "110101199001011237#"
+                                                      "1"
+                                                      "1"
+                                                      "44030419851203001*#"
+                                                      "1"));
     }
 
     // A far end whose speech never ends: the batch waits no longer than the longest prompt, then stops and says why.

@@ -15,8 +15,8 @@ class TestUboxPrompts : public QObject {
     // espeak-ng's phonemes for the text in the pinyin voice; a language switch shows as "(en)".
     static QString phonemes(const QString& voice, const QString& text) {
         QProcess p;
-        p.start(QStringLiteral("espeak-ng"), {QStringLiteral("-q"), QStringLiteral("-x"), QStringLiteral("-v"), voice,
-                                              text});
+        p.start(QStringLiteral("espeak-ng"),
+                {QStringLiteral("-q"), QStringLiteral("-x"), QStringLiteral("-v"), voice, text});
         if (!p.waitForFinished(20000) || p.exitCode() != 0) return QStringLiteral("<espeak-ng failed>");
         return QString::fromUtf8(p.readAllStandardOutput());
     }
@@ -33,7 +33,8 @@ private slots:
             // Every syllable carries its tone, so the voice never guesses one.
             for (QString s : said.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
                 s.remove(QRegularExpression(QStringLiteral("[,.]$")));
-                QVERIFY2(syllable.match(s).hasMatch(), qPrintable(QString::fromStdString(w.text) + QStringLiteral(": ") + s));
+                QVERIFY2(syllable.match(s).hasMatch(),
+                         qPrintable(QString::fromStdString(w.text) + QStringLiteral(": ") + s));
             }
             pinyin.append(said);
         }

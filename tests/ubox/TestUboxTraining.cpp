@@ -163,11 +163,11 @@ private slots:
         }
         // Nothing keyed for the confirmation: asked once more, then the line ends the call.
         QVERIFY(log.waitFor(UBOX_EVENT_HANG_UP, 1, 30000));
-        QCOMPARE(prompts().mid(1), (QStringList{"请输入四位乘车日期。", "请输入乘车站编号。", "请输入到达站编号。",
-                                                "请输入乘客人数。", "第1位乘客，请按1。", "请输入身份证号码，以井号键结束。",
-                                                "您输入的是11010119900101123*确认请按1。",
-                                                "没有听到您的按键，请重新输入。您输入的是11010119900101123*确认请按1。",
-                                                "再见。"}));
+        QCOMPARE(prompts().mid(1),
+                 (QStringList{"请输入四位乘车日期。", "请输入乘车站编号。", "请输入到达站编号。", "请输入乘客人数。",
+                              "第1位乘客，请按1。", "请输入身份证号码，以井号键结束。",
+                              "您输入的是11010119900101123*确认请按1。",
+                              "没有听到您的按键，请重新输入。您输入的是11010119900101123*确认请按1。", "再见。"}));
         QVERIFY(log.ofCode(UBOX_SIM_EVENT_ORDER_NUMBER).empty());
     }
 

@@ -27,7 +27,8 @@ bool Line::hookOff() {
     if (offHook) return false;
     offHook = true;
     ringing = false;
-    if (settings.training) farEnd = std::make_unique<TrainingLine>(settings.speech, orderNumberForCall(), settings.menu);
+    if (settings.training)
+        farEnd = std::make_unique<TrainingLine>(settings.speech, orderNumberForCall(), settings.menu);
     return true;
 }
 

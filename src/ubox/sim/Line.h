@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DtmfSender.h"
-#include "FarLevels.h"
 #include "Events.h"
+#include "FarLevels.h"
 #include "TrainingLine.h"
 #include "WavWriter.h"
 
@@ -19,7 +19,6 @@ struct LineSettings {
     std::string orderNumber; // empty: a fresh one for every practice call
     TrainingLine::Menu menu;
 };
-
 
 // The telephone line behind the box, in line time: what the box sends, what the far end answers, and the files that
 // listen to both.

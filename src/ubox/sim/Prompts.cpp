@@ -8,10 +8,10 @@ namespace {
 
 const char* const kDigits[] = {"ling2", "yao1", "er4", "san1", "si4", "wu3", "liu4", "qi1", "ba1", "jiu3"};
 const char* const kCounts[] = {"ling2", "yi1", "er4", "san1", "si4", "wu3", "liu4", "qi1", "ba1", "jiu3"};
-const char* const kLetters[] = {"ei1",     "bi4",  "xi1",     "di4",        "yi4",        "ai2 fu1", "ji4",
-                                "ai1 qi1", "ai4",  "jie4",    "kai1",       "ai2 le5",    "ai2 mu5", "en1",
-                                "ou1",     "pi4",  "qiu1",    "a4",         "ai2 si1",    "ti4",     "you1",
-                                "wei1",    "da2 bu5 liu3",    "ai2 ke4 si1", "wai1",      "zei4"};
+const char* const kLetters[] = {"ei1",     "bi4",          "xi1",         "di4",  "yi4",     "ai2 fu1", "ji4",
+                                "ai1 qi1", "ai4",          "jie4",        "kai1", "ai2 le5", "ai2 mu5", "en1",
+                                "ou1",     "pi4",          "qiu1",        "a4",   "ai2 si1", "ti4",     "you1",
+                                "wei1",    "da2 bu5 liu3", "ai2 ke4 si1", "wai1", "zei4"};
 
 } // namespace
 
@@ -39,7 +39,8 @@ Words passenger(int n) {
             std::string("di4 ") + kCounts[k] + " wei4 cheng2 ke4, qing3 an4 yi1."};
 }
 Words idNumber() {
-    return {"请输入身份证号码，以井号键结束。", "qing3 shu1 ru4 shen1 fen4 zheng4 hao4 ma3, yi3 jing3 hao4 jian4 jie2 shu4."};
+    return {"请输入身份证号码，以井号键结束。",
+            "qing3 shu1 ru4 shen1 fen4 zheng4 hao4 ma3, yi3 jing3 hao4 jian4 jie2 shu4."};
 }
 Words youKeyed() {
     return {"您输入的是", "nin2 shu1 ru4 de5 shi4"};
@@ -71,9 +72,9 @@ Words character(char c) {
 }
 
 std::vector<Words> all() {
-    std::vector<Words> out{welcome(),  trainNumber(), date(),       fromStation(), toStation(),
-                           passengerCount(), idNumber(), youKeyed(), confirm(),     wrongEntry(),
-                           noKeyHeard(), booked(),    goodbye()};
+    std::vector<Words> out{welcome(),        trainNumber(), date(),     fromStation(), toStation(),
+                           passengerCount(), idNumber(),    youKeyed(), confirm(),     wrongEntry(),
+                           noKeyHeard(),     booked(),      goodbye()};
     for (int n = 1; n <= 9; ++n)
         out.push_back(passenger(n));
     for (const char c : std::string("0123456789*#ABCDEFGHIJKLMNOPQRSTUVWXYZ"))

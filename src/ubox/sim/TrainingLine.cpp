@@ -34,8 +34,8 @@ bool allDigits(const std::string& s) {
 TrainingLine::TrainingLine(bool speak, std::string orderNumber) : TrainingLine(speak, std::move(orderNumber), Menu{}) {}
 
 TrainingLine::TrainingLine(bool speak, std::string orderNumber, Menu menu)
-    : speak(speak), orderNumber(std::move(orderNumber)), menu(menu), steps{Field::TrainNumber, Field::Date, Field::FromStation,
-                                                               Field::ToStation, Field::Count} {}
+    : speak(speak), orderNumber(std::move(orderNumber)),
+      menu(menu), steps{Field::TrainNumber, Field::Date, Field::FromStation, Field::ToStation, Field::Count} {}
 
 void TrainingLine::process(const int16_t* tx, int16_t* rx, size_t count, Output& out) {
     if (count > 0)
@@ -69,10 +69,7 @@ void TrainingLine::process(const int16_t* tx, int16_t* rx, size_t count, Output&
             stage = Stage::Menu;
             out.answered = true;
             lastActivity = now;
-            std::vector<Words> words{Prompts::welcome()};
-            for (Words& w : promptFor(step))
-                words.push_back(std::move(w));
-            say(std::move(words));
+            sayBefore(Prompts::welcome());
         }
         break;
     case Stage::Menu: {
@@ -87,10 +84,7 @@ void TrainingLine::process(const int16_t* tx, int16_t* rx, size_t count, Output&
                 goodbye();
                 break;
             }
-            std::vector<Words> words{Prompts::noKeyHeard()};
-            for (Words& w : promptFor(step))
-                words.push_back(std::move(w));
-            say(std::move(words));
+            sayBefore(Prompts::noKeyHeard());
         } else if (now - lastActivity >= msToSamples(kIdleMs))
             goodbye();
         break;
@@ -238,10 +232,7 @@ void TrainingLine::refuse(Output&) {
         goodbye();
         return;
     }
-    std::vector<Words> words{Prompts::wrongEntry()};
-    for (Words& w : promptFor(step))
-        words.push_back(std::move(w));
-    say(std::move(words));
+    sayBefore(Prompts::wrongEntry());
 }
 
 std::vector<Words> TrainingLine::promptFor(size_t index) const {
@@ -278,6 +269,13 @@ void TrainingLine::hush() {
     coming.reset();
     voice.clear();
     voicePos = 0;
+}
+
+void TrainingLine::sayBefore(Words first) {
+    std::vector<Words> words{std::move(first)};
+    for (Words& w : promptFor(step))
+        words.push_back(std::move(w));
+    say(std::move(words));
 }
 
 void TrainingLine::say(std::vector<Words> words) {

@@ -25,14 +25,14 @@ public:
         int64_t answerTimeoutMs = 10000;
     };
     struct Said {
-        std::string text;  // the prompt's words as a clerk reads them
-        int64_t samples;   // its length on the line
+        std::string text; // the prompt's words as a clerk reads them
+        int64_t samples;  // its length on the line
     };
     struct Output {
         bool answered = false;
-        std::string orderNumber;    // set in the block where the announcement starts
-        std::vector<Said> said;     // the prompts that started playing in this block
-        std::string discarded;      // keys the strict menu let go while it spoke
+        std::string orderNumber; // set in the block where the announcement starts
+        std::vector<Said> said;  // the prompts that started playing in this block
+        std::string discarded;   // keys the strict menu let go while it spoke
         bool hungUp = false;
     };
 
@@ -60,6 +60,8 @@ private:
     void finishEntry(Output& out);
     void refuse(Output& out);
     void say(std::vector<Words> words);
+    // The words, then the current step's prompt.
+    void sayBefore(Words first);
     void hush();
     bool speaking() const { return coming || voicePos < voice.size(); }
     void announce(Output& out);
