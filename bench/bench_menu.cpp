@@ -6,7 +6,6 @@
 // Goal: following the menu, the strict menu takes every passenger and books within 1.2 times the floor; the fixed
 // pacing's figures on the strict menu are reported as they are. Exit status 1 when the goal is missed.
 #include "TelephonyRig.h"
-#include "telephony/MenuPacing.h"
 #include "telephony/PacingSettings.h"
 #include "telephony/PhonicUbox.h"
 #include "telephony/UboxEventCallback.h"
@@ -61,16 +60,6 @@ public:
 std::vector<Heard> heardSoFar() {
     std::lock_guard lock(heardLock);
     return heard;
-}
-
-// As a clerk listening to the line: until the far end has spoken and then gone quiet.
-bool promptOver(UboxApi& api) {
-    MenuPacing pacing(api);
-    PacingSettings follow;
-    follow.mode = PacingSettings::Mode::FollowMenu;
-    pacing.setSettings(follow);
-    pacing.begin(false, 60000);
-    return QTest::qWaitFor([&] { return pacing.verdict() == MenuPacing::Verdict::Go; }, 30000);
 }
 
 int keysOutSoFar() {
@@ -129,7 +118,7 @@ Figure measure(bool follow, bool strict) {
     if (!QTest::qWaitFor([&] { return rig.memoLines().contains("线路反极"); }, 15000)) return f;
     for (QToolButton* field :
          {rig.panel->TB1, rig.panel->TB2, rig.panel->RzToolButton29, rig.panel->RzToolButton30, rig.panel->TB0}) {
-        if (!promptOver(box)) return f;
+        if (!TelephonyRig::promptOver(box)) return f;
         field->click();
         if (field != rig.panel->TB2 && field != rig.panel->TB0)
             rig.panel->ShowDigit->setText(rig.panel->ShowDigit->text() + "#");

@@ -66,6 +66,17 @@ trip="109 0305 1 12 2 "                  # T109 → 109, 0305, stations 1 and 12
 first="1 110101199003071233# 1 "         # each passenger: 1, ID number (X keyed as *) and #, 1
 second="1 11010119851112048*# 1 "
 
+# Waits (up to $1 s) for the order number the far end announces and for its hang-up, and types the number into the
+# order number field as the operator would from what was heard; sets `order`.
+confirm_far_order() {
+    e2e_until "$1" grep -q '^order number ' "$far" || e2e_fail "the far end announced no order number: $(cat "$far")"
+    order=$(sed -n 's/^order number //p' "$far" | head -n1)
+    e2e_until 30 grep -q '^hung up' "$far" || e2e_fail "the far end did not finish the call"
+    click 1150 414                       # the order number field
+    xdotool type --delay 40 "$order"
+    xdotool key Return
+}
+
 booking_whole() {
     click 1051 375                       # 身份证拨完后,开始自动录音: off, the whole call is recorded instead
     # 录音 into the group's temporary recording, from before the call is placed.
@@ -76,13 +87,8 @@ booking_whole() {
     wait_for_file "$folder/RecordWav.~tmp" 10 || e2e_fail "recording did not start"
     e2e_dial_and_key_trip
     # Two passengers at 6 + 3 + 3 seconds each, then the far end announces a number of its own and hangs up.
-    e2e_until 90 grep -q '^order number ' "$far" || e2e_fail "the far end announced no order number: $(cat "$far")"
     local order
-    order=$(sed -n 's/^order number //p' "$far" | head -n1)
-    e2e_until 30 grep -q '^hung up' "$far" || e2e_fail "the far end did not finish the call"
-    click 1150 414                       # the order number field
-    xdotool type --delay 40 "$order"
-    xdotool key Return
+    confirm_far_order 90
     wait_for_file "$folder/$order.wav" 15 || e2e_fail "the recording was not filed under the order number $order"
     [ -e "$folder/RecordWav.~tmp" ] && e2e_fail "the temporary recording was left behind"
     [ "$(soxi -r "$folder/$order.wav")" = 8000 ] || e2e_fail "recording is not an 8 kHz WAV"
@@ -110,13 +116,8 @@ booking_strict() {
     # The trip is keyed by hand: after each prompt, as a clerk listening to the line would; the batch starts at once
     # after the count, while the menu asks for the first passenger.
     E2E_ANSWER_WAIT=10 E2E_TRIP_PAUSE=8 E2E_COUNT_PAUSE=1 e2e_dial_and_key_trip
-    e2e_until 120 grep -q '^order number ' "$far" || e2e_fail "the far end announced no order number: $(cat "$far")"
     local order
-    order=$(sed -n 's/^order number //p' "$far" | head -n1)
-    e2e_until 30 grep -q '^hung up' "$far" || e2e_fail "the far end did not finish the call"
-    click 1150 414                       # the order number field
-    xdotool type --delay 40 "$order"
-    xdotool key Return
+    confirm_far_order 120
     e2e_until 15 test "$(db "select count(*) from _Customer where OrderID='$order' and Status=2;")" = 2 ||
         e2e_fail "the two passengers were not booked under $order"
     import -window root "$shot_after" 2>/dev/null

@@ -4,7 +4,6 @@
 #include "TelephonyRig.h"
 #include "telephony/LineSettings.h"
 #include "telephony/LineTexts.h"
-#include "telephony/MenuPacing.h"
 #include "telephony/PacingSettings.h"
 #include "telephony/PhonicUbox.h"
 #include "ubox/WavInfo.h"
@@ -34,15 +33,9 @@ class TestUboxLive : public QObject {
         rig->panel->RzToolButton31->click();
         QVERIFY(dialDone(sendsBefore + 1));
     }
-    // Waits, as a clerk listening to the line would, until the far end has spoken and gone quiet.
     bool promptOver() {
         PhonicUbox api;
-        MenuPacing pacing(api);
-        PacingSettings follow;
-        follow.mode = PacingSettings::Mode::FollowMenu;
-        pacing.setSettings(follow);
-        pacing.begin(false, 60000);
-        return QTest::qWaitFor([&] { return pacing.verdict() == MenuPacing::Verdict::Go; }, 30000);
+        return TelephonyRig::promptOver(api);
     }
     // The practice line's words in the memo, in order.
     QStringList practiceSaid() const {
@@ -51,8 +44,9 @@ class TestUboxLive : public QObject {
             if (line.startsWith(QStringLiteral("练习线路"))) out.append(line);
         return out;
     }
-    // Dials the practice line and keys the trip and the count of two passengers, each after its prompt.
-    void tripKeyedAfterPrompts() {
+    // The group of a practice booking: two unprocessed passengers (one imported with blanks, one with a lower-case
+    // check character) around one already booked.
+    void bookingGroup() {
         rig->group.train = "G1234";
         rig->group.day = "0105";
         rig->group.from = "12";
@@ -60,6 +54,10 @@ class TestUboxLive : public QObject {
         rig->storePassengers({{7, 0, "甲", " 110101199001011237 "},
                               {8, 2, "丙", "110101199001010000", "E1"},
                               {9, 0, "乙", "44030419851203001x"}});
+    }
+    // Dials the practice line and keys the trip and the count of two passengers, each after its prompt.
+    void tripKeyedAfterPrompts() {
+        bookingGroup();
         openBox();
         rig->panel->CALLNUMBER->click();
         QVERIFY(dialDone(1));
@@ -205,13 +203,7 @@ private slots:
     void wholeBooking() {
         qputenv("UBOX_SIM_TRAINING", "1");
         qputenv("UBOX_SIM_ORDER_NUMBER", "E20260105");
-        rig->group.train = "G1234";
-        rig->group.day = "0105";
-        rig->group.from = "12";
-        rig->group.to = "34";
-        rig->storePassengers({{7, 0, "甲", " 110101199001011237 "},
-                              {8, 2, "丙", "110101199001010000", "E1"},
-                              {9, 0, "乙", "44030419851203001x"}});
+        bookingGroup();
         openBox();
         qunsetenv("UBOX_SIM_ORDER_NUMBER");
         rig->panel->CALLNUMBER->click();
