@@ -11,6 +11,9 @@ constexpr int kKeysGoOutMs = 30000;
 } // namespace
 
 void MenuPacing::begin(bool keysPending, int fixedMs) {
+    // A batch's first wait reads the line from its start: the box may have been opened again since the last batch,
+    // and its frames count from that open.
+    if (!keysPending) m_next = -1;
     m_keysPending = keysPending;
     m_fixedMs = fixedMs;
     m_stuck.clear();

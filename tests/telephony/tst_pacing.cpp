@@ -76,6 +76,22 @@ private slots:
         QCOMPARE(int(pacing.verdict()), later);
     }
 
+    // The box opened again counts its frames from 0: the next batch still hears the far end.
+    void framesCountAgainAfterAnOpen() {
+        LevelsUbox box;
+        box.say(500);
+        box.hush(30);
+        MenuPacing pacing(box);
+        pacing.setSettings(following());
+        pacing.begin(false, 60000);
+        QCOMPARE(pacing.verdict(), MenuPacing::Verdict::Wait);
+        box.levels.clear();
+        pacing.begin(false, 60000);
+        box.say(50);
+        box.hush(25);
+        QCOMPARE(pacing.verdict(), MenuPacing::Verdict::Go);
+    }
+
     // A prompt that never ends stops the batch after the longest prompt time, with that as its reason.
     void endlessPrompt() {
         LevelsUbox box;
