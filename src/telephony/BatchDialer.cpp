@@ -18,7 +18,8 @@
 
 BatchDialer::BatchDialer(UboxApi& api, UboxConnection& connection, Dialer& dialer, TelephonyPanel& panel,
                          CallRecording& recording, PassengerList& list)
-    : m_api(api), m_connection(connection), m_dialer(dialer), m_panel(panel), m_recording(recording), m_list(list) {
+    : Pacing(api), m_api(api), m_connection(connection), m_dialer(dialer), m_panel(panel), m_recording(recording),
+      m_list(list) {
     Timer.setObjectName(QStringLiteral("_Timer"));
     Timer.setInterval(1000);
 }
@@ -67,7 +68,19 @@ void BatchDialer::RzToolButton4Click() {
     m_keyed.clear();
     m_broken.clear();
     m_recording.newCall();
+    Pacing.setSettings(PacingSettings::load());
     DialStep = 0;
+    startPause(false);
+}
+
+void BatchDialer::startPause(bool keysPending) {
+    if (Pacing.following()) {
+        // Often enough that a step follows the prompt's end by a few frames, not by a second.
+        Pacing.begin(keysPending, (DialStep == 0 ? 6 : 3) * 1000);
+        Timer.setInterval(40);
+    } else {
+        Timer.setInterval(1000);
+    }
     Timer.start();
 }
 
@@ -151,33 +164,70 @@ void BatchDialer::TimerTimer() {
         stopRun();
         return;
     }
+    if (Pacing.following()) {
+        followMenu(row);
+        return;
+    }
     switch (DialStep) {
     case 0:
         setMonitor(row, QStringLiteral("等待拨1(4s):") + QString::number(Tag));
-        if (Tag >= 6) {
-            stopRun();
-            setMonitor(row, QStringLiteral("正在拨 1 "));
-            m_dialer.SendKeys(QStringLiteral("1"), Dialer::FirstOne);
-        }
+        if (Tag >= 6) sendStep(row);
         break;
     case 1:
         setMonitor(row, QStringLiteral("等待拨身份证号(1s):") + QString::number(Tag));
-        if (Tag >= 3) {
-            stopRun();
-            const QString keys = CardId::keys(m_list.model().subItem(row, PassengerRow::CardID)) + QStringLiteral("#");
-            m_dialer.SendKeys(keys, Dialer::CardNumber);
-        }
+        if (Tag >= 3) sendStep(row);
         break;
     case 2:
         setMonitor(row, QStringLiteral("等待拨1(1s)::") + QString::number(Tag));
-        if (Tag >= 3) {
-            stopRun();
-            m_dialer.SendKeys(QStringLiteral("1"), Dialer::SecondOne);
-        }
+        if (Tag >= 3) sendStep(row);
         break;
     default:
         break;
     }
+}
+
+void BatchDialer::followMenu(int row) {
+    switch (Pacing.verdict()) {
+    case MenuPacing::Verdict::Wait:
+        setMonitor(row, Pacing.waitingText());
+        break;
+    case MenuPacing::Verdict::Stuck:
+        menuStuck(Pacing.stuckReason());
+        break;
+    case MenuPacing::Verdict::Go:
+        sendStep(row);
+        break;
+    }
+}
+
+void BatchDialer::sendStep(int row) {
+    stopRun();
+    switch (DialStep) {
+    case 0:
+        setMonitor(row, QStringLiteral("正在拨 1 "));
+        m_dialer.SendKeys(QStringLiteral("1"), Dialer::FirstOne);
+        break;
+    case 1: {
+        const QString keys = CardId::keys(m_list.model().subItem(row, PassengerRow::CardID)) + QStringLiteral("#");
+        m_dialer.SendKeys(keys, Dialer::CardNumber);
+        break;
+    }
+    case 2:
+        m_dialer.SendKeys(QStringLiteral("1"), Dialer::SecondOne);
+        break;
+    default:
+        break;
+    }
+}
+
+void BatchDialer::menuStuck(const QString& reason) {
+    stopRun();
+    setMonitor(DialRow(), QStringLiteral("语音提示未结束,停止拨号"));
+    m_broken = reason;
+    m_hasRow = false;
+    BatchClaims::releaseUnkeyed(m_list.model(), m_keyed);
+    Prompt::warning(m_panel.window(), QStringLiteral("批量拨号已停止：") + reason +
+                                          QStringLiteral("。请听一下线路，挂机后重新拨打订票电话并重新批量拨号。"));
 }
 
 void BatchDialer::DialStepDone(int mode) {
@@ -186,11 +236,11 @@ void BatchDialer::DialStepDone(int mode) {
     switch (mode) {
     case Dialer::FirstOne:
         DialStep = 1;
-        Timer.start();
+        startPause(true);
         break;
     case Dialer::CardNumber:
         DialStep = 2;
-        Timer.start();
+        startPause(true);
         break;
     case Dialer::SecondOne: {
         Timer.stop();
@@ -199,7 +249,7 @@ void BatchDialer::DialStepDone(int mode) {
         if (m_hasRow) m_keyed.append(m_uniqid);
         if (!GetCardID().isEmpty()) {
             DialStep = 0;
-            Timer.start();
+            startPause(true);
             return;
         }
         if (m_panel.chkRecord->isChecked()) startRecording(finished);

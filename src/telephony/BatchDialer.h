@@ -1,5 +1,6 @@
 #pragma once
 #include "telephony/DialSteps.h"
+#include "telephony/MenuPacing.h"
 
 #include <QList>
 #include <QString>
@@ -42,6 +43,8 @@ public:
     QTimer Timer;     // "_Timer": 1000 ms, off until a sequence runs
     int Tag = 0;      // ticks counted in the current pause
     int DialStep = 0; // 0: before the first "1"; 1: before the ID number; 2: before the second "1"
+    // When a step may go, following the voice menu; unused with the fixed pacing. Its settings are read at every start.
+    MenuPacing Pacing;
 
 private:
     // Asks about ticked passengers whose ID number fails CardId::problem; true to start without them (unticked, the
@@ -53,6 +56,11 @@ private:
     // when the group's recording folder cannot take it.
     bool recordingFolderReady();
     void startRecording(qint64 finished);
+    // A step's pause begins; keysPending: the step before it has keys still going out.
+    void startPause(bool keysPending);
+    void followMenu(int row);
+    void sendStep(int row);
+    void menuStuck(const QString& reason);
 
     UboxApi& m_api;
     UboxConnection& m_connection;

@@ -19,6 +19,7 @@ LineControl::LineControl(UboxApi& api, UboxConnection& connection, BatchDialer& 
     m_connection.beforeOpen = [this] { return configure(); };
     connect(&m_connection, &UboxConnection::lineEvent, this, &LineControl::lineEvent);
     connect(&m_connection, &UboxConnection::openedChanged, this, &LineControl::showLine);
+    connect(&m_connection, &UboxConnection::practiceSaid, this, &LineControl::practiceSaid);
     RegistrationTimer.setObjectName(QStringLiteral("_RegistrationTimer"));
     RegistrationTimer.setInterval(1000);
     connect(&RegistrationTimer, &QTimer::timeout, this, &LineControl::RegistrationTimerTimer);
@@ -37,6 +38,8 @@ void LineControl::showLine() {
         text += QStringLiteral(" (语音盒通讯未打开)");
     else if (!m_registration.isEmpty())
         text += QStringLiteral(", ") + m_registration;
+    else if (m_practice && !m_said.isEmpty())
+        text += QStringLiteral("，") + m_said;
     m_panel.LineInUse->setText(text);
 }
 
@@ -51,6 +54,7 @@ bool LineControl::configure() {
     if (!m_api.offersLineSettings()) {
         m_line = QStringLiteral("语音盒自带线路");
         m_registration.clear();
+        m_practice = false;
         showLine();
         if (settings.kind == LineSettings::Kind::Sip)
             m_memo.addLine(QStringLiteral("当前安装的语音盒动态库不支持SIP线路,使用语音盒自带的线路"));
@@ -84,6 +88,8 @@ bool LineControl::configure() {
     }
     text.fill('\0');
     m_line = settings.display();
+    m_practice = settings.kind == LineSettings::Kind::Practice;
+    m_said.clear();
     m_registration = settings.kind == LineSettings::Kind::Sip
                          ? (settings.registerOn ? QStringLiteral("正在注册…") : QStringLiteral("不注册"))
                          : QString();
@@ -95,6 +101,13 @@ bool LineControl::configure() {
     // The practice line is the library's own default: only a SIP line is worth a line in the memo.
     if (settings.kind == LineSettings::Kind::Sip) m_memo.addLine(QStringLiteral("线路设置:") + settings.summary());
     return true;
+}
+
+void LineControl::practiceSaid(uint32_t code, const QString& text) {
+    if (!m_practice) return;
+    m_said = (code == 100 ? QStringLiteral("练习线路报出订单号：") : QStringLiteral("练习线路说：")) + text;
+    m_memo.addLine(m_said);
+    showLine();
 }
 
 void LineControl::HangUpClick() {

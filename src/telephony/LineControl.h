@@ -39,6 +39,8 @@ private:
     // The line in use and its registration, always in view: "练习线路", "SIP 主机:端口, 已注册".
     void showLine();
     bool refuse(const QString& why);
+    // What the practice line said, as text for a clerk without headphones; only while the practice line is in use.
+    void practiceSaid(uint32_t code, const QString& text);
 
     UboxApi& m_api;
     UboxConnection& m_connection;
@@ -48,4 +50,6 @@ private:
     LineStatus m_status;
     QString m_line;         // the line configured, as shown
     QString m_registration; // its registration as last heard; empty for a line that does not register
+    bool m_practice = false; // the line configured is the simulated one with its practice booking line
+    QString m_said;          // what the practice line said last
 };

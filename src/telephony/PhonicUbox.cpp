@@ -36,6 +36,7 @@ PhonicUbox::PhonicUbox() {
     m_status = find<Status>(library, "ubox_line_status");
     m_check = find<Check>(library, "ubox_line_check");
     m_testRegistration = find<TestRegistration>(library, "ubox_line_test_registration");
+    m_farLevels = find<FarLevels>(library, "ubox_line_far_levels");
     if (library) dlclose(library);
 }
 
@@ -107,4 +108,13 @@ LineStatus PhonicUbox::testRegistration(const QByteArray& settings, int32_t time
     char text[512] = {};
     const int32_t code = m_testRegistration(settings.constData(), timeoutMs, text, int32_t(sizeof text));
     return statusFrom(code, text);
+}
+
+int32_t PhonicUbox::farLevels(int64_t since, std::vector<uint16_t>& levels, int64_t& first) {
+    if (!m_farLevels) return UBOX_ERR_INVALID_ARGUMENT;
+    // Five seconds a call: a poller that fell behind catches up over a few calls.
+    levels.resize(250);
+    const int32_t n = m_farLevels(since, levels.data(), int32_t(levels.size()), &first);
+    levels.resize(n > 0 ? size_t(n) : 0);
+    return n;
 }

@@ -49,6 +49,7 @@ void TelephonyController::wire() {
     connect(&m_passengers, &PassengerPanel::rowDoubleClicked, this, [this](int) { composer.RzListViewDblClick(); });
     click(m_panel.RzToolButton4, [this] { batch.RzToolButton4Click(); });
     connect(&batch.Timer, &QTimer::timeout, this, [this] { batch.TimerTimer(); });
+    connect(&connection, &UboxConnection::keysOut, this, [this] { batch.Pacing.keysOut(); });
     // Confirmation reaches the database: its errors are shown and the program goes on.
     click(m_panel.ComfirmOrderID,
           [this] { guarded(m_panel.window(), [this] { confirmation.ComfirmOrderIDClick(); }); });

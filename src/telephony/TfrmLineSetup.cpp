@@ -4,6 +4,7 @@
 #include "common/Prompt.h"
 #include "common/Settings.h"
 #include "telephony/LineTexts.h"
+#include "telephony/PacingSettings.h"
 #include "telephony/UboxTexts.h"
 
 #include <QApplication>
@@ -115,12 +116,47 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     bottom->addRow(QStringLiteral("按键方式:"), DtmfMode);
     bottom->addRow(QStringLiteral("振铃超时:"), RingTimeout);
     bottom->addRow(QString(), FollowRedirect);
+    DialPacing = choice(this, "_DialPacing", {QStringLiteral("固定间隔"), QStringLiteral("跟随语音提示")});
+    QuietSpell = new QSpinBox(this);
+    QuietSpell->setObjectName(QStringLiteral("_QuietSpell"));
+    QuietSpell->setRange(200, 5000);
+    QuietSpell->setSingleStep(100);
+    QuietSpell->setSuffix(QStringLiteral(" 毫秒"));
+    SpeechLevel = new QSpinBox(this);
+    SpeechLevel->setObjectName(QStringLiteral("_SpeechLevel"));
+    SpeechLevel->setRange(20, 8000);
+    LongestPrompt = new QSpinBox(this);
+    LongestPrompt->setObjectName(QStringLiteral("_LongestPrompt"));
+    LongestPrompt->setRange(5, 300);
+    LongestPrompt->setSuffix(QStringLiteral(" 秒"));
+    bottom->addRow(QStringLiteral("拨号节奏:"), DialPacing);
+    bottom->addRow(QStringLiteral("提示结束的静音:"), QuietSpell);
+    bottom->addRow(QStringLiteral("语音电平:"), SpeechLevel);
+    bottom->addRow(QStringLiteral("提示最长:"), LongestPrompt);
+    const auto pacingShown = [this] {
+        const bool follow = DialPacing->currentIndex() == 1;
+        QuietSpell->setEnabled(follow);
+        SpeechLevel->setEnabled(follow);
+        LongestPrompt->setEnabled(follow);
+    };
+    connect(DialPacing, &QComboBox::currentIndexChanged, this, pacingShown);
+    const PacingSettings pacing = PacingSettings::load();
+    DialPacing->setCurrentIndex(pacing.mode == PacingSettings::Mode::FollowMenu ? 1 : 0);
+    QuietSpell->setValue(pacing.quietMs);
+    SpeechLevel->setValue(pacing.threshold);
+    LongestPrompt->setValue(pacing.longestPromptSeconds);
+    pacingShown();
     auto* testRow = new QHBoxLayout;
     testRow->addWidget(TestRegister);
     testRow->addWidget(TestResult, 1);
     bottom->addRow(QString(), testRow);
     bottom->addRow(QStringLiteral("线路状态:"), LineStatusText);
     QHBoxLayout* buttons = makeDialogButtons(this, OK, Cancle);
+    // The pacing fields come after the buttons in the tab order: the line's own fields keep their places.
+    QWidget::setTabOrder(Cancle, DialPacing);
+    QWidget::setTabOrder(DialPacing, QuietSpell);
+    QWidget::setTabOrder(QuietSpell, SpeechLevel);
+    QWidget::setTabOrder(SpeechLevel, LongestPrompt);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 14);
@@ -285,7 +321,12 @@ void TfrmLineSetup::OKClick() {
     else if (m_passwordCleared)
         s.setPassword(QString());
     // The dialog stays open when the settings could not be kept: closing it would say they were.
-    if (!s.save()) {
+    PacingSettings pacing;
+    pacing.mode = DialPacing->currentIndex() == 1 ? PacingSettings::Mode::FollowMenu : PacingSettings::Mode::Fixed;
+    pacing.quietMs = QuietSpell->value();
+    pacing.threshold = SpeechLevel->value();
+    pacing.longestPromptSeconds = LongestPrompt->value();
+    if (!s.save() || !pacing.save()) {
         Prompt::error(this, Settings().writeFailure());
         return;
     }

@@ -52,6 +52,11 @@ public:
     QLabel* LineHint;
     QPushButton* OK;
     QPushButton* Cancle;
+    // 拨号节奏: how the batch paces its steps (固定间隔 or 跟随语音提示) and how a prompt's end is heard.
+    QComboBox* DialPacing;
+    QSpinBox* QuietSpell;
+    QSpinBox* SpeechLevel;
+    QSpinBox* LongestPrompt;
 
 private:
     // The settings as the fields hold them; the password as stored, replaced by a typed one.

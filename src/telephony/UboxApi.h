@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 // The last line status as the library keeps it: a SIP status code (0: none) and its text.
 struct LineStatus {
@@ -41,4 +42,8 @@ public:
     virtual LineStatus lineCheck(const QByteArray&) { return {}; }
     // Registers once and unregisters; blocks up to timeoutMs, so callers keep it off the GUI thread.
     virtual LineStatus testRegistration(const QByteArray&, int32_t) { return {}; }
+    // The far end's loudness per 20 ms frame of line time, from frame `since` on (ubox_line_far_levels): the number
+    // copied into `levels`, `first` the frame of the first; negative when the library cannot tell (a library without
+    // it, or no connection open). Callers then pace by the clock alone.
+    virtual int32_t farLevels(int64_t, std::vector<uint16_t>&, int64_t&) { return -4; }
 };

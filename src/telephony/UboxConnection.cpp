@@ -99,6 +99,8 @@ void UboxConnection::handleEvent(const UboxEvent& e) {
             if (status.code != 0 || !status.text.isEmpty()) *line += QLatin1Char(' ') + LineTexts::statusWords(status);
             m_memo.addLine(*line);
         }
+        if (e.code == 28) emit keysOut();
+        if (e.code == 100 || e.code == 101) emit practiceSaid(e.code, e.first);
         if (e.code == 12 && CallState != Call::Ended)
             CallState = Call::Running;
         else if (e.code == 13 || e.code == 27 || e.code == 30)

@@ -52,6 +52,10 @@ signals:
     void lineEvent(uint32_t code, const LineStatus& status);
     // The connection was opened or closed.
     void openedChanged();
+    // The keys handed to the box have all gone out on the line (event 28).
+    void keysOut();
+    // The simulated line's practice booking line spoke: a prompt (event 101) or the order number (100).
+    void practiceSaid(uint32_t code, const QString& text);
 
 private:
     QWidget* owner() const;

@@ -27,6 +27,9 @@ void UBOX_API UboxEventCallback(int32_t handle, int32_t event, intptr_t p1, intp
         if (e.code == 21) {
             e.first = copyText(p1);
             e.second = copyText(p2);
+        } else if (e.code == 100 || e.code == 101) {
+            // The practice line's order number and prompts, in UTF-8.
+            e.first = p1 == 0 ? QString() : QString::fromUtf8(reinterpret_cast<const char*>(p1));
         } else if (e.code == 22) {
             e.key = static_cast<char>(p1 & 0xFF);
         }

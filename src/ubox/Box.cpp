@@ -88,6 +88,22 @@ void Box::applyEnvironment(LineSettings& settings) {
     if (const char* t = env("UBOX_SIM_TRAINING")) sim.training = std::strcmp(t, "0") != 0;
     settings.training = sim.training;
     if (const char* s = env("UBOX_SIM_SPEECH")) settings.speech = std::strcmp(s, "0") != 0;
+    if (const char* m = env("UBOX_SIM_MENU")) {
+        if (std::strcmp(m, "strict") == 0)
+            settings.menu.kind = TrainingLine::Kind::Strict;
+        else if (std::strcmp(m, "endless") == 0)
+            settings.menu.kind = TrainingLine::Kind::Endless;
+        else if (std::strcmp(m, "open") != 0)
+            std::fprintf(stderr, "phonic_ubox: UBOX_SIM_MENU is open, strict or endless: %s\n", m);
+    }
+    if (const char* t = env("UBOX_SIM_ANSWER_TIMEOUT")) {
+        char* end = nullptr;
+        const long v = std::strtol(t, &end, 10);
+        if (*end == '\0' && v >= 1 && v <= 600)
+            settings.menu.answerTimeoutMs = v * 1000;
+        else
+            std::fprintf(stderr, "phonic_ubox: UBOX_SIM_ANSWER_TIMEOUT takes 1 to 600 seconds: %s\n", t);
+    }
     if (const char* o = env("UBOX_SIM_ORDER_NUMBER")) {
         if (plainOrderNumber(o))
             settings.orderNumber = o;
@@ -354,6 +370,16 @@ int32_t Box::hookOn(int32_t handle) {
     else
         line->hangUp();
     return UBOX_OK;
+}
+
+int32_t Box::farLevels(int64_t since, uint16_t* out, int32_t max, int64_t* first) {
+    std::lock_guard lock(mutex);
+    if (!opened) return UBOX_ERR_NOT_OPENED;
+    if (!out || max < 0 || !first) return UBOX_ERR_INVALID_ARGUMENT;
+    if (sipLine) return sipLine->farLevels(since, out, max, *first);
+    if (!line) return UBOX_ERR_NOT_OPENED;
+    catchUp();
+    return line->farLevels().read(since, out, max, *first);
 }
 
 int32_t Box::configure(const LineConfig& next) {

@@ -36,6 +36,7 @@ public:
     int32_t lineState(int32_t handle);
     int32_t workMode();
     int32_t hookOn(int32_t handle);
+    int32_t farLevels(int64_t since, uint16_t* out, int32_t max, int64_t* first);
 
     // Taken at the next open.
     int32_t configure(const LineConfig& config);

@@ -71,6 +71,14 @@ UBOX_EXPORT int32_t UBOX_API ubox_line_status(char* text, int32_t size);
 UBOX_EXPORT int32_t UBOX_API ubox_line_test_registration(const char* settings, int32_t timeout_ms, char* text,
                                                          int32_t size);
 
+/* The far end's loudness on the current line, for a caller that waits for a voice menu's prompt to end: one level
+   per 20 ms frame of line time (the mean absolute sample value of the audio received from the far end, 0-32767),
+   frames counted from ubox_open; the newest five minutes are kept. Copies the levels from frame `since` on into
+   `levels` (at most `max`) and returns how many it copied; `*first` is the frame of the first one copied (later than
+   `since` when those are no longer kept), so the next call asks from *first + the count. Key tones sent from here and
+   the ring-back made here are not in them. UBOX_ERR_NOT_OPENED when no connection is open. */
+UBOX_EXPORT int32_t UBOX_API ubox_line_far_levels(int64_t since, uint16_t* levels, int32_t max, int64_t* first);
+
 #ifdef __cplusplus
 }
 #endif

@@ -7,8 +7,13 @@
 # that file must decode to exactly the keys the booking sent.
 # With "hang-up" the far end hangs up after the first passenger: the batch stops with a message, no automatic
 # recording starts, the order number is refused, nobody is booked, and the far end saw exactly one call.
+# With "strict" the far end is a strict menu (keys pressed while it speaks are lost, each ID number read back before
+# its "1") and the batch follows the menu's prompts (拨号节奏 跟随语音提示): the far end takes every key once, loses
+# none, and announces its order number. With "endless" the far end never stops speaking: the batch waits the longest
+# prompt time (5 s), stops with its reason, and no key of a passenger reaches the far end.
 # Clicks go to the same places of the main window as in booking.sh.
-# booking_sip.sh <build/app> <make-database> <screenshot of the settings window> <screenshot after the booking> [hang-up]
+# booking_sip.sh <build/app> <make-database> <screenshot of the settings window> <screenshot after the booking>
+#                [hang-up|strict|endless]
 set -uo pipefail
 . "$(dirname "$0")/lib.sh"
 e2e_setup "$1" 1366x768
@@ -41,6 +46,8 @@ port=$(free_port)
 [ -n "$port" ] || e2e_fail "no free port"
 hang_up=()
 [ "$mode" = hang-up ] && hang_up=(--hang-up-after 1)
+[ "$mode" = strict ] && hang_up=(--menu strict)
+[ "$mode" = endless ] && hang_up=(--menu endless)
 "$E2E_APP/practice-line" --listen "127.0.0.1:$port" --log "$far" --capture "$E2E_TMP/far.wav" "${hang_up[@]}" \
     >"$E2E_TMP/practice.log" 2>&1 &
 PRACTICE_PID=$!
@@ -59,6 +66,17 @@ trip="109 0305 1 12 2 "                  # T109 → 109, 0305, stations 1 and 12
 first="1 110101199003071233# 1 "         # each passenger: 1, ID number (X keyed as *) and #, 1
 second="1 11010119851112048*# 1 "
 
+# Waits (up to $1 s) for the order number the far end announces and for its hang-up, and types the number into the
+# order number field as the operator would from what was heard; sets `order`.
+confirm_far_order() {
+    e2e_until "$1" grep -q '^order number ' "$far" || e2e_fail "the far end announced no order number: $(cat "$far")"
+    order=$(sed -n 's/^order number //p' "$far" | head -n1)
+    e2e_until 30 grep -q '^hung up' "$far" || e2e_fail "the far end did not finish the call"
+    click 1150 414                       # the order number field
+    xdotool type --delay 40 "$order"
+    xdotool key Return
+}
+
 booking_whole() {
     click 1051 375                       # 身份证拨完后,开始自动录音: off, the whole call is recorded instead
     # 录音 into the group's temporary recording, from before the call is placed.
@@ -69,13 +87,8 @@ booking_whole() {
     wait_for_file "$folder/RecordWav.~tmp" 10 || e2e_fail "recording did not start"
     e2e_dial_and_key_trip
     # Two passengers at 6 + 3 + 3 seconds each, then the far end announces a number of its own and hangs up.
-    e2e_until 90 grep -q '^order number ' "$far" || e2e_fail "the far end announced no order number: $(cat "$far")"
     local order
-    order=$(sed -n 's/^order number //p' "$far" | head -n1)
-    e2e_until 30 grep -q '^hung up' "$far" || e2e_fail "the far end did not finish the call"
-    click 1150 414                       # the order number field
-    xdotool type --delay 40 "$order"
-    xdotool key Return
+    confirm_far_order 90
     wait_for_file "$folder/$order.wav" 15 || e2e_fail "the recording was not filed under the order number $order"
     [ -e "$folder/RecordWav.~tmp" ] && e2e_fail "the temporary recording was left behind"
     [ "$(soxi -r "$folder/$order.wav")" = 8000 ] || e2e_fail "recording is not an 8 kHz WAV"
@@ -97,6 +110,46 @@ booking_whole() {
     keys=$(multimon-ng -q -a DTMF -t wav "$folder/$order.wav" 2>/dev/null | sed -n 's/^DTMF: //p' | tr -d '\n')
     [ "$keys" = "$expected" ] || e2e_fail "the recording holds the keys '$keys', sent were '$expected'"
     echo "PASS booking over SIP (order number $order chosen by the far end)"
+}
+
+booking_strict() {
+    # The trip is keyed by hand: after each prompt, as a clerk listening to the line would; the batch starts at once
+    # after the count, while the menu asks for the first passenger.
+    E2E_ANSWER_WAIT=10 E2E_TRIP_PAUSE=8 E2E_COUNT_PAUSE=1 e2e_dial_and_key_trip
+    local order
+    confirm_far_order 120
+    e2e_until 15 test "$(db "select count(*) from _Customer where OrderID='$order' and Status=2;")" = 2 ||
+        e2e_fail "the two passengers were not booked under $order"
+    import -window root "$shot_after" 2>/dev/null
+    xdotool key --clearmodifiers alt+f; sleep 0.4; xdotool key x
+    e2e_wait_exit 15 || e2e_fail "退出 did not end the program"
+    # The strict menu lost no key, took every step once, and read each ID number back before its "1".
+    grep -q '^discarded' "$far" && e2e_fail "the strict menu lost keys: $(grep '^discarded' "$far")"
+    [ "$(far_keys)" = "$trip$first$second" ] ||
+        e2e_fail "the far end took '$(far_keys)', sent were '$trip$first$second'"
+    grep -q '^prompt 您输入的是110101199003071233确认请按1。' "$far" &&
+        grep -q '^prompt 您输入的是11010119851112048\*确认请按1。' "$far" ||
+        e2e_fail "the far end did not read the ID numbers back: $(grep '^prompt' "$far")"
+    grep -q '^prompt 没有听到' "$far" && e2e_fail "the far end waited for a key: $(grep '^prompt' "$far")"
+    echo "PASS strict menu over SIP, followed by the batch (order number $order)"
+}
+
+booking_endless() {
+    local before
+    before=$(db "select group_concat(Status||'/'||OrderID) from _Customer;")
+    e2e_dial_and_key_trip
+    e2e_wait_window '^提示$' 40 >/dev/null || e2e_fail "no message said the batch stopped"
+    sleep 0.5
+    import -window root "$shot_after" 2>/dev/null
+    xdotool key Return; sleep 0.5
+    sleep 4                              # a batch that went on would key the first passenger by now
+    click 500 400
+    xdotool key --clearmodifiers alt+f; sleep 0.4; xdotool key x
+    e2e_wait_exit 15 || e2e_fail "退出 did not end the program"
+    [ "$(far_keys)" = "$trip" ] || e2e_fail "the far end took '$(far_keys)', expected only the trip '$trip'"
+    [ "$(db "select group_concat(Status||'/'||OrderID) from _Customer;")" = "$before" ] ||
+        e2e_fail "the passengers' bookings changed"
+    echo "PASS a prompt that never ends stops the batch"
 }
 
 booking_hang_up() {
@@ -159,10 +212,29 @@ xdotool key Tab Tab Tab Tab Tab Tab Tab Tab space; sleep 0.5
 grep -q '^Kind=sip' "$E2E_APP/Trelwick.ini" && grep -q "^Host=127.0.0.1:$port" "$E2E_APP/Trelwick.ini" &&
     grep -q '^Register=0' "$E2E_APP/Trelwick.ini" && grep -q '^Local=127.0.0.1' "$E2E_APP/Trelwick.ini" ||
     e2e_fail "the settings window did not save the line: $(sed -n '/\[Line\]/,$p' "$E2E_APP/Trelwick.ini")"
+if [ "$mode" = strict ] || [ "$mode" = endless ]; then
+    # Again 工具 → 线路设置. The pacing fields follow 确认 and 取消 in the tab order, so from 线路类型 backwards:
+    # 拨号节奏 (跟随语音提示, which enables the three fields after it: 提示结束的静音, 语音电平, 提示最长 (5 s for
+    # the endless far end)), then back past it to 取消 and 确认.
+    click 500 400                        # the passenger list: the main window takes the keys
+    xdotool key --clearmodifiers alt+t; sleep 0.4; xdotool key l
+    e2e_wait_window "线路设置" >/dev/null || e2e_fail "the line settings window did not appear again"
+    sleep 0.5
+    xdotool key shift+Tab Down; sleep 0.3
+    if [ "$mode" = endless ]; then
+        xdotool key Tab Tab Tab ctrl+a; xdotool type --delay 30 "5"
+        xdotool key shift+Tab shift+Tab shift+Tab
+    fi
+    xdotool key shift+Tab shift+Tab space; sleep 0.5
+    grep -q '^Pacing=menu' "$E2E_APP/Trelwick.ini" || e2e_fail "the pacing was not saved: $(cat "$E2E_APP/Trelwick.ini")"
+    [ "$mode" = endless ] && { grep -q '^LongestPrompt=5' "$E2E_APP/Trelwick.ini" || e2e_fail "提示最长 not saved"; }
+fi
 
 e2e_open_line_and_tick
 case "$mode" in
 whole) booking_whole ;;
+strict) booking_strict ;;
+endless) booking_endless ;;
 hang-up) booking_hang_up ;;
 *) e2e_fail "unknown case $mode" ;;
 esac

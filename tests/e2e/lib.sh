@@ -150,11 +150,16 @@ e2e_open_line_and_tick() {
 }
 
 # e2e_dial_and_key_trip: dials the booking line, keys the trip, then starts the ID numbers' batch.
+# E2E_ANSWER_WAIT and E2E_TRIP_PAUSE (seconds, default 4 and 3) give a menu that speaks longer its time;
+# E2E_COUNT_PAUSE (default E2E_TRIP_PAUSE) is the pause between the count and the batch.
 e2e_dial_and_key_trip() {
-    click 1297 100 4                     # 直拨95105105
+    click 1297 100 "${E2E_ANSWER_WAIT:-4}" # 直拨95105105
+    local pause
     for button in "1127 267" "1263 267" "1127 293" "1263 293" "1263 319"; do   # 车次 日期 乘车站 到达站 乘客数量
+        pause=${E2E_TRIP_PAUSE:-3}
+        [ "$button" = "1263 319" ] && pause=${E2E_COUNT_PAUSE:-$pause}
         click $button
-        click 1313 215 3                 # 拨出
+        click 1313 215 "$pause"          # 拨出
     done
     click 1063 346                       # 身份证号批量直拨
 }

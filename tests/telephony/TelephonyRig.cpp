@@ -2,10 +2,13 @@
 
 #include "common/RecordingPaths.h"
 #include "datastore/SqlText.h"
+#include "telephony/MenuPacing.h"
+#include "telephony/PacingSettings.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QTest>
 
 QString FakeGroup::recordFolder() const {
     return RecordingPaths::groupFolder(groupName);
@@ -83,4 +86,13 @@ void TelephonyRig::deliverEvents() {
 
 QStringList TelephonyRig::memoLines() const {
     return memo->lines().mid(1);
+}
+
+bool TelephonyRig::promptOver(UboxApi& api) {
+    MenuPacing pacing(api);
+    PacingSettings follow;
+    follow.mode = PacingSettings::Mode::FollowMenu;
+    pacing.setSettings(follow);
+    pacing.begin(false, 60000);
+    return QTest::qWaitFor([&] { return pacing.verdict() == MenuPacing::Verdict::Go; }, 30000);
 }

@@ -69,6 +69,9 @@ public:
     QString monitor(int row) const { return model().subItem(row, PassengerRow::Monitor); }
     PassengerModel& model() const { return passengers->model(); }
     std::vector<int> selected() const { return passengers->selectedRows(); }
+    // Waits, as a clerk listening to the line would, until the far end has spoken and then gone quiet; false when
+    // that did not happen within 30 s.
+    static bool promptOver(UboxApi& api);
     // Texts of the prompts shown so far.
     static QStringList shown() { return Prompt::Test::texts(); }
 

@@ -324,6 +324,25 @@ private slots:
                      "线路: SIP pbx.office.example:5080, 注册失败:服务器拒绝,请检查用户名和密码（403 Forbidden）"));
     }
 
+    // The practice line's words reach the memo and the line's status as text on the practice line only: the same
+    // event codes from a SIP line (or a library that means something else by them) show nothing.
+    void practiceWordsOnThePracticeLineOnly() {
+        openBox();
+        UboxEventCallback(5, 101, reinterpret_cast<intptr_t>("请输入车次。"), reinterpret_cast<intptr_t>("1500"), 0, 0);
+        UboxEventCallback(5, 100, reinterpret_cast<intptr_t>("E123456789"), 0, 0, 0);
+        TelephonyRig::deliverEvents();
+        QCOMPARE(rig->memoLines().filter(QStringLiteral("练习线路")),
+                 (QStringList{"练习线路说：请输入车次。", "练习线路报出订单号：E123456789"}));
+        QCOMPARE(rig->panel->LineInUse->text(), QStringLiteral("线路: 练习线路，练习线路报出订单号：E123456789"));
+        rig->panel->Connect->click();
+        saveAccount();
+        openBox();
+        UboxEventCallback(5, 101, reinterpret_cast<intptr_t>("请输入车次。"), 0, 0, 0);
+        TelephonyRig::deliverEvents();
+        QCOMPARE(rig->memoLines().filter(QStringLiteral("练习线路")).size(), 2);
+        QVERIFY(!rig->panel->LineInUse->text().contains(QStringLiteral("练习线路")));
+    }
+
     // The settings reach the library before it opens; the memo says which line, never the password.
     void configuredBeforeOpen() {
         saveAccount();

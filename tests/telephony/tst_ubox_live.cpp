@@ -4,6 +4,7 @@
 #include "TelephonyRig.h"
 #include "telephony/LineSettings.h"
 #include "telephony/LineTexts.h"
+#include "telephony/PacingSettings.h"
 #include "telephony/PhonicUbox.h"
 #include "ubox/WavInfo.h"
 
@@ -32,6 +33,47 @@ class TestUboxLive : public QObject {
         rig->panel->RzToolButton31->click();
         QVERIFY(dialDone(sendsBefore + 1));
     }
+    bool promptOver() {
+        PhonicUbox api;
+        return TelephonyRig::promptOver(api);
+    }
+    // The practice line's words in the memo, in order.
+    QStringList practiceSaid() const {
+        QStringList out;
+        for (const QString& line : rig->memoLines())
+            if (line.startsWith(QStringLiteral("练习线路"))) out.append(line);
+        return out;
+    }
+    // The group of a practice booking: two unprocessed passengers (one imported with blanks, one with a lower-case
+    // check character) around one already booked.
+    void bookingGroup() {
+        rig->group.train = "G1234";
+        rig->group.day = "0105";
+        rig->group.from = "12";
+        rig->group.to = "34";
+        rig->storePassengers({{7, 0, "甲", " 110101199001011237 "},
+                              {8, 2, "丙", "110101199001010000", "E1"},
+                              {9, 0, "乙", "44030419851203001x"}});
+    }
+    // Dials the practice line and keys the trip and the count of two passengers, each after its prompt.
+    void tripKeyedAfterPrompts() {
+        bookingGroup();
+        openBox();
+        rig->panel->CALLNUMBER->click();
+        QVERIFY(dialDone(1));
+        QTRY_VERIFY_WITH_TIMEOUT(rig->memoLines().contains("线路反极"), 15000);
+        int sends = 1;
+        for (QToolButton* field : {rig->panel->TB1, rig->panel->TB2, rig->panel->RzToolButton29,
+                                   rig->panel->RzToolButton30, rig->panel->TB0}) {
+            QVERIFY(promptOver());
+            field->click();
+            // Fields without a fixed length end with "#" on a menu that speaks after each.
+            if (field != rig->panel->TB2 && field != rig->panel->TB0)
+                rig->panel->ShowDigit->setText(rig->panel->ShowDigit->text() + "#");
+            sendDisplay(sends++);
+        }
+        QCOMPARE(rig->model().tickedRows(), (std::vector<int>{0, 2}));
+    }
 
 private slots:
     void init() {
@@ -46,7 +88,7 @@ private slots:
         rig->ctl->FormClose();
         VERIFY_PROMPTS_USED();
         rig.reset();
-        for (const char* name : {"UBOX_SIM_LINE_CAPTURE", "UBOX_SIM_TRAINING", "UBOX_SIM_SPEECH"})
+        for (const char* name : {"UBOX_SIM_LINE_CAPTURE", "UBOX_SIM_TRAINING", "UBOX_SIM_SPEECH", "UBOX_SIM_MENU"})
             qunsetenv(name);
         ubox_sim_reset();
     }
@@ -161,13 +203,7 @@ private slots:
     void wholeBooking() {
         qputenv("UBOX_SIM_TRAINING", "1");
         qputenv("UBOX_SIM_ORDER_NUMBER", "E20260105");
-        rig->group.train = "G1234";
-        rig->group.day = "0105";
-        rig->group.from = "12";
-        rig->group.to = "34";
-        rig->storePassengers({{7, 0, "甲", " 110101199001011237 "},
-                              {8, 2, "丙", "110101199001010000", "E1"},
-                              {9, 0, "乙", "44030419851203001x"}});
+        bookingGroup();
         openBox();
         qunsetenv("UBOX_SIM_ORDER_NUMBER");
         rig->panel->CALLNUMBER->click();
@@ -225,6 +261,69 @@ private slots:
                                   "44030419851203001*#"
                                   "1"),
                  qPrintable(heard));
+    }
+
+    // A strict menu, which loses keys pressed while it speaks, keyed by the batch that follows its prompts: the menu
+    // reads back each ID number as keyed, takes every confirming "1" and books; its words are in the memo and in the
+    // line's status.
+    void strictMenuFollowedToTheOrder() {
+        qputenv("UBOX_SIM_TRAINING", "1");
+        qputenv("UBOX_SIM_SPEECH", "1");
+        qputenv("UBOX_SIM_MENU", "strict");
+        qputenv("UBOX_SIM_ORDER_NUMBER", "E20260105");
+        PacingSettings pacing;
+        pacing.mode = PacingSettings::Mode::FollowMenu;
+        QVERIFY(pacing.save());
+        tripKeyedAfterPrompts();
+        rig->panel->RzToolButton4->click();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !rig->ctl->batch.Timer.isActive() && rig->monitor(2).startsWith(QStringLiteral("完成拨号")), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig->memoLines().contains("挂机"), 60000);
+        const QStringList said = practiceSaid();
+        QVERIFY2(said.contains("练习线路说：您输入的是110101199001011237确认请按1。"), qPrintable(said.join('\n')));
+        QVERIFY2(said.contains("练习线路说：您输入的是44030419851203001*确认请按1。"), qPrintable(said.join('\n')));
+        QVERIFY(said.contains("练习线路说：订票成功，您的订单号是E20260105。再见。"));
+        QVERIFY(said.contains("练习线路报出订单号：E20260105"));
+        QVERIFY2(said.filter(QStringLiteral("没有听到")).isEmpty() && said.filter(QStringLiteral("有误")).isEmpty(),
+                 qPrintable(said.join('\n')));
+        QVERIFY2(rig->panel->LineInUse->text().contains(QStringLiteral("E20260105")),
+                 qPrintable(rig->panel->LineInUse->text()));
+        rig->ctl->FormClose();
+        // Every key went out once, none lost or repeated.
+        QCOMPARE(keysHeardIn(capture), QStringLiteral("95105105"
+                                                      "1234#"
+                                                      "0105"
+                                                      "12#"
+                                                      "34#"
+                                                      "2"
+                                                      "1"
+                                                      "110101199001011237#"
+                                                      "1"
+                                                      "1"
+                                                      "44030419851203001*#"
+                                                      "1"));
+    }
+
+    // A far end whose speech never ends: the batch waits no longer than the longest prompt, then stops and says why.
+    void endlessPromptStopsTheBatch() {
+        qputenv("UBOX_SIM_TRAINING", "1");
+        qputenv("UBOX_SIM_SPEECH", "1");
+        qputenv("UBOX_SIM_MENU", "endless");
+        PacingSettings pacing;
+        pacing.mode = PacingSettings::Mode::FollowMenu;
+        pacing.longestPromptSeconds = 5;
+        QVERIFY(pacing.save());
+        rig->storePassengers({{7, 0, "甲", "110101199001011237"}});
+        openBox();
+        rig->panel->CALLNUMBER->click();
+        QTRY_VERIFY_WITH_TIMEOUT(rig->memoLines().contains("线路反极"), 15000);
+        rig->panel->TB0->click();
+        rig->panel->RzToolButton4->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig->ctl->batch.Timer.isActive(), 30000);
+        QCOMPARE(rig->monitor(0), QStringLiteral("语音提示未结束,停止拨号"));
+        QVERIFY(rig->shown().last().startsWith(QStringLiteral("批量拨号已停止：语音提示超过5秒没有结束")));
+        QVERIFY(!rig->ctl->batch.confirmRefusal().isEmpty());
+        QCOMPARE(rig->memoLines().count("拨号完成"), 1); // the number only: no key of the passenger went out
     }
 };
 

@@ -14,7 +14,7 @@ void UBOX_API EventLog::callback(int32_t handle, int32_t event, intptr_t p1, int
     EventLog& log = shared();
     if (log.closed) ++log.late;
     Received r{handle, event, p1, p2, {}, {}};
-    if (event == UBOX_EVENT_CALLER_ID || event == UBOX_SIM_EVENT_ORDER_NUMBER) {
+    if (event == UBOX_EVENT_CALLER_ID || event == UBOX_SIM_EVENT_ORDER_NUMBER || event == UBOX_SIM_EVENT_PROMPT) {
         r.text1 = p1 ? reinterpret_cast<const char*>(p1) : "";
         r.text2 = p2 ? reinterpret_cast<const char*>(p2) : "";
     }

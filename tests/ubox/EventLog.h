@@ -16,7 +16,7 @@ struct Received {
     int32_t code = 0;
     intptr_t p1 = 0;
     intptr_t p2 = 0;
-    std::string text1; // copies of string parameters (caller id, order number)
+    std::string text1; // copies of string parameters (caller id, order number, prompt)
     std::string text2;
     char key() const { return static_cast<char>(p1 & 0xff); }
 };

@@ -3,6 +3,7 @@
 #include "EventLog.h"
 #include "WavInfo.h"
 #include "phonic_ubox.h"
+#include "phonic_ubox_line.h"
 #include "phonic_ubox_sim.h"
 
 #include <QTemporaryDir>
@@ -21,6 +22,43 @@ private:
     bool send(int32_t handle, const char* keys) {
         const size_t before = log.ofCode(UBOX_EVENT_DIAL_DONE).size();
         return ubox_send_dtmf(handle, keys) == 0 && log.waitFor(UBOX_EVENT_DIAL_DONE, before + 1);
+    }
+
+    // Waits until the far end has spoken and then been quiet for half a second, as a caller who waits for the end of
+    // a prompt; false when that did not happen in time.
+    bool waitForPromptEnd(int timeoutMs = 20000) {
+        std::vector<uint16_t> levels(4096);
+        int64_t next = 0;
+        int64_t first = 0;
+        int32_t n = ubox_line_far_levels(0, levels.data(), int32_t(levels.size()), &first);
+        while (n > 0) { // from now on
+            next = first + n;
+            n = ubox_line_far_levels(next, levels.data(), int32_t(levels.size()), &first);
+        }
+        int loud = 0;
+        int quiet = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            QTest::qWait(20);
+            n = ubox_line_far_levels(next, levels.data(), int32_t(levels.size()), &first);
+            for (int32_t i = 0; i < n; ++i) {
+                if (levels[size_t(i)] >= 200) {
+                    ++loud;
+                    quiet = 0;
+                } else if (loud >= 5 && ++quiet >= 25) {
+                    return true;
+                }
+            }
+            if (n > 0) next = first + n;
+        }
+        return false;
+    }
+    QStringList prompts() {
+        QStringList out;
+        for (const Received& r : log.ofCode(UBOX_SIM_EVENT_PROMPT))
+            out.append(QString::fromStdString(r.text1));
+        return out;
     }
 
     // Calls the booking line behind an area code and waits until it answers.
@@ -103,6 +141,44 @@ private slots:
         QCOMPARE(sent.get(), 0);
         QCOMPARE(ubox_get_line_state(handle), int32_t(UBOX_LINE_OFF_HOOK));
         QVERIFY(log.waitFor(UBOX_EVENT_DIAL_DONE, 2));
+    }
+
+    // The strict menu: keys pressed while it speaks are lost, the ID number is read back before the "1" is taken, and a
+    // step without a key is asked once more before the call ends. Every prompt is reported as its words.
+    void strictMenuHearsOnlyAfterItsPrompts() {
+        qputenv("UBOX_SIM_MENU", "strict");
+        qputenv("UBOX_SIM_ANSWER_TIMEOUT", "2");
+        const int32_t handle = callBookingLine();
+        qunsetenv("UBOX_SIM_MENU");
+        qunsetenv("UBOX_SIM_ANSWER_TIMEOUT");
+        QVERIFY(handle != 0);
+        QVERIFY(log.waitFor(UBOX_SIM_EVENT_PROMPT, 1, 15000));
+        QVERIFY(send(handle, "1234#")); // keyed into the greeting: lost
+        QVERIFY(waitForPromptEnd());
+        QCOMPARE(prompts(), QStringList{"您好，这里是铁路订票练习线路。请输入车次。"});
+        const char* answers[] = {"1234#", "0105", "12#", "34#", "1", "1", "11010119900101123*#"};
+        for (const char* answer : answers) {
+            QVERIFY2(send(handle, answer), answer);
+            QVERIFY2(waitForPromptEnd(), answer);
+        }
+        // Nothing keyed for the confirmation: asked once more, then the line ends the call.
+        QVERIFY(log.waitFor(UBOX_EVENT_HANG_UP, 1, 30000));
+        QCOMPARE(prompts().mid(1),
+                 (QStringList{"请输入四位乘车日期。", "请输入乘车站编号。", "请输入到达站编号。", "请输入乘客人数。",
+                              "第1位乘客，请按1。", "请输入身份证号码，以井号键结束。",
+                              "您输入的是11010119900101123*确认请按1。",
+                              "没有听到您的按键，请重新输入。您输入的是11010119900101123*确认请按1。", "再见。"}));
+        QVERIFY(log.ofCode(UBOX_SIM_EVENT_ORDER_NUMBER).empty());
+    }
+
+    // The endless menu never goes quiet once it has answered: its far-end levels stay loud.
+    void endlessMenuNeverGoesQuiet() {
+        qputenv("UBOX_SIM_MENU", "endless");
+        const int32_t handle = callBookingLine();
+        qunsetenv("UBOX_SIM_MENU");
+        QVERIFY(handle != 0);
+        QVERIFY(log.waitFor(UBOX_SIM_EVENT_PROMPT, 1, 15000));
+        QVERIFY(!waitForPromptEnd(8000));
     }
 
     void switchedOffLineNeverAnswers() {

@@ -27,7 +27,8 @@ bool Line::hookOff() {
     if (offHook) return false;
     offHook = true;
     ringing = false;
-    if (settings.training) farEnd = std::make_unique<TrainingLine>(settings.speech, orderNumberForCall());
+    if (settings.training)
+        farEnd = std::make_unique<TrainingLine>(settings.speech, orderNumberForCall(), settings.menu);
     return true;
 }
 
@@ -54,11 +55,12 @@ void Line::runUntil(int64_t sample, std::vector<Event>& events) {
         const size_t n = static_cast<size_t>(std::min<int64_t>(kBlock, sample - now));
         notices.clear();
         sender.generate(tx, n, notices);
-        TrainingLine::Output far;
+        TrainingLine::Output answer;
         if (farEnd)
-            farEnd->process(tx, rx, n, far);
+            farEnd->process(tx, rx, n, answer);
         else
             std::fill(rx, rx + n, int16_t{0});
+        far.add(rx, n);
         for (size_t i = 0; i < n; ++i)
             mix[i] = saturate(int32_t{tx[i]} + rx[i]);
         if (capture) capture->write(mix, n);
@@ -72,12 +74,15 @@ void Line::runUntil(int64_t sample, std::vector<Event>& events) {
                 events.push_back(Event::plain(UBOX_EVENT_DIAL_DONE));
         }
         // A real exchange signals the answer of the called party by reversing the line's polarity.
-        if (far.answered) events.push_back(Event::plain(UBOX_EVENT_POLARITY_REVERSED));
-        if (!far.orderNumber.empty()) {
-            announced = far.orderNumber;
-            events.push_back(Event::withText(UBOX_SIM_EVENT_ORDER_NUMBER, far.orderNumber));
+        if (answer.answered) events.push_back(Event::plain(UBOX_EVENT_POLARITY_REVERSED));
+        for (const TrainingLine::Said& said : answer.said)
+            events.push_back(
+                Event::withText(UBOX_SIM_EVENT_PROMPT, said.text, std::to_string(said.samples * 1000 / kLineRate)));
+        if (!answer.orderNumber.empty()) {
+            announced = answer.orderNumber;
+            events.push_back(Event::withText(UBOX_SIM_EVENT_ORDER_NUMBER, answer.orderNumber));
         }
-        if (far.hungUp) events.push_back(Event::plain(hangUp()));
+        if (answer.hungUp) events.push_back(Event::plain(hangUp()));
     }
 }
 

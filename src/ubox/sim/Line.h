@@ -2,6 +2,7 @@
 
 #include "DtmfSender.h"
 #include "Events.h"
+#include "FarLevels.h"
 #include "TrainingLine.h"
 #include "WavWriter.h"
 
@@ -16,6 +17,7 @@ struct LineSettings {
     bool training = true;
     bool speech = true;
     std::string orderNumber; // empty: a fresh one for every practice call
+    TrainingLine::Menu menu;
 };
 
 // The telephone line behind the box, in line time: what the box sends, what the far end answers, and the files that
@@ -45,6 +47,7 @@ public:
 
     // Runs the line up to the given line time and appends the events it produced.
     void runUntil(int64_t sample, std::vector<Event>& events);
+    const FarLevels& farLevels() const { return far; }
 
 private:
     std::string orderNumberForCall() const;
@@ -58,6 +61,7 @@ private:
     std::string announced;
     std::unique_ptr<WavWriter> capture;
     std::unique_ptr<WavWriter> recording;
+    FarLevels far;
 };
 
 } // namespace ubox

@@ -61,7 +61,8 @@ struct Speech::Engine {
         e->rate = e->initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
         if (e->rate <= 0) return nullptr;
         e->setCallback(&collect);
-        if (e->setVoice("cmn") != EE_OK) {
+        // The pinyin voice: prompts are handed over as pinyin with tone numbers, which it reads as Mandarin.
+        if (e->setVoice("cmn-latn-pinyin") != EE_OK) {
             e->terminate();
             return nullptr;
         }

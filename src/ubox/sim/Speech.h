@@ -13,13 +13,14 @@
 
 namespace ubox {
 
-// Mandarin prompts for the training line, spoken by espeak-ng when the machine has it. The engine is loaded at run
-// time, so the box library works on machines without it: a prompt then becomes a short tone.
+// Mandarin prompts for the training line, spoken by espeak-ng's pinyin voice when the machine has it. The engine is
+// loaded at run time, so the box library works on machines without it: a prompt then becomes a short tone.
 // Synthesis takes long enough to stall a line, so prompts are made on a thread of their own: a line asks for one and
 // plays silence until it is ready.
 class Speech {
 public:
-    // One prompt on its way: its texts spoken one after the other, each followed by a short pause.
+    // One prompt on its way: its texts (pinyin with tone numbers) spoken one after the other, each followed by a short
+    // pause.
     struct Prompt {
         std::vector<std::string> texts;
         bool speak = true;

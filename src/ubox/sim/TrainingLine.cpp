@@ -31,9 +31,11 @@ bool allDigits(const std::string& s) {
 
 } // namespace
 
-TrainingLine::TrainingLine(bool speak, std::string orderNumber)
-    : speak(speak), orderNumber(std::move(orderNumber)), steps{Field::TrainNumber, Field::Date, Field::FromStation,
-                                                               Field::ToStation, Field::Count} {}
+TrainingLine::TrainingLine(bool speak, std::string orderNumber) : TrainingLine(speak, std::move(orderNumber), Menu{}) {}
+
+TrainingLine::TrainingLine(bool speak, std::string orderNumber, Menu menu)
+    : speak(speak), orderNumber(std::move(orderNumber)),
+      menu(menu), steps{Field::TrainNumber, Field::Date, Field::FromStation, Field::ToStation, Field::Count} {}
 
 void TrainingLine::process(const int16_t* tx, int16_t* rx, size_t count, Output& out) {
     if (count > 0)
@@ -43,7 +45,9 @@ void TrainingLine::process(const int16_t* tx, int16_t* rx, size_t count, Output&
         voice = std::move(coming->samples);
         voicePos = 0;
         coming.reset();
+        out.said.push_back({std::move(comingText), static_cast<int64_t>(voice.size())});
     }
+    const bool endless = menu.kind == Kind::Endless && stage != Stage::Dialing && stage != Stage::Ringing;
 
     for (size_t i = 0; i < count; ++i) {
         if (stage == Stage::Ringing) {
@@ -51,6 +55,8 @@ void TrainingLine::process(const int16_t* tx, int16_t* rx, size_t count, Output&
             const double t = static_cast<double>(now + static_cast<int64_t>(i)) / kLineRate;
             rx[i] = static_cast<int16_t>(3000 * std::sin(2 * std::numbers::pi * 450 * t));
         } else {
+            // The endless menu starts its prompt over as soon as it ends, without a pause.
+            if (endless && voicePos == voice.size() && !voice.empty()) voicePos = 0;
             rx[i] = voicePos < voice.size() ? voice[voicePos++] : int16_t{0};
         }
     }
@@ -63,7 +69,7 @@ void TrainingLine::process(const int16_t* tx, int16_t* rx, size_t count, Output&
             stage = Stage::Menu;
             out.answered = true;
             lastActivity = now;
-            say({"您好，这里是铁路订票练习线路。", promptFor(step)});
+            sayBefore(Prompts::welcome());
         }
         break;
     case Stage::Menu: {
@@ -71,7 +77,15 @@ void TrainingLine::process(const int16_t* tx, int16_t* rx, size_t count, Output&
         const bool endsOnPause = f == Field::TrainNumber || f == Field::FromStation || f == Field::ToStation;
         if (endsOnPause && !entry.empty() && now - lastKey >= msToSamples(kEntryPauseMs))
             finishEntry(out);
-        else if (now - lastActivity >= msToSamples(kIdleMs))
+        else if (menu.kind == Kind::Strict && !speaking() && now - lastActivity >= msToSamples(menu.answerTimeoutMs)) {
+            // Asked once more, then the call ends: a strict menu does not wait for ever.
+            entry.clear();
+            if (++unanswered > 1) {
+                goodbye();
+                break;
+            }
+            sayBefore(Prompts::noKeyHeard());
+        } else if (now - lastActivity >= msToSamples(kIdleMs))
             goodbye();
         break;
     }
@@ -115,9 +129,15 @@ void TrainingLine::heard(char key, Output& out) {
         }
         break;
     case Stage::Menu:
+        if (menu.kind != Kind::Open && speaking()) {
+            // A strict menu hears nothing while it speaks.
+            out.discarded.push_back(key);
+            break;
+        }
         // Callers may key ahead: a key cuts the prompt short.
         hush();
         lastKey = lastActivity = now;
+        unanswered = 0;
         take(key, out);
         break;
     case Stage::Ringing:
@@ -191,6 +211,7 @@ void TrainingLine::finishEntry(Output& out) {
         refuse(out);
         return;
     }
+    lastEntry = entry;
     if (steps[step] == Field::Count) {
         const int passengers = entry[0] - '0';
         for (int i = 0; i < passengers; ++i)
@@ -211,29 +232,34 @@ void TrainingLine::refuse(Output&) {
         goodbye();
         return;
     }
-    say({"输入有误，请重新输入。", promptFor(step)});
+    sayBefore(Prompts::wrongEntry());
 }
 
-std::string TrainingLine::promptFor(size_t index) const {
+std::vector<Words> TrainingLine::promptFor(size_t index) const {
     switch (steps[index]) {
     case Field::TrainNumber:
-        return "请输入车次。";
+        return {Prompts::trainNumber()};
     case Field::Date:
-        return "请输入四位乘车日期。";
+        return {Prompts::date()};
     case Field::FromStation:
-        return "请输入乘车站编号。";
+        return {Prompts::fromStation()};
     case Field::ToStation:
-        return "请输入到达站编号。";
+        return {Prompts::toStation()};
     case Field::Count:
-        return "请输入乘客人数。";
-    case Field::FirstConfirm: {
-        const size_t passenger = (index - 5) / 3 + 1;
-        return "第" + std::to_string(passenger) + "位乘客，请按1。";
-    }
+        return {Prompts::passengerCount()};
+    case Field::FirstConfirm:
+        return {Prompts::passenger(static_cast<int>((index - 5) / 3 + 1))};
     case Field::IdNumber:
-        return "请输入身份证号码，以井号键结束。";
-    case Field::SecondConfirm:
-        return "确认请按1。";
+        return {Prompts::idNumber()};
+    case Field::SecondConfirm: {
+        if (menu.kind != Kind::Strict || steps[index - 1] != Field::IdNumber) return {Prompts::confirm()};
+        // The strict menu reads the number back first, so the caller knows what the "1" confirms.
+        std::vector<Words> words{Prompts::youKeyed()};
+        for (char c : lastEntry)
+            words.push_back(Prompts::character(c));
+        words.push_back(Prompts::confirm());
+        return words;
+    }
     }
     return {};
 }
@@ -245,9 +271,22 @@ void TrainingLine::hush() {
     voicePos = 0;
 }
 
-void TrainingLine::say(std::vector<std::string> texts) {
+void TrainingLine::sayBefore(Words first) {
+    std::vector<Words> words{std::move(first)};
+    for (Words& w : promptFor(step))
+        words.push_back(std::move(w));
+    say(std::move(words));
+}
+
+void TrainingLine::say(std::vector<Words> words) {
     hush();
-    coming = Speech::shared().request(std::move(texts), speak);
+    std::vector<std::string> pinyin;
+    comingText.clear();
+    for (Words& w : words) {
+        comingText += w.text;
+        pinyin.push_back(std::move(w.pinyin));
+    }
+    coming = Speech::shared().request(std::move(pinyin), speak);
     lastActivity = now;
 }
 
@@ -256,17 +295,19 @@ TrainingLine::~TrainingLine() {
 }
 
 void TrainingLine::announce(Output& out) {
-    std::vector<std::string> texts{"订票成功，您的订单号是"};
+    std::vector<Words> words{Prompts::booked()};
     for (char c : orderNumber)
-        texts.emplace_back(1, c);
-    texts.emplace_back("。再见。");
-    say(texts);
+        words.push_back(Prompts::character(c));
+    Words bye = Prompts::goodbye();
+    bye.text = "。" + bye.text;
+    words.push_back(std::move(bye));
+    say(std::move(words));
     out.orderNumber = orderNumber;
     stage = Stage::Closing;
 }
 
 void TrainingLine::goodbye() {
-    say({"再见。"});
+    say({Prompts::goodbye()});
     stage = Stage::Closing;
 }
 

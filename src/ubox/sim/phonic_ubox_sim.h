@@ -4,7 +4,11 @@
      UBOX_SIM_PRODUCT_ID=<n>       product identifier (otherwise the last one set, 2 at start);
      UBOX_SIM_TRAINING=0           the training line never answers the booking number;
      UBOX_SIM_SPEECH=0             the training line's prompts are short tones instead of speech;
-     UBOX_SIM_ORDER_NUMBER=<text>  the order number the training line announces (otherwise "E" + 9 digits). */
+     UBOX_SIM_ORDER_NUMBER=<text>  the order number the training line announces (otherwise "E" + 9 digits);
+     UBOX_SIM_MENU=open|strict|endless  how the training line takes keys (open, the default: any time; strict: keys
+                                   pressed while it speaks are lost, ID numbers are read back, a step without a key
+                                   is asked once more and then the call ends; endless: its prompts never end);
+     UBOX_SIM_ANSWER_TIMEOUT=<s>   seconds the strict menu waits for a key (1-600, default 10). */
 #ifndef PHONIC_UBOX_SIM_H
 #define PHONIC_UBOX_SIM_H
 
@@ -31,6 +35,9 @@ enum {
 /* Reported once the training line starts announcing the order number; p1: the order number, a string valid during
    the callback. The application ignores codes it does not know. */
 enum { UBOX_SIM_EVENT_ORDER_NUMBER = 100 };
+/* Reported as each prompt of the training line starts to play; p1: its words (UTF-8 Chinese), p2: its length in
+   milliseconds as decimal text, both valid during the callback. Only the simulated line reports it. */
+enum { UBOX_SIM_EVENT_PROMPT = 101 };
 
 /* Puts every control back to its state at load time (product 2, no queued results, plugged, training on, speech
    not held). */

@@ -117,7 +117,7 @@ void PracticeLine::established(const struct sip_msg*, void* arg) {
     auto* self = static_cast<PracticeLine*>(arg);
     const std::string number =
         self->options.orderNumber.empty() ? TrainingLine::freshOrderNumber() : self->options.orderNumber;
-    self->menu = std::make_unique<TrainingLine>(true, number);
+    self->menu = std::make_unique<TrainingLine>(true, number, self->options.menu);
     if (!self->options.capture.empty()) self->capture = WavWriter::create(self->options.capture, nullptr);
     if (self->media) self->media->restartQuiet();
     self->talking = true;
@@ -235,6 +235,9 @@ void PracticeLine::tick() {
         if (inband) took(inband->feed(heard, n));
         menu->process(heard, said, n, out);
         media->send(said, 0);
+        for (const TrainingLine::Said& prompt : out.said)
+            tell("prompt " + prompt.text + " " + std::to_string(prompt.samples * 1000 / kLineRate) + " ms");
+        if (!out.discarded.empty()) tell("discarded " + out.discarded);
         if (capture) {
             for (size_t i = 0; i < n; ++i)
                 mix[i] = saturate(int32_t{heard[i]} + said[i]);

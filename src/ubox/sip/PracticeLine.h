@@ -27,8 +27,10 @@ public:
         std::string capture;     // WAV file of every call, both directions; empty: none
         // Hangs up once this many passengers were keyed (their ID number and the second "1"); 0: never.
         int hangUpAfter = 0;
-        // Told of each call's course ("INVITE sip:95105105@…", "call", "answered", "keys 0305", "order number
-        // E123456789", "hung up"); on the loop thread. The keys come one line per step: a "#" closes a step, and so
+        TrainingLine::Menu menu; // how the booking menu takes its keys
+        // Told of each call's course ("INVITE sip:95105105@…", "call", "answered", "prompt 请输入车次。 1520 ms",
+        // "keys 0305", "discarded 1" (keys a strict menu let go while it spoke), "order number E123456789",
+        // "hung up"); on the loop thread. The keys come one line per step: a "#" closes a step, and so
         // does a pause of over half a second.
         std::function<void(const std::string&)> notice;
     };

@@ -448,6 +448,11 @@ void SipLine::frame() {
         std::fill(rx, rx + n, int16_t{0});
     }
     lastKey = key;
+    {
+        // What the far end said, before the ring-back made here is laid over it.
+        std::lock_guard lock(levelsLock);
+        far.add(rx, n);
+    }
 
     if (stage == Stage::Calling && ringing && (!media || media->quietFor() > kEarlyMediaMs)) {
         // Ring-back as the exchange gives it: 450 Hz, one second on, four off.
@@ -479,6 +484,11 @@ void SipLine::frame() {
         farEndGone(UBOX_LINE_MEDIA_TIMEOUT,
                    "no audio from the far end for " + std::to_string(config.mediaTimeoutSeconds) + " s");
     }
+}
+
+int32_t SipLine::farLevels(int64_t since, uint16_t* out, int32_t max, int64_t& first) {
+    std::lock_guard lock(levelsLock);
+    return far.read(since, out, max, first);
 }
 
 } // namespace ubox

@@ -2,6 +2,7 @@
 
 #include "DtmfSender.h"
 #include "Events.h"
+#include "FarLevels.h"
 #include "LineConfig.h"
 #include "ReLoop.h"
 #include "WavWriter.h"
@@ -55,6 +56,8 @@ public:
     void setCapture(std::unique_ptr<WavWriter> writer);
     void setRecording(std::unique_ptr<WavWriter> writer);
     std::unique_ptr<WavWriter> takeRecording();
+    // The far end's loudness, frame by frame since the line started (see FarLevels).
+    int32_t farLevels(int64_t since, uint16_t* out, int32_t max, int64_t& first);
 
     // Milliseconds from the last INVITE to its answer; -1 before any answer.
     int64_t lastSetupMs() const { return setupMs; }
@@ -119,6 +122,8 @@ private:
     std::mutex files; // the capture and the recording, written on the loop thread, swapped by the program's
     std::unique_ptr<WavWriter> capture;
     std::unique_ptr<WavWriter> recording;
+    std::mutex levelsLock; // the far end's levels, written on the loop thread, read by the program's
+    FarLevels far;
 };
 
 } // namespace ubox

@@ -1,6 +1,8 @@
 // practice-line: the practice booking line over SIP, for rehearsing a booking on a real network.
 //   practice-line --listen <address>:<port> [--order-number <text>] [--capture <file.wav>] [--log <file>]
-//                 [--hang-up-after <passengers>]
+//                 [--hang-up-after <passengers>] [--menu open|strict|endless] [--answer-timeout <seconds>]
+// The open menu takes keys at any time; the strict one loses keys pressed while it speaks, reads ID numbers back and
+// ends a call whose step gets no key twice; the endless one never stops speaking (for callers that must notice).
 #include "PracticeLine.h"
 
 #include <cctype>
@@ -16,7 +18,8 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: practice-line --listen <address>:<port> [--order-number <text>] [--capture <file.wav>]\n"
-                 "                     [--log <file>] [--hang-up-after <passengers>]\n");
+                 "                     [--log <file>] [--hang-up-after <passengers>]\n"
+                 "                     [--menu open|strict|endless] [--answer-timeout <seconds>]\n");
     return 2;
 }
 
@@ -71,6 +74,23 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.hangUpAfter = static_cast<int>(n);
+        } else if (arg == "--menu") {
+            if (value == "open")
+                options.menu.kind = ubox::TrainingLine::Kind::Open;
+            else if (value == "strict")
+                options.menu.kind = ubox::TrainingLine::Kind::Strict;
+            else if (value == "endless")
+                options.menu.kind = ubox::TrainingLine::Kind::Endless;
+            else
+                return usage();
+        } else if (arg == "--answer-timeout") {
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (*end != '\0' || n < 1 || n > 600) {
+                std::fprintf(stderr, "practice-line: --answer-timeout takes 1 to 600 seconds\n");
+                return 2;
+            }
+            options.menu.answerTimeoutMs = n * 1000;
         } else {
             return usage();
         }
