@@ -20,7 +20,10 @@ DatabaseSettings DatabaseSettings::load() {
     d.database = s.value(QStringLiteral("Database/Name"), d.database).trimmed();
     d.user = s.value(QStringLiteral("Database/User")).trimmed();
     d.sealedPassword = s.value(QStringLiteral("Database/ServerPassword")).trimmed();
-    d.sslMode = s.value(QStringLiteral("Database/SslMode"), d.sslMode).trimmed();
+    // Kept as written when it names no mode of the list: opening then refuses it by name, never another mode.
+    const QString mode = s.value(QStringLiteral("Database/SslMode"), d.sslMode).trimmed();
+    const QString listed = ServerAddress::listedSslMode(mode);
+    if (!mode.isEmpty()) d.sslMode = listed.isEmpty() ? mode : listed;
     d.caFile = s.value(QStringLiteral("Database/CaFile")).trimmed();
     d.leaseSeconds = qMax(1, s.intValue(QStringLiteral("Database/LeaseSeconds"), d.leaseSeconds));
     return d;
@@ -56,7 +59,7 @@ ServerAddress DatabaseSettings::address() const {
     a.database = database;
     a.user = user;
     a.password = password();
-    a.sslMode = sslMode.isEmpty() ? QStringLiteral("verify-full") : sslMode;
+    a.sslMode = sslMode;
     a.caFile = caFile;
     return a;
 }

@@ -17,8 +17,6 @@
 
 namespace {
 
-const QStringList SslModes = {QStringLiteral("verify-full"), QStringLiteral("verify-ca"), QStringLiteral("require"),
-                              QStringLiteral("disable")};
 
 QLineEdit* field(QWidget* parent, const char* name, const QString& placeholder = {}) {
     auto* e = new QLineEdit(parent);
@@ -107,7 +105,8 @@ TfrmDatabaseSetup::TfrmDatabaseSetup(QWidget* parent) : QDialog(parent) {
     Port->setValue(m_saved.port);
     Database->setText(m_saved.database);
     Login->setText(m_saved.user);
-    SslMode->setCurrentIndex(qMax(0, SslModes.indexOf(m_saved.sslMode)));
+    // A saved mode on no list shows as no choice: the window never shows a mode that would not be used.
+    SslMode->setCurrentIndex(int(ServerAddress::sslModes().indexOf(m_saved.sslMode)));
     CaFile->setText(m_saved.caFile);
     Lease->setValue(qBound(5, m_saved.leaseSeconds, 3600));
     SharedRecordings->setText(Settings().value(RecordingPaths::SharedFolderKey));
@@ -142,7 +141,7 @@ DatabaseSettings TfrmDatabaseSetup::fromFields() const {
     s.port = Port->value();
     s.database = Database->text().trimmed();
     s.user = Login->text().trimmed();
-    s.sslMode = SslModes.value(SslMode->currentIndex(), SslModes.first());
+    if (SslMode->currentIndex() >= 0) s.sslMode = ServerAddress::sslModes().value(SslMode->currentIndex());
     s.caFile = CaFile->text().trimmed();
     s.leaseSeconds = Lease->value();
     if (!Password->text().isEmpty())
@@ -206,6 +205,11 @@ void TfrmDatabaseSetup::OKClick() {
     if (s.server && (s.host.isEmpty() || s.database.isEmpty() || s.user.isEmpty())) {
         Prompt::warning(this, QStringLiteral("请填写服务器、数据库和登录名."));
         (s.host.isEmpty() ? Host : s.database.isEmpty() ? Database : Login)->setFocus();
+        return;
+    }
+    if (s.server && ServerAddress::listedSslMode(s.sslMode).isEmpty()) {
+        Prompt::warning(this, QStringLiteral("保存的加密连接方式“%1”不是可选的值，请重新选择。").arg(s.sslMode.left(40)));
+        SslMode->setFocus();
         return;
     }
     const QString shared = SharedRecordings->text().trimmed();

@@ -48,4 +48,5 @@ private:
     LineStatus m_status;
     QString m_line;         // the line configured, as shown
     QString m_registration; // its registration as last heard; empty for a line that does not register
+    QString m_security;     // what the running call has encrypted; empty outside a call
 };

@@ -24,6 +24,7 @@ public:
     LineStatus lineStatus() override;
     LineStatus lineCheck(const QByteArray& settings) override;
     LineStatus testRegistration(const QByteArray& settings, int32_t timeoutMs) override;
+    int32_t lineSecurity() override;
 
 private:
     // Declared by the library's header, never linked: the pointers come from the loaded library.
@@ -32,10 +33,12 @@ private:
     using Status = decltype(&ubox_line_status);
     using Check = decltype(&ubox_line_check);
     using TestRegistration = decltype(&ubox_line_test_registration);
+    using Security = decltype(&ubox_line_security);
 
     Configure m_configure = nullptr;
     HookOn m_hookOn = nullptr;
     Status m_status = nullptr;
     Check m_check = nullptr;
     TestRegistration m_testRegistration = nullptr;
+    Security m_security = nullptr;
 };
