@@ -3,6 +3,8 @@
 #include "common/RecordingPaths.h"
 #include "common/Settings.h"
 #include "datastore/DatabaseSettings.h"
+#include "datastore/DbError.h"
+#include "datastore/ServerLink.h"
 #include "dbsetup/TfrmDatabaseSetup.h"
 #include "support/PgServer.h"
 #include "support/TestFolder.h"
@@ -78,6 +80,48 @@ private slots:
         QVERIFY(again.Password->text().isEmpty());
         again.OKClick();
         QCOMPARE(DatabaseSettings::load().password(), QStringLiteral("pa55-word"));
+    }
+
+    // The TLS mode is read from the settings in any case; one of no list (a hand-edited "prefer", which would fall
+    // back to clear text) shows as no choice, is not saved by OK and is refused at open, by name.
+    void sslModeAsStored_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("shown"); // the window's index; -1: none
+        QTest::newRow("as the window writes it") << "verify-ca" << 1;
+        QTest::newRow("in capitals") << "REQUIRE" << 2;
+        QTest::newRow("prefer") << "prefer" << -1;
+        QTest::newRow("allow") << "allow" << -1;
+    }
+    void sslModeAsStored() {
+        QFETCH(QString, stored);
+        QFETCH(int, shown);
+        TestFolder folder(false);
+        Settings().setValue(QStringLiteral("Database/Engine"), QStringLiteral("server"));
+        Settings().setValue(QStringLiteral("Database/SslMode"), stored);
+        const DatabaseSettings s = DatabaseSettings::load();
+        TfrmDatabaseSetup form;
+        QCOMPARE(form.SslMode->currentIndex(), shown);
+        form.Host->setText(QStringLiteral("127.0.0.1"));
+        form.Login->setText(QStringLiteral("zhang"));
+        form.OKClick();
+        QCOMPARE(form.result() == QDialog::Accepted, shown >= 0);
+        QCOMPARE(Prompt::Test::shown().size(), shown >= 0 ? 0 : 1);
+        if (shown >= 0) {
+            QCOMPARE(s.sslMode, ServerAddress::sslModes().at(shown));
+            return;
+        }
+        QVERIFY(Prompt::Test::shown().at(0).text.contains(stored));
+        QCOMPARE(Settings().value(QStringLiteral("Database/SslMode")), stored);
+        PgServer& server = PgServer::shared();
+        ServerAddress a = server.makeLogin(server.createDatabase(true), QStringLiteral("mode_%1").arg(stored),
+                                           QStringLiteral("secret"));
+        a.sslMode = s.address().sslMode;
+        try {
+            ServerLink::open(a);
+            QFAIL("a connection opened with an unlisted TLS mode");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("SslMode")) && e.text().contains(stored), qPrintable(e.text()));
+        }
     }
 
     // The shared recording folder, with either engine: a full path is kept; a relative one is refused; one that is
