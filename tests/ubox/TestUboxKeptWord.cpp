@@ -123,6 +123,33 @@ private slots:
         QVERIFY(log.ofCode(UBOX_EVENT_HANG_UP).empty());
     }
 
+    // A hold that outlasts the wait for keys ends the call: the line hangs up with a Reason and says why, and every key
+    // reported played is one the far end got (it may also have the start of the key the hold cut, never reported).
+    void longHoldWithKeysWaitingEndsTheCall() {
+        RtpFarEnd rtp(1);
+        QVERIFY(rtp.valid());
+        SippFarEnd far("hold_long", {{"audio_port", QString::number(rtp.port(0))}});
+        QVERIFY(far.start());
+        LoopbackCapture capture;
+        QVERIFY(capture.start({rtp.port(0)}));
+        const int32_t handle = dialOut(log, directLine(far.sipPort()), "100");
+        QVERIFY(handle != 0);
+        QVERIFY2(log.waitFor(UBOX_EVENT_POLARITY_REVERSED, 1, 10000), far.report().constData());
+        QCOMPARE(ubox_send_dtmf(handle, "11010119900101123456"), 0); // 4 s of keys; the hold comes after 1.5 s
+        QVERIFY2(log.waitFor(UBOX_EVENT_HANG_UP, 1, 25000), far.report().constData());
+        QCOMPARE(lineStatus().code, int32_t(UBOX_LINE_FAR_END_HOLDS));
+        QVERIFY2(far.passed(10000), far.report().constData());
+        QVERIFY2(far.logLines().contains("Reason: SIP;cause=480"), far.logLines().constData());
+        QVERIFY(capture.stop());
+        QString reported;
+        for (const Received& e : log.ofCode(UBOX_EVENT_DTMF_KEY))
+            reported += QChar(e.key());
+        const QString heard = capture.clearKeys(101);
+        QVERIFY2(reported.size() < 20, qPrintable(reported));
+        QVERIFY2(heard.startsWith(reported) && heard.size() <= reported.size() + 1,
+                 qPrintable("reported " + reported + ", heard " + heard));
+    }
+
     // A re-INVITE offering only G.729 is refused with 488 and the call goes on as it was: audio to the same port, and
     // keys after it reach the far end.
     void reinviteWithoutACommonCodecIsRefused() {
