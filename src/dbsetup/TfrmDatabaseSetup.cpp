@@ -17,7 +17,6 @@
 
 namespace {
 
-
 QLineEdit* field(QWidget* parent, const char* name, const QString& placeholder = {}) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));

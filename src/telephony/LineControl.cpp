@@ -107,8 +107,7 @@ void LineControl::HangUpClick() {
         m_connection.CallState = UboxConnection::Call::OnHook;
         m_security.clear();
         showLine();
-    }
-    else
+    } else
         m_memo.addLine(QStringLiteral("挂机失败:") + UboxTexts::ConvertToMsgText(rc));
 }
 

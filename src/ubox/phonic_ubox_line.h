@@ -72,9 +72,9 @@ enum {
      follow_redirect=0|1           1 (default): a 3xx answer is followed once, to its first Contact; 0: the call
                                    ends with event 27 and the 3xx as its status
    The words of a list (line, transport, srtp, dtmf) are taken in any case; anything else is refused, never read as
-   the default. Unknown keys are ignored. A value longer than 1024 bytes or a bad value → UBOX_ERR_INVALID_ARGUMENT; the line in
-   use then stays as it was, but ubox_open refuses with UBOX_ERR_INVALID_ARGUMENT (ubox_line_status says why) until
-   settings are accepted: refused SIP settings never leave the simulated line running in their place. */
+   the default. Unknown keys are ignored. A value longer than 1024 bytes or a bad value → UBOX_ERR_INVALID_ARGUMENT; the
+   line in use then stays as it was, but ubox_open refuses with UBOX_ERR_INVALID_ARGUMENT (ubox_line_status says why)
+   until settings are accepted: refused SIP settings never leave the simulated line running in their place. */
 UBOX_EXPORT int32_t UBOX_API ubox_line_configure(const char* settings);
 /* The check ubox_line_configure makes, on its own: 0 when it would accept the settings, else UBOX_ERR_INVALID_ARGUMENT
    and `text` (NUL-terminated UTF-8, English) names the key and what is wrong with it; never the password. */

@@ -31,9 +31,9 @@ public:
     TlsRelay(const QString& pem, quint16 to) {
         port = freePort();
         relay.setProcessChannelMode(QProcess::MergedChannels);
-        relay.start("socat", {"OPENSSL-LISTEN:" + QString::number(port) + ",bind=127.0.0.1,reuseaddr,verify=0,cert=" +
-                                  pem,
-                              "TCP:127.0.0.1:" + QString::number(to)});
+        relay.start("socat",
+                    {"OPENSSL-LISTEN:" + QString::number(port) + ",bind=127.0.0.1,reuseaddr,verify=0,cert=" + pem,
+                     "TCP:127.0.0.1:" + QString::number(to)});
     }
     ~TlsRelay() { endProcess(relay); }
     bool started() { return port && relay.waitForStarted(5000) && !relay.waitForFinished(300); }
@@ -198,8 +198,8 @@ private slots:
         QVERIFY(rtp.valid());
         const quint16 contact = freePort();
         QVERIFY(contact != 0);
-        SippFarEnd far("off_tls", {{"audio_port", QString::number(rtp.port(0))},
-                                   {"contact_port", QString::number(contact)}});
+        SippFarEnd far("off_tls",
+                       {{"audio_port", QString::number(rtp.port(0))}, {"contact_port", QString::number(contact)}});
         far.overTcp();
         QVERIFY(far.start());
         TlsRelay relay(ca.serverPem(), far.sipPort());

@@ -127,8 +127,8 @@ bool Media::usableOffer(struct mbuf* body) const {
     struct sdp_session* probe = nullptr;
     struct sdp_media* probeAudio = nullptr;
     const size_t pos = body->pos;
-    bool usable = describe(&probe, &probeAudio, *rtp_local(rtp), sdp_media_proto(audio)) &&
-                  sdp_decode(probe, body, true) == 0;
+    bool usable =
+        describe(&probe, &probeAudio, *rtp_local(rtp), sdp_media_proto(audio)) && sdp_decode(probe, body, true) == 0;
     body->pos = pos;
     usable = usable && sdp_media_rport(probeAudio) != 0 && voiceFormat(probeAudio) >= 0 &&
              (srtp != LineConfig::Srtp::Required || sdp_media_rattr(probeAudio, "crypto") != nullptr);

@@ -38,8 +38,7 @@ bool staysOnTls(const struct sip_msg* msg) {
     if (!hop || sip_addr_decode(&addr, &hop->val) != 0) return false;
     struct pl transport {};
     return pl_strcasecmp(&addr.uri.scheme, "sips") == 0 ||
-           (msg_param_decode(&addr.uri.params, "transport", &transport) == 0 &&
-            pl_strcasecmp(&transport, "tls") == 0);
+           (msg_param_decode(&addr.uri.params, "transport", &transport) == 0 && pl_strcasecmp(&transport, "tls") == 0);
 }
 
 } // namespace
@@ -466,8 +465,8 @@ void SipLine::frame() {
     const bool inCall = stage == Stage::Calling || stage == Stage::Talking;
     // Keys count when the far end can hear them: while our audio cannot reach it (a hold, an answer not yet given)
     // they wait, and no key is reported played that did not go out.
-    const bool reaches = media && inCall && media->reachesFarEnd() && (config.keys != LineConfig::Keys::Info ||
-                                                                        stage == Stage::Talking);
+    const bool reaches =
+        media && inCall && media->reachesFarEnd() && (config.keys != LineConfig::Keys::Info || stage == Stage::Talking);
     held = stage == Stage::Talking && !reaches;
     if (reaches) {
         sender.generate(tx, n, notices);

@@ -130,8 +130,8 @@ bool SipStack::open(const LineConfig& config, sipsess_conn_h* incoming, void* ar
     if (!begin(config.local, config.sipPort)) return false;
     // A TLS line has no other transport: every request of a call (ACK, INFO, BYE included) can then only go over TLS,
     // whatever address or transport the far end's Contact or Record-Route names; one naming udp or tcp fails to send.
-    const bool added = config.transport == LineConfig::Transport::Tls ? addTls(config.caFile, config.hostName())
-                                                                       : addPlain();
+    const bool added =
+        config.transport == LineConfig::Transport::Tls ? addTls(config.caFile, config.hostName()) : addPlain();
     return added && listen(incoming, arg);
 }
 
