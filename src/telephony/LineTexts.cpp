@@ -142,7 +142,7 @@ QString securityWords(int32_t flags) {
         words = QStringLiteral("加密：仅SRTP，信令未加密");
     else
         words = QStringLiteral("未加密");
-    if (flags & UBOX_SECURE_AUDIO_REFUSED) words += QStringLiteral("（对方不支持语音加密，已改用不加密的语音）");
+    if (flags & UBOX_SECURE_AUDIO_REFUSED) words += QStringLiteral("（对方不支持SRTP）");
     return words;
 }
 

@@ -332,7 +332,7 @@ private slots:
         QTest::newRow("TLS and SRTP") << (UBOX_SECURE_SIGNALLING | UBOX_SECURE_AUDIO) << "加密：TLS+SRTP";
         QTest::newRow("TLS, optional SRTP refused")
             << (UBOX_SECURE_SIGNALLING | UBOX_SECURE_AUDIO_REFUSED)
-            << "加密：仅TLS，语音未加密（对方不支持语音加密，已改用不加密的语音）";
+            << "加密：仅TLS，语音未加密（对方不支持SRTP）";
         QTest::newRow("TLS alone") << int(UBOX_SECURE_SIGNALLING) << "加密：仅TLS，语音未加密";
         QTest::newRow("plain") << 0 << "未加密";
         QTest::newRow("a library that does not say") << -1 << "";
