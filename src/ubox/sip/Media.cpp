@@ -157,7 +157,14 @@ int Media::takeOffer(struct mbuf* body, struct mbuf** answer) {
     // The stack answers a refused offer with 488 and leaves the dialog as it was; the audio runs on unchanged.
     if (!body || !usableOffer(body)) return EPROTO;
     const struct sa before = *sdp_media_raddr(audio);
+    const std::string text(reinterpret_cast<const char*>(mbuf_buf(body)), mbuf_get_left(body));
     int err = sdp_decode(session, body, true);
+    if (err) {
+        // Read on our own description the offer failed half-way: the far end's last description is read again.
+        restoreRemote();
+        return err;
+    }
+    remote = {text, true};
     if (!err && !sa_cmp(&before, sdp_media_raddr(audio), SA_ALL)) {
         // The far end moved its media (to another server, as a voice menu hands a call on): a new stream, followed
         // from its first packet, and with symmetric RTP a new source to take.
@@ -176,12 +183,30 @@ int Media::takeAnswer(struct mbuf* body) {
         refuse(UBOX_LINE_NO_SDP, "the answer held no audio description");
         return EPROTO;
     }
+    const std::string text(reinterpret_cast<const char*>(mbuf_buf(body)), mbuf_get_left(body));
     const int err = sdp_decode(session, body, false);
     if (err) {
         refuse(UBOX_LINE_NO_SDP, "the answer's audio description could not be read");
         return err;
     }
-    return negotiated() ? 0 : EPROTO;
+    if (!negotiated()) return EPROTO;
+    remote = {text, false};
+    return 0;
+}
+
+void Media::restoreRemote() {
+    struct mbuf* mb = remote.first.empty() ? nullptr : mbuf_alloc(remote.first.size());
+    if (mb && mbuf_write_mem(mb, reinterpret_cast<const uint8_t*>(remote.first.data()), remote.first.size()) == 0) {
+        mb->pos = 0;
+        if (sdp_decode(session, mb, remote.second) == 0) {
+            mem_deref(mb);
+            negotiated();
+            return;
+        }
+    }
+    mem_deref(mb);
+    // Nothing to go back to: the audio stops, and keys are refused, rather than go nowhere.
+    refuse(UBOX_LINE_NO_SDP, "the far end's description could not be read again");
 }
 
 const struct sa* Media::peer() const {

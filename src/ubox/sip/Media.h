@@ -68,6 +68,7 @@ private:
     // The payload type of the first voice format both sides have, in the far end's order; -1 when none.
     static int voiceFormat(const struct sdp_media* m);
     bool usableOffer(struct mbuf* body) const;
+    void restoreRemote();
     static void received(const struct sa* src, const struct rtp_header* hdr, struct mbuf* mb, void* arg);
     bool fromPeer(const struct sa* src);
     const struct sa* peer() const;
@@ -91,6 +92,7 @@ private:
     bool latched = false;
     struct sa source {}; // the first source, with symmetric RTP
     std::pair<int32_t, std::string> why;
+    std::pair<std::string, bool> remote; // the far end's last description taken, and whether it was an offer
     int sendPt = -1;  // 0 μ-law, 8 A-law
     int eventPt = -1; // the far end's telephone-event type
     int recvEventPt = 101;
