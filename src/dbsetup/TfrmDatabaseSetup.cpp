@@ -99,7 +99,8 @@ TfrmDatabaseSetup::TfrmDatabaseSetup(QWidget* parent) : QDialog(parent) {
     column->addLayout(buttons);
 
     m_saved = DatabaseSettings::load();
-    (m_saved.server ? OfficeServer : LocalFile)->setChecked(true);
+    // An engine on no list is shown as no choice; OK then asks for one.
+    if (m_saved.unlistedEngine.isEmpty()) (m_saved.server ? OfficeServer : LocalFile)->setChecked(true);
     Host->setText(m_saved.host);
     Port->setValue(m_saved.port);
     Database->setText(m_saved.database);
@@ -135,6 +136,7 @@ void TfrmDatabaseSetup::engineChanged() {
 
 DatabaseSettings TfrmDatabaseSetup::fromFields() const {
     DatabaseSettings s = m_saved;
+    if (LocalFile->isChecked() || OfficeServer->isChecked()) s.unlistedEngine.clear();
     s.server = OfficeServer->isChecked();
     s.host = Host->text().trimmed();
     s.port = Port->value();
@@ -201,6 +203,11 @@ bool TfrmDatabaseSetup::sharedFolderAccepted(const QString& folder) {
 
 void TfrmDatabaseSetup::OKClick() {
     const DatabaseSettings s = fromFields();
+    if (!LocalFile->isChecked() && !OfficeServer->isChecked()) {
+        Prompt::warning(this, QStringLiteral("保存的数据库位置“%1”不是可选的值，请选择本机数据库文件或办公室数据库服务器。")
+                                  .arg(m_saved.unlistedEngine.left(40)));
+        return;
+    }
     if (s.server && (s.host.isEmpty() || s.database.isEmpty() || s.user.isEmpty())) {
         Prompt::warning(this, QStringLiteral("请填写服务器、数据库和登录名."));
         (s.host.isEmpty() ? Host : s.database.isEmpty() ? Database : Login)->setFocus();

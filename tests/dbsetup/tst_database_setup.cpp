@@ -5,6 +5,7 @@
 #include "datastore/DatabaseSettings.h"
 #include "datastore/DbError.h"
 #include "datastore/ServerLink.h"
+#include "datastore/TADOMain.h"
 #include "dbsetup/TfrmDatabaseSetup.h"
 #include "support/PgServer.h"
 #include "support/TestFolder.h"
@@ -122,6 +123,44 @@ private slots:
         } catch (const DbError& e) {
             QVERIFY2(e.text().contains(QStringLiteral("SslMode")) && e.text().contains(stored), qPrintable(e.text()));
         }
+    }
+
+    // Where the data lives is read in any case; a word on no list opens nothing (never the local file in its place),
+    // and the window shows no choice until the operator makes one.
+    void engineAsStored_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("shown"); // 0 the local file, 1 the server, -1 none
+        QTest::newRow("file") << "file" << 0;
+        QTest::newRow("server in capitals") << "SERVER" << 1;
+        QTest::newRow("never set") << "" << 0;
+        QTest::newRow("postgres") << "postgres" << -1;
+    }
+    void engineAsStored() {
+        QFETCH(QString, stored);
+        QFETCH(int, shown);
+        TestFolder folder(false);
+        Settings().setValue(QStringLiteral("Database/Engine"), stored);
+        const DatabaseSettings s = DatabaseSettings::load();
+        TfrmDatabaseSetup form;
+        QCOMPARE(form.LocalFile->isChecked(), shown == 0);
+        QCOMPARE(form.OfficeServer->isChecked(), shown == 1);
+        if (shown >= 0) {
+            QCOMPARE(s.server, shown == 1);
+            s.checkEngine();
+            return;
+        }
+        TADOMain::instance().close();
+        const std::optional<QString> failure = TADOMain::instance().openFromSettings();
+        QVERIFY(failure && failure->contains(QStringLiteral("Engine")) && failure->contains(stored));
+        QVERIFY(!TADOMain::instance().isOpen());
+        form.OKClick();
+        QVERIFY(form.result() != QDialog::Accepted);
+        QCOMPARE(Prompt::Test::shown().size(), 1);
+        QCOMPARE(Settings().value(QStringLiteral("Database/Engine")), stored);
+        form.LocalFile->setChecked(true);
+        form.OKClick();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(Settings().value(QStringLiteral("Database/Engine")), QStringLiteral("file"));
     }
 
     // The shared recording folder, with either engine: a full path is kept; a relative one is refused; one that is
