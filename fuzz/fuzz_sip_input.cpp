@@ -1,5 +1,5 @@
 // What a SIP far end sends that our own code reads: telephone-event payloads, SIP INFO key bodies, audio packets in
-// any order for the jitter buffer, the SDP of its answer, the SRTP key in it, and the packets that reach the call's
+// any order for the jitter buffer, the SDP of its answer (and of a re-INVITE during the call), the SRTP key in it, and the packets that reach the call's
 // audio socket from the far end or from anyone else. The first byte picks the reader so one corpus reaches all.
 #include "FuzzCheck.h"
 #include "ubox/LineConfig.h"
@@ -91,7 +91,28 @@ int takeAnswer(ubox::Media& media, const uint8_t* data, size_t size) {
     return err;
 }
 
+// An answer the line takes: A-law or μ-law with telephone events, from 127.0.0.1:40000.
+const char kPlainAnswer[] = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                            "m=audio 40000 RTP/AVP 8 0 101\r\na=rtpmap:101 telephone-event/8000\r\n";
+
+// The same bytes as the far end's re-INVITE during a call: an offer the line refuses leaves the audio running as it
+// was, never a call that answers and then sends nothing.
+void sdpReoffer(const uint8_t* data, size_t size) {
+    auto media = freshMedia();
+    FUZZ_REQUIRE(takeAnswer(*media, reinterpret_cast<const uint8_t*>(kPlainAnswer), sizeof kPlainAnswer - 1) == 0);
+    struct mbuf* mb = mbuf_alloc(size + 1);
+    FUZZ_REQUIRE(mb);
+    mbuf_write_mem(mb, data, size);
+    mb->pos = 0;
+    struct mbuf* reply = nullptr;
+    const int err = media->takeOffer(mb, &reply);
+    mem_deref(reply);
+    mem_deref(mb);
+    if (err) FUZZ_REQUIRE(media->canSend() && media->reachesFarEnd() && media->fault().first == 0);
+}
+
 void sdpAnswer(const uint8_t* data, size_t size) {
+    sdpReoffer(data, size);
     auto media = freshMedia();
     const int err = takeAnswer(*media, data, size);
     // Taken, it can carry the call; refused, the line can say why in a status of its own.
@@ -105,9 +126,7 @@ void sdpAnswer(const uint8_t* data, size_t size) {
 // stranger's. Nothing a stranger sends may be heard, as audio or keys, nor count as the far end being alive.
 void mediaReceive(const uint8_t* data, size_t size) {
     auto media = freshMedia();
-    static const char answer[] = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                                 "m=audio 40000 RTP/AVP 8 0 101\r\na=rtpmap:101 telephone-event/8000\r\n";
-    FUZZ_REQUIRE(takeAnswer(*media, reinterpret_cast<const uint8_t*>(answer), sizeof answer - 1) == 0);
+    FUZZ_REQUIRE(takeAnswer(*media, reinterpret_cast<const uint8_t*>(kPlainAnswer), sizeof kPlainAnswer - 1) == 0);
     struct sa peer, stranger;
     sa_set_str(&peer, "127.0.0.1", 40000);
     sa_set_str(&stranger, "127.0.0.1", 40002);

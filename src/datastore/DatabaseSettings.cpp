@@ -1,6 +1,7 @@
 #include "datastore/DatabaseSettings.h"
 
 #include "common/SecretSeal.h"
+#include "datastore/DbError.h"
 #include "common/Settings.h"
 
 namespace {
@@ -14,13 +15,19 @@ QString databaseKey() { return Settings().value(QStringLiteral("Database/Passwor
 DatabaseSettings DatabaseSettings::load() {
     const Settings s;
     DatabaseSettings d;
-    d.server = s.value(QStringLiteral("Database/Engine")).trimmed() == QStringLiteral("server");
+    const QString engine = s.value(QStringLiteral("Database/Engine")).trimmed();
+    d.server = engine.compare(QLatin1String("server"), Qt::CaseInsensitive) == 0;
+    if (!d.server && !engine.isEmpty() && engine.compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
+        d.unlistedEngine = engine;
     d.host = s.value(QStringLiteral("Database/Host")).trimmed();
     d.port = s.intValue(QStringLiteral("Database/Port"), d.port);
     d.database = s.value(QStringLiteral("Database/Name"), d.database).trimmed();
     d.user = s.value(QStringLiteral("Database/User")).trimmed();
     d.sealedPassword = s.value(QStringLiteral("Database/ServerPassword")).trimmed();
-    d.sslMode = s.value(QStringLiteral("Database/SslMode"), d.sslMode).trimmed();
+    // Kept as written when it names no mode of the list: opening then refuses it by name, never another mode.
+    const QString mode = s.value(QStringLiteral("Database/SslMode"), d.sslMode).trimmed();
+    const QString listed = ServerAddress::listedSslMode(mode);
+    if (!mode.isEmpty()) d.sslMode = listed.isEmpty() ? mode : listed;
     d.caFile = s.value(QStringLiteral("Database/CaFile")).trimmed();
     d.leaseSeconds = qMax(1, s.intValue(QStringLiteral("Database/LeaseSeconds"), d.leaseSeconds));
     return d;
@@ -49,6 +56,13 @@ QString DatabaseSettings::password() const {
     return SecretSeal::open(sealedPassword, databaseKey(), Purpose).value_or(QString());
 }
 
+void DatabaseSettings::checkEngine() const {
+    if (!unlistedEngine.isEmpty())
+        throw DbError(QStringLiteral("数据库设置有误：数据库位置（Engine）的值“%1”不是可选的值（file、server），"
+                                     "请在 工具→数据库设置 中重新选择。")
+                          .arg(unlistedEngine.left(40)));
+}
+
 ServerAddress DatabaseSettings::address() const {
     ServerAddress a;
     a.host = host;
@@ -56,7 +70,7 @@ ServerAddress DatabaseSettings::address() const {
     a.database = database;
     a.user = user;
     a.password = password();
-    a.sslMode = sslMode.isEmpty() ? QStringLiteral("verify-full") : sslMode;
+    a.sslMode = sslMode;
     a.caFile = caFile;
     return a;
 }

@@ -7,6 +7,8 @@
 // default) or the office server. The server password is kept sealed under the database key, never in clear.
 struct DatabaseSettings {
     bool server = false;
+    // The saved Database/Engine when it is neither "file" nor "server" (in any case): nothing is opened on it.
+    QString unlistedEngine;
     QString host;
     int port = 5432;
     QString database = QStringLiteral("trelwick");
@@ -23,4 +25,6 @@ struct DatabaseSettings {
     // The password in clear; empty when none is set or the seal does not open (another database key).
     QString password() const;
     ServerAddress address() const;
+    // Refuses (DbError, naming the setting) an engine that is on no list: the program never guesses where its data is.
+    void checkEngine() const;
 };

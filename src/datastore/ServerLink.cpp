@@ -68,6 +68,18 @@ const char* const RequiredTables = "select count(*) from pg_catalog.pg_tables "
 
 } // namespace
 
+const QStringList& ServerAddress::sslModes() {
+    static const QStringList modes = {QStringLiteral("verify-full"), QStringLiteral("verify-ca"),
+                                      QStringLiteral("require"), QStringLiteral("disable")};
+    return modes;
+}
+
+QString ServerAddress::listedSslMode(const QString& word) {
+    for (const QString& mode : sslModes())
+        if (mode.compare(word.trimmed(), Qt::CaseInsensitive) == 0) return mode;
+    return {};
+}
+
 void ServerLink::ResultFree::operator()(pg_result* r) const { PQclear(r); }
 
 QString ServerLink::explain(const QString& text, const ServerAddress& a) {
@@ -94,6 +106,10 @@ QString ServerLink::explain(const QString& text, const ServerAddress& a) {
 }
 
 std::unique_ptr<ServerLink> ServerLink::open(const ServerAddress& address, bool checkTables) {
+    if (ServerAddress::listedSslMode(address.sslMode).isEmpty())
+        throw DbError(QStringLiteral("数据库设置有误：加密连接（SslMode）的值“%1”不是可选的值（%2），"
+                                     "请在 工具→数据库设置 中重新选择。")
+                          .arg(address.sslMode.left(40), ServerAddress::sslModes().join(QStringLiteral("、"))));
     pg_conn* conn = connect(address);
     if (PQstatus(conn) != CONNECTION_OK) {
         const QString text = connError(conn);

@@ -3,6 +3,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <utility>
@@ -20,6 +21,12 @@ struct ServerAddress {
     QString password;
     QString sslMode = QStringLiteral("verify-full"); // TLS with the server's certificate and name checked
     QString caFile;
+
+    // The TLS modes a seat may use, strongest first; any other (a hand-edited "prefer" that would fall back to clear
+    // text) is refused at open rather than handed to the client library.
+    static const QStringList& sslModes();
+    // The mode of the list that `word` names in any case; empty when it names none.
+    static QString listedSslMode(const QString& word);
 };
 
 // One connection to the office server. Errors throw DbError with a plain Chinese sentence first and the server's own

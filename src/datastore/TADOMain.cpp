@@ -42,6 +42,7 @@ std::optional<QString> TADOMain::openFromSettings() {
         if (AppInfo::isPackaged())
             DataSetup::ensure();
         const DatabaseSettings settings = DatabaseSettings::load();
+        settings.checkEngine();
         if (settings.server)
             openServer(settings.address());
         else

@@ -17,9 +17,6 @@
 
 namespace {
 
-const QStringList SslModes = {QStringLiteral("verify-full"), QStringLiteral("verify-ca"), QStringLiteral("require"),
-                              QStringLiteral("disable")};
-
 QLineEdit* field(QWidget* parent, const char* name, const QString& placeholder = {}) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
@@ -102,12 +99,14 @@ TfrmDatabaseSetup::TfrmDatabaseSetup(QWidget* parent) : QDialog(parent) {
     column->addLayout(buttons);
 
     m_saved = DatabaseSettings::load();
-    (m_saved.server ? OfficeServer : LocalFile)->setChecked(true);
+    // An engine on no list is shown as no choice; OK then asks for one.
+    if (m_saved.unlistedEngine.isEmpty()) (m_saved.server ? OfficeServer : LocalFile)->setChecked(true);
     Host->setText(m_saved.host);
     Port->setValue(m_saved.port);
     Database->setText(m_saved.database);
     Login->setText(m_saved.user);
-    SslMode->setCurrentIndex(qMax(0, SslModes.indexOf(m_saved.sslMode)));
+    // A saved mode on no list shows as no choice: the window never shows a mode that would not be used.
+    SslMode->setCurrentIndex(int(ServerAddress::sslModes().indexOf(m_saved.sslMode)));
     CaFile->setText(m_saved.caFile);
     Lease->setValue(qBound(5, m_saved.leaseSeconds, 3600));
     SharedRecordings->setText(Settings().value(RecordingPaths::SharedFolderKey));
@@ -137,12 +136,13 @@ void TfrmDatabaseSetup::engineChanged() {
 
 DatabaseSettings TfrmDatabaseSetup::fromFields() const {
     DatabaseSettings s = m_saved;
+    if (LocalFile->isChecked() || OfficeServer->isChecked()) s.unlistedEngine.clear();
     s.server = OfficeServer->isChecked();
     s.host = Host->text().trimmed();
     s.port = Port->value();
     s.database = Database->text().trimmed();
     s.user = Login->text().trimmed();
-    s.sslMode = SslModes.value(SslMode->currentIndex(), SslModes.first());
+    if (SslMode->currentIndex() >= 0) s.sslMode = ServerAddress::sslModes().value(SslMode->currentIndex());
     s.caFile = CaFile->text().trimmed();
     s.leaseSeconds = Lease->value();
     if (!Password->text().isEmpty())
@@ -203,9 +203,19 @@ bool TfrmDatabaseSetup::sharedFolderAccepted(const QString& folder) {
 
 void TfrmDatabaseSetup::OKClick() {
     const DatabaseSettings s = fromFields();
+    if (!LocalFile->isChecked() && !OfficeServer->isChecked()) {
+        Prompt::warning(this, QStringLiteral("保存的数据库位置“%1”不是可选的值，请选择本机数据库文件或办公室数据库服务器。")
+                                  .arg(m_saved.unlistedEngine.left(40)));
+        return;
+    }
     if (s.server && (s.host.isEmpty() || s.database.isEmpty() || s.user.isEmpty())) {
         Prompt::warning(this, QStringLiteral("请填写服务器、数据库和登录名."));
         (s.host.isEmpty() ? Host : s.database.isEmpty() ? Database : Login)->setFocus();
+        return;
+    }
+    if (s.server && ServerAddress::listedSslMode(s.sslMode).isEmpty()) {
+        Prompt::warning(this, QStringLiteral("保存的加密连接方式“%1”不是可选的值，请重新选择。").arg(s.sslMode.left(40)));
+        SslMode->setFocus();
         return;
     }
     const QString shared = SharedRecordings->text().trimmed();

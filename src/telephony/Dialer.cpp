@@ -11,6 +11,7 @@
 #include "telephony/UboxApi.h"
 #include "telephony/UboxConnection.h"
 #include "telephony/UboxTexts.h"
+#include "ubox/phonic_ubox_line.h"
 
 Dialer::Dialer(UboxApi& api, UboxConnection& connection, TelephonyPanel& panel, DebugMemo& memo, PassengerModel& rows)
     : m_api(api), m_connection(connection), m_panel(panel), m_memo(memo), m_rows(rows) {}
@@ -57,6 +58,10 @@ void Dialer::sent(int32_t rc, int mode) {
         break;
     case -2:
         sendFailed(mode, QStringLiteral("设备尚未打开通讯"), QStringLiteral("找不到设备，可能设备已经被拔出,请重试."));
+        break;
+    case UBOX_ERR_FAR_END_HOLDS:
+        // Nothing was queued: the far end could not have heard it. A batch stops here as on an ended call.
+        sendFailed(mode, QStringLiteral("对方保持通话，按键无法发出"), LineTexts::keysHeldMessage());
         break;
     case -6: {
         // The line refuses keys on hook: the call ended (its event may still be on the way), or none was dialed.

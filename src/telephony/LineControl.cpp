@@ -40,6 +40,7 @@ void LineControl::showLine() {
         text += QStringLiteral(", ") + m_registration;
     else if (m_practice && !m_said.isEmpty())
         text += QStringLiteral("，") + m_said;
+    if (m_connection.UboxOpened && !m_security.isEmpty()) text += QStringLiteral("；") + m_security;
     m_panel.LineInUse->setText(text);
 }
 
@@ -114,10 +115,12 @@ void LineControl::HangUpClick() {
     m_batch.Stop();
     if (!m_connection.UboxOpened || !m_api.offersHookOn()) return;
     const int32_t rc = m_api.softHookOn(m_connection.UboxHandle);
-    if (rc == 0)
+    if (rc == 0) {
         // Hung up by the operator: the line is free for the next number.
         m_connection.CallState = UboxConnection::Call::OnHook;
-    else
+        m_security.clear();
+        showLine();
+    } else
         m_memo.addLine(QStringLiteral("挂机失败:") + UboxTexts::ConvertToMsgText(rc));
 }
 
@@ -153,6 +156,14 @@ void LineControl::RegistrationTimerTimer() {
 
 void LineControl::lineEvent(uint32_t code, const LineStatus& status) {
     if (code == 13 || code == 27 || code == 30) m_batch.CallEnded(m_connection.CallEnd);
+    // Each call says for itself what is encrypted: the settings ask, the far end decides.
+    if (code == 29 && m_connection.CallState == UboxConnection::Call::Running) {
+        m_security = LineTexts::securityWords(m_api.lineSecurity());
+        if (!m_security.isEmpty()) m_memo.addLine(m_security);
+    } else if (code != 29) {
+        m_security.clear();
+    }
+    if (code == 13 || code == 27 || code == 29 || code == 30) showLine();
     if (status.code != 0 || !status.text.isEmpty()) {
         m_status = status;
         emit statusChanged(m_status);

@@ -52,4 +52,5 @@ private:
     QString m_registration; // its registration as last heard; empty for a line that does not register
     bool m_practice = false; // the line configured is the simulated one with its practice booking line
     QString m_said;          // what the practice line said last
+    QString m_security;     // what the running call has encrypted; empty outside a call
 };

@@ -33,12 +33,6 @@ const char* transportWord(LineSettings::Transport t) {
     }
 }
 
-LineSettings::Transport transportFrom(const QString& word) {
-    if (word.compare(QLatin1String("tcp"), Qt::CaseInsensitive) == 0) return LineSettings::Transport::Tcp;
-    if (word.compare(QLatin1String("tls"), Qt::CaseInsensitive) == 0) return LineSettings::Transport::Tls;
-    return LineSettings::Transport::Udp;
-}
-
 const char* srtpWord(LineSettings::Srtp s) {
     switch (s) {
     case LineSettings::Srtp::Optional:
@@ -50,16 +44,16 @@ const char* srtpWord(LineSettings::Srtp s) {
     }
 }
 
-LineSettings::Srtp srtpFrom(const QString& word) {
-    if (word == QLatin1String("optional")) return LineSettings::Srtp::Optional;
-    if (word == QLatin1String("required")) return LineSettings::Srtp::Required;
-    return LineSettings::Srtp::Off;
-}
-
-LineSettings::Keys keysFrom(const QString& word) {
-    if (word == QLatin1String("info")) return LineSettings::Keys::Info;
-    if (word == QLatin1String("inband")) return LineSettings::Keys::Inband;
-    return LineSettings::Keys::Rfc4733;
+// A word of a list in any case, as its index; the list's default for an empty value (an older file without the
+// setting); nothing for a word not on the list, which is then refused rather than read as the default.
+std::optional<int> listed(const QString& word, std::initializer_list<const char*> words, int empty) {
+    if (word.isEmpty()) return empty;
+    int i = 0;
+    for (const char* w : words) {
+        if (word.compare(QLatin1String(w), Qt::CaseInsensitive) == 0) return i;
+        ++i;
+    }
+    return std::nullopt;
 }
 
 // host, [v6]:port or host:port with a port from 1 to 65535.
@@ -97,18 +91,23 @@ bool oneLine(const QString& text) {
 LineSettings LineSettings::load() {
     const Settings s;
     LineSettings l;
-    l.kind = s.value(QStringLiteral("Line/Kind")) == QLatin1String("sip") ? Kind::Sip : Kind::Practice;
+    const auto pick = [&](const char* key, const char* caption, std::initializer_list<const char*> words, int empty) {
+        const std::optional<int> i = listed(s.value(QString::fromLatin1(key)).trimmed(), words, empty);
+        if (!i) l.unlisted << QString::fromUtf8(caption);
+        return i.value_or(empty);
+    };
+    l.kind = pick("Line/Kind", KindCaption, {"sim", "sip"}, 0) == 1 ? Kind::Sip : Kind::Practice;
     l.host = s.value(QStringLiteral("Line/Host")).trimmed();
     l.registerOn = s.value(QStringLiteral("Line/Register"), QStringLiteral("1")) != QLatin1String("0");
     l.user = s.value(QStringLiteral("Line/User")).trimmed();
     l.authUser = s.value(QStringLiteral("Line/AuthUser")).trimmed();
-    l.transport = transportFrom(s.value(QStringLiteral("Line/Transport")));
+    l.transport = Transport(pick("Line/Transport", TransportCaption, {"udp", "tcp", "tls"}, 0));
     l.caFile = s.value(QStringLiteral("Line/CaFile")).trimmed();
-    l.srtp = srtpFrom(s.value(QStringLiteral("Line/Srtp")));
+    l.srtp = Srtp(pick("Line/Srtp", SrtpCaption, {"off", "optional", "required"}, 0));
     l.sipPort = qBound(0, s.intValue(QStringLiteral("Line/SipPort"), 0), 65535);
     l.rtpPorts = s.value(QStringLiteral("Line/RtpPorts")).trimmed();
     l.symmetricRtp = s.value(QStringLiteral("Line/SymmetricRtp")) == QLatin1String("1");
-    l.keys = keysFrom(s.value(QStringLiteral("Line/Dtmf")));
+    l.keys = Keys(pick("Line/Dtmf", KeysCaption, {"rfc4733", "info", "inband"}, 0));
     l.local = s.value(QStringLiteral("Line/Local")).trimmed();
     l.mediaTimeout = qMax(0, s.intValue(QStringLiteral("Line/MediaTimeout"), 0));
     // Kept as written, out of range too: the library's check then names the field rather than a silent clamp.
@@ -151,8 +150,11 @@ std::optional<QString> LineSettings::password() const {
 }
 
 QString LineSettings::problem() const {
-    // The practice line is handed none of the SIP fields: what they hold cannot keep it from running.
+    // Which line to run is never guessed; the practice line is handed none of the SIP fields, so nothing else they
+    // hold can keep it from running.
+    if (unlisted.contains(QString::fromUtf8(KindCaption))) return QString::fromUtf8(KindCaption);
     if (kind != Kind::Sip) return {};
+    if (!unlisted.isEmpty()) return unlisted.first();
     for (const auto& [caption, text] :
          {std::pair{"用户名", user}, std::pair{"认证用户名", authUser}, std::pair{"本机地址", local},
           std::pair{"服务器地址", host}, std::pair{"RTP端口范围", rtpPorts}})
@@ -195,7 +197,8 @@ QString LineSettings::summary() const {
     if (kind != Kind::Sip) return QStringLiteral("练习线路");
     QString s =
         QStringLiteral("SIP线路 ") + host + QLatin1Char(' ') + QString::fromLatin1(transportWord(transport)).toUpper();
-    if (srtp != Srtp::Off) s += QStringLiteral(" SRTP");
+    if (srtp == Srtp::Required) s += QStringLiteral(" SRTP必须");
+    if (srtp == Srtp::Optional) s += QStringLiteral(" SRTP可选");
     s += registerOn ? QStringLiteral(" 注册用户:") + user : QStringLiteral(" 不注册");
     return s;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -34,6 +35,13 @@ struct LineSettings {
     int ringTimeout = DefaultRingTimeout;
     bool followRedirect = true; // a 3xx answer is followed once; off: it ends the call with its status
     QString sealedPassword;
+    // Captions of the listed settings whose saved word is on no list (checked in any case): refused by problem()
+    // until one of the list is chosen, never run as the default.
+    QStringList unlisted;
+    static constexpr const char* KindCaption = "线路类型";
+    static constexpr const char* TransportCaption = "传输方式";
+    static constexpr const char* SrtpCaption = "语音加密(SRTP)";
+    static constexpr const char* KeysCaption = "按键方式";
 
     static LineSettings load();
     // Writes every setting; the sealed password only as it is held here.

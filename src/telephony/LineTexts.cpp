@@ -56,7 +56,11 @@ QString words(int32_t code, const QString& text) {
     case UBOX_LINE_TLS_FAILED:
         return QStringLiteral("加密连接(TLS)失败,服务器证书未通过验证");
     case UBOX_LINE_SRTP_REQUIRED:
-        return QStringLiteral("对方不支持语音加密(SRTP),而本机要求加密");
+        return QStringLiteral("对方不支持语音加密（SRTP），未通话");
+    case UBOX_LINE_TLS_DOWNGRADE:
+        return QStringLiteral("对方要求改用不加密的连接，已挂断");
+    case UBOX_LINE_FAR_END_HOLDS:
+        return QStringLiteral("对方保持通话，按键无法发出");
     case UBOX_LINE_NO_SDP:
         return QStringLiteral("对方应答中没有语音描述");
     case UBOX_LINE_AUDIO_REFUSED:
@@ -122,6 +126,26 @@ QString callEndedMessage(const QString& reason) {
            QStringLiteral("),按键没有发出,没有拨完的乘客不能确认订单号.请重新拨打订票电话.");
 }
 
+QString keysHeldMessage() {
+    return QStringLiteral("对方保持通话，按键无法发出。没有拨完的乘客不能确认订单号；"
+                          "请等对方恢复通话后重新拨号，或挂机后重新拨打订票电话。");
+}
+
+QString securityWords(int32_t flags) {
+    if (flags < 0) return {};
+    QString words;
+    if ((flags & UBOX_SECURE_SIGNALLING) && (flags & UBOX_SECURE_AUDIO))
+        words = QStringLiteral("加密：TLS+SRTP");
+    else if (flags & UBOX_SECURE_SIGNALLING)
+        words = QStringLiteral("加密：仅TLS，语音未加密");
+    else if (flags & UBOX_SECURE_AUDIO)
+        words = QStringLiteral("加密：仅SRTP，信令未加密");
+    else
+        words = QStringLiteral("未加密");
+    if (flags & UBOX_SECURE_AUDIO_REFUSED) words += QStringLiteral("（对方不支持SRTP）");
+    return words;
+}
+
 QString settingsRefusal(const QString& libraryText) {
     struct Field {
         const char* key;
@@ -135,6 +159,10 @@ QString settingsRefusal(const QString& libraryText) {
         {"media_timeout", "无声超时"}, {"ring_timeout", "振铃超时"}, {"follow_redirect", "跟随转接"},
         {"line", "线路类型"}};
     const QString key = libraryText.section(QLatin1Char(':'), 0, 0).trimmed();
+    if (key == QLatin1String("srtp") && libraryText.contains(QLatin1String("transport=tls")))
+        return QStringLiteral("语音加密(SRTP)只能与传输方式TLS一起使用：用UDP或TCP时，语音密钥会在网络上明文传送。"
+                              "请把传输方式改为TLS，或关闭语音加密。") +
+               bracketed(libraryText);
     for (const Field& f : fields)
         if (key == QLatin1String(f.key))
             return QString::fromUtf8(f.caption) + QStringLiteral("填写有误") + bracketed(libraryText) +

@@ -20,6 +20,14 @@ QString endReason(uint32_t event, const LineStatus& status);
 // The one sentence for an ended call, shown when a batch stops and when a send on that call is refused.
 QString callEndedMessage(const QString& reason);
 
+// The refusal of keys while the far end holds the call, for the operator and a stopped batch.
+QString keysHeldMessage();
+
+// Whether a call's signalling and audio are encrypted, from the library's UBOX_SECURE_* flags: "加密：TLS+SRTP",
+// "加密：仅TLS，语音未加密", "未加密", with a note when optional SRTP fell back to plain audio; empty for -1 (the
+// library does not say).
+QString securityWords(int32_t flags);
+
 // A refused settings check ("local: must be an IPv4 or IPv6 address, not a name") in the window's words.
 QString settingsRefusal(const QString& libraryText);
 

@@ -37,6 +37,7 @@ PhonicUbox::PhonicUbox() {
     m_check = find<Check>(library, "ubox_line_check");
     m_testRegistration = find<TestRegistration>(library, "ubox_line_test_registration");
     m_farLevels = find<FarLevels>(library, "ubox_line_far_levels");
+    m_security = find<Security>(library, "ubox_line_security");
     if (library) dlclose(library);
 }
 
@@ -101,6 +102,10 @@ LineStatus PhonicUbox::lineCheck(const QByteArray& settings) {
     char text[512] = {};
     const int32_t code = m_check(settings.constData(), text, int32_t(sizeof text));
     return statusFrom(code, text);
+}
+
+int32_t PhonicUbox::lineSecurity() {
+    return m_security ? m_security() : -1;
 }
 
 LineStatus PhonicUbox::testRegistration(const QByteArray& settings, int32_t timeoutMs) {

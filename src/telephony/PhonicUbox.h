@@ -25,6 +25,7 @@ public:
     LineStatus lineCheck(const QByteArray& settings) override;
     LineStatus testRegistration(const QByteArray& settings, int32_t timeoutMs) override;
     int32_t farLevels(int64_t since, std::vector<uint16_t>& levels, int64_t& first) override;
+    int32_t lineSecurity() override;
 
 private:
     // Declared by the library's header, never linked: the pointers come from the loaded library.
@@ -34,6 +35,7 @@ private:
     using Check = decltype(&ubox_line_check);
     using TestRegistration = decltype(&ubox_line_test_registration);
     using FarLevels = decltype(&ubox_line_far_levels);
+    using Security = decltype(&ubox_line_security);
 
     Configure m_configure = nullptr;
     HookOn m_hookOn = nullptr;
@@ -41,4 +43,5 @@ private:
     Check m_check = nullptr;
     TestRegistration m_testRegistration = nullptr;
     FarLevels m_farLevels = nullptr;
+    Security m_security = nullptr;
 };

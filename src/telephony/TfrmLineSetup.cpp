@@ -169,6 +169,10 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
 
     m_saved = LineSettings::load();
     LineKind->setCurrentIndex(m_saved.kind == LineSettings::Kind::Sip ? 1 : 0);
+    // A saved word on no list is shown as no choice at all: the window never shows a default in its place.
+    const auto unlisted = [this](QComboBox* box, const char* caption) {
+        if (m_saved.unlisted.contains(QString::fromUtf8(caption))) box->setCurrentIndex(-1);
+    };
     SipHost->setText(m_saved.host);
     SipRegister->setChecked(m_saved.registerOn);
     SipUser->setText(m_saved.user);
@@ -181,6 +185,10 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     RtpPorts->setText(m_saved.rtpPorts);
     SymmetricRtp->setChecked(m_saved.symmetricRtp);
     DtmfMode->setCurrentIndex(int(m_saved.keys));
+    unlisted(LineKind, LineSettings::KindCaption);
+    unlisted(SipTransport, LineSettings::TransportCaption);
+    unlisted(SipSrtp, LineSettings::SrtpCaption);
+    unlisted(DtmfMode, LineSettings::KeysCaption);
     RingTimeout->setValue(m_saved.ringTimeout);
     FollowRedirect->setChecked(m_saved.followRedirect);
     SipPassword->setPlaceholderText(m_saved.hasPassword() ? QStringLiteral("已保存,不修改请留空") : QString());
@@ -197,6 +205,8 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
                      .arg(m_saved.ringTimeout)
                      .arg(LineSettings::MaxRingTimeout)
                      .arg(RingTimeout->text());
+    if (!m_saved.unlisted.isEmpty())
+        hints << QStringLiteral("保存的%1不是可选的值，请重新选择。").arg(m_saved.unlisted.join(QStringLiteral("、")));
     if (m_saved.hasPassword() && !m_saved.password())
         hints << QStringLiteral("保存的线路密码无法解开(数据库密码已更改),请重新输入密码.");
     LineHint->setText(hints.join(QLatin1Char('\n')));
@@ -233,19 +243,24 @@ void TfrmLineSetup::ClearPasswordClick() {
 
 LineSettings TfrmLineSetup::fromFields() const {
     LineSettings s = m_saved;
-    s.kind = LineKind->currentIndex() == 1 ? LineSettings::Kind::Sip : LineSettings::Kind::Practice;
+    // A list left without a choice keeps its saved word unreadable, so the check names it.
+    const auto chosen = [&s](const QComboBox* box, const char* caption) {
+        if (box->currentIndex() >= 0) s.unlisted.removeAll(QString::fromUtf8(caption));
+        return std::max(0, box->currentIndex());
+    };
+    s.kind = chosen(LineKind, LineSettings::KindCaption) == 1 ? LineSettings::Kind::Sip : LineSettings::Kind::Practice;
     s.host = SipHost->text().trimmed();
     s.registerOn = SipRegister->isChecked();
     s.user = SipUser->text().trimmed();
     s.authUser = SipAuthUser->text().trimmed();
-    s.transport = LineSettings::Transport(SipTransport->currentIndex());
+    s.transport = LineSettings::Transport(chosen(SipTransport, LineSettings::TransportCaption));
     s.caFile = SipCaFile->text().trimmed();
-    s.srtp = LineSettings::Srtp(SipSrtp->currentIndex());
+    s.srtp = LineSettings::Srtp(chosen(SipSrtp, LineSettings::SrtpCaption));
     s.local = SipLocal->text().trimmed();
     s.sipPort = SipPort->value();
     s.rtpPorts = RtpPorts->text().trimmed();
     s.symmetricRtp = SymmetricRtp->isChecked();
-    s.keys = LineSettings::Keys(DtmfMode->currentIndex());
+    s.keys = LineSettings::Keys(chosen(DtmfMode, LineSettings::KeysCaption));
     s.ringTimeout = RingTimeout->value();
     s.followRedirect = FollowRedirect->isChecked();
     return s;

@@ -40,6 +40,8 @@ public:
     // The library's own check of line settings: code 0 when it would take them, else the error and its reason.
     // A library without the check takes every setting here (and judges them when configured).
     virtual LineStatus lineCheck(const QByteArray&) { return {}; }
+    // The UBOX_SECURE_* flags of the line's current or last call; -1 when the library does not say.
+    virtual int32_t lineSecurity() { return -1; }
     // Registers once and unregisters; blocks up to timeoutMs, so callers keep it off the GUI thread.
     virtual LineStatus testRegistration(const QByteArray&, int32_t) { return {}; }
     // The far end's loudness per 20 ms frame of line time, from frame `since` on (ubox_line_far_levels): the number

@@ -41,6 +41,9 @@ QString ConvertToMsgText(int32_t code) {
     case -13:
         text = ".设备忙.";
         break;
+    case -14:
+        text = ".对方保持通话，按键无法发出";
+        break;
     default:
         break;
     }

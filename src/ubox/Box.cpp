@@ -308,6 +308,12 @@ int32_t Box::sendDtmf(int32_t handle, const char* keys) {
     catchUp();
     // Keys on a line whose call has ended would otherwise start a new call with them as its number.
     if ((sipLine ? sipLine->state() : line->state()) != UBOX_LINE_OFF_HOOK) return UBOX_ERR_WRONG_WORK_MODE;
+    // Keys the far end cannot hear are not taken: the program must not count them as keyed.
+    if (sipLine && sipLine->farEndHolds()) {
+        statusCode = UBOX_LINE_FAR_END_HOLDS;
+        statusText = "the far end holds the call: keys cannot go out";
+        return UBOX_ERR_FAR_END_HOLDS;
+    }
     if (sipLine)
         sipLine->sendKeys(keys);
     else
@@ -394,6 +400,11 @@ int32_t Box::configure(const LineConfig& next) {
 void Box::refuseSettings(const std::string& why) {
     std::lock_guard lock(mutex);
     refused = why;
+}
+
+int32_t Box::security() {
+    std::lock_guard lock(mutex);
+    return sipLine ? sipLine->security() : 0;
 }
 
 int32_t Box::status(std::string& text) {

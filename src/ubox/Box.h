@@ -6,6 +6,7 @@
 #include "SimState.h"
 #include "SipLine.h"
 #include "phonic_ubox.h"
+#include "phonic_ubox_line.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -45,6 +46,8 @@ public:
     void refuseSettings(const std::string& why);
     // The last line status: its SIP code (0 when none) and words.
     int32_t status(std::string& text);
+    // The UBOX_SECURE_* flags of the SIP line's current or last call; 0 without a SIP line.
+    int32_t security();
 
     void reset();
     void setProductId(int32_t id);

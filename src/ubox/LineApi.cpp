@@ -59,6 +59,10 @@ int32_t UBOX_API ubox_line_status(char* text, int32_t size) {
     });
 }
 
+int32_t UBOX_API ubox_line_security(void) {
+    return guarded([] { return Box::shared().security(); });
+}
+
 int32_t UBOX_API ubox_line_test_registration(const char* settings, int32_t timeout_ms, char* text, int32_t size) {
     return guarded([&] {
         copyOut({}, text, size);

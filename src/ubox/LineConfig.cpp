@@ -77,6 +77,14 @@ bool splitHost(const std::string& s, std::string& name, long& port) {
     return rest[0] == ':' && number(rest.substr(1), 1, 65535, port);
 }
 
+// Words of a list are taken in any case: "TLS" is tls; anything not on the list is refused, never read as a default.
+std::string lowered(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
 bool controlFree(const std::string& s) {
     for (unsigned char c : s)
         if (c < ' ' || c == 0x7f) return false;
@@ -89,9 +97,11 @@ bool readableFile(const std::string& path) {
 }
 
 // One key's value into the settings; the fault in words when it does not fit.
-std::string take(LineConfig& c, const std::string& key, const std::string& value) {
+std::string take(LineConfig& c, const std::string& key, const std::string& given) {
     using C = LineConfig;
     long n = 0;
+    const bool listed = key == "line" || key == "transport" || key == "srtp" || key == "dtmf";
+    const std::string value = listed ? lowered(given) : given;
     if (key == "line") {
         if (value == "sim") c.kind = C::Kind::Sim;
         else if (value == "sip") c.kind = C::Kind::Sip;
@@ -195,6 +205,9 @@ std::optional<LineConfig> LineConfig::parse(const std::string& text, std::string
         if (!fault.empty()) return refuse(shownKey + ": " + fault);
     }
     if (c.kind == Kind::Sip && c.host.empty()) return refuse("host: a SIP line needs a host");
+    // The SDES key rides in the SDP: over udp or tcp anyone on the way could read it and the audio with it.
+    if (c.kind == Kind::Sip && c.srtp != Srtp::Off && c.transport != Transport::Tls)
+        return refuse("srtp: needs transport=tls, else its key crosses the network in clear");
     return c;
 }
 

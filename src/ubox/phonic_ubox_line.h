@@ -25,7 +25,24 @@ enum {
     UBOX_LINE_NO_SDP = 1009,            /* the answer held no audio description */
     UBOX_LINE_AUDIO_REFUSED = 1010,     /* the answer refused the audio stream (port 0) */
     UBOX_LINE_NO_MEDIA_ADDRESS = 1011,  /* the answer gave no address to send audio to */
-    UBOX_LINE_RING_TIMEOUT = 1012       /* nobody answered within the ring time-out */
+    UBOX_LINE_RING_TIMEOUT = 1012,      /* nobody answered within the ring time-out */
+    UBOX_LINE_TLS_DOWNGRADE = 1013,     /* on a TLS line the far end's answer (Contact, Record-Route) or a later offer
+                                           asked to go on without TLS: the call was ended before any key */
+    UBOX_LINE_FAR_END_HOLDS = 1014      /* the far end holds the call: keys are refused, and keys already waiting
+                                           end the call when the hold lasts longer than 10 s */
+};
+
+/* ubox_send_dtmf during a call whose far end cannot hear keys (it holds the call: sendonly, inactive or address
+   0.0.0.0, or it gave no audio format or address): nothing is queued, ubox_line_status reads
+   UBOX_LINE_FAR_END_HOLDS. Keys queued before the hold wait for the audio to come back; a key event (22) means the
+   key's packets, tone or SIP INFO went out to the far end. */
+enum { UBOX_ERR_FAR_END_HOLDS = -14 };
+
+/* What ubox_line_security answers about the current or last call, from its answer on. */
+enum {
+    UBOX_SECURE_SIGNALLING = 1,   /* the call's SIP went over TLS only, to a verified server */
+    UBOX_SECURE_AUDIO = 2,        /* the audio is SRTP both ways */
+    UBOX_SECURE_AUDIO_REFUSED = 4 /* SRTP was offered (srtp=optional) and the far end took plain audio */
 };
 
 /* While the line is on hook (before a number is dialled, and after event 27, 30 or 13 or ubox_soft_hook_on ended the
@@ -40,7 +57,8 @@ enum {
      password=                     taken as given, blanks included; never logged or echoed
      transport=udp|tcp|tls         default udp; tls verifies the server's certificate against ca_file
      ca_file=<PEM file>            CA certificates for transport=tls; empty: the system's CA store
-     srtp=off|optional|required    SDES AES_CM_128_HMAC_SHA1_80; default off; required refuses a far end without SRTP
+     srtp=off|optional|required    SDES AES_CM_128_HMAC_SHA1_80; default off; required refuses a far end without SRTP;
+                                   only with transport=tls (the key travels in the SDP)
      dtmf=rfc4733|info|inband      default rfc4733
      local=<IP address to bind>    default every address; a name is refused
      sip_port=<0-65535>            local SIP port, 0 (default) any
@@ -53,9 +71,10 @@ enum {
                                    UBOX_LINE_RING_TIMEOUT, default 60; 0 never
      follow_redirect=0|1           1 (default): a 3xx answer is followed once, to its first Contact; 0: the call
                                    ends with event 27 and the 3xx as its status
-   Unknown keys are ignored. A value longer than 1024 bytes or a bad value → UBOX_ERR_INVALID_ARGUMENT; the line in
-   use then stays as it was, but ubox_open refuses with UBOX_ERR_INVALID_ARGUMENT (ubox_line_status says why) until
-   settings are accepted: refused SIP settings never leave the simulated line running in their place. */
+   The words of a list (line, transport, srtp, dtmf) are taken in any case; anything else is refused, never read as
+   the default. Unknown keys are ignored. A value longer than 1024 bytes or a bad value → UBOX_ERR_INVALID_ARGUMENT; the
+   line in use then stays as it was, but ubox_open refuses with UBOX_ERR_INVALID_ARGUMENT (ubox_line_status says why)
+   until settings are accepted: refused SIP settings never leave the simulated line running in their place. */
 UBOX_EXPORT int32_t UBOX_API ubox_line_configure(const char* settings);
 /* The check ubox_line_configure makes, on its own: 0 when it would accept the settings, else UBOX_ERR_INVALID_ARGUMENT
    and `text` (NUL-terminated UTF-8, English) names the key and what is wrong with it; never the password. */
@@ -65,6 +84,8 @@ UBOX_EXPORT int32_t UBOX_API ubox_soft_hook_on(int32_t handle);
 /* The last line status in plain words, NUL-terminated UTF-8 ("486 Busy Here", "200 OK", "no answer from host:port",
    "registration lost: 408 Request Timeout"); returns its SIP status code, 0 when none. Never holds the password. */
 UBOX_EXPORT int32_t UBOX_API ubox_line_status(char* text, int32_t size);
+/* The UBOX_SECURE_* flags of the current or last call (0 before any answer, or on the simulated line). */
+UBOX_EXPORT int32_t UBOX_API ubox_line_security(void);
 /* Registers once with the given settings and unregisters again; returns within timeout_ms (unregistering gets what
    is left of it). Returns the SIP status (200 = registered), 0 when nothing answered, UBOX_LINE_TLS_FAILED when the
    server's certificate did not verify, negative UBOX_ERR_* on bad settings; text as ubox_line_status. */

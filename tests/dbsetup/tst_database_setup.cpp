@@ -3,6 +3,9 @@
 #include "common/RecordingPaths.h"
 #include "common/Settings.h"
 #include "datastore/DatabaseSettings.h"
+#include "datastore/DbError.h"
+#include "datastore/ServerLink.h"
+#include "datastore/TADOMain.h"
 #include "dbsetup/TfrmDatabaseSetup.h"
 #include "support/PgServer.h"
 #include "support/TestFolder.h"
@@ -78,6 +81,86 @@ private slots:
         QVERIFY(again.Password->text().isEmpty());
         again.OKClick();
         QCOMPARE(DatabaseSettings::load().password(), QStringLiteral("pa55-word"));
+    }
+
+    // The TLS mode is read from the settings in any case; one of no list (a hand-edited "prefer", which would fall
+    // back to clear text) shows as no choice, is not saved by OK and is refused at open, by name.
+    void sslModeAsStored_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("shown"); // the window's index; -1: none
+        QTest::newRow("as the window writes it") << "verify-ca" << 1;
+        QTest::newRow("in capitals") << "REQUIRE" << 2;
+        QTest::newRow("prefer") << "prefer" << -1;
+        QTest::newRow("allow") << "allow" << -1;
+    }
+    void sslModeAsStored() {
+        QFETCH(QString, stored);
+        QFETCH(int, shown);
+        TestFolder folder(false);
+        Settings().setValue(QStringLiteral("Database/Engine"), QStringLiteral("server"));
+        Settings().setValue(QStringLiteral("Database/SslMode"), stored);
+        const DatabaseSettings s = DatabaseSettings::load();
+        TfrmDatabaseSetup form;
+        QCOMPARE(form.SslMode->currentIndex(), shown);
+        form.Host->setText(QStringLiteral("127.0.0.1"));
+        form.Login->setText(QStringLiteral("zhang"));
+        form.OKClick();
+        QCOMPARE(form.result() == QDialog::Accepted, shown >= 0);
+        QCOMPARE(Prompt::Test::shown().size(), shown >= 0 ? 0 : 1);
+        if (shown >= 0) {
+            QCOMPARE(s.sslMode, ServerAddress::sslModes().at(shown));
+            return;
+        }
+        QVERIFY(Prompt::Test::shown().at(0).text.contains(stored));
+        QCOMPARE(Settings().value(QStringLiteral("Database/SslMode")), stored);
+        PgServer& server = PgServer::shared();
+        ServerAddress a = server.makeLogin(server.createDatabase(true), QStringLiteral("mode_%1").arg(stored),
+                                           QStringLiteral("secret"));
+        a.sslMode = s.address().sslMode;
+        try {
+            ServerLink::open(a);
+            QFAIL("a connection opened with an unlisted TLS mode");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("SslMode")) && e.text().contains(stored), qPrintable(e.text()));
+        }
+    }
+
+    // Where the data lives is read in any case; a word on no list opens nothing (never the local file in its place),
+    // and the window shows no choice until the operator makes one.
+    void engineAsStored_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("shown"); // 0 the local file, 1 the server, -1 none
+        QTest::newRow("file") << "file" << 0;
+        QTest::newRow("server in capitals") << "SERVER" << 1;
+        QTest::newRow("never set") << "" << 0;
+        QTest::newRow("postgres") << "postgres" << -1;
+    }
+    void engineAsStored() {
+        QFETCH(QString, stored);
+        QFETCH(int, shown);
+        TestFolder folder(false);
+        Settings().setValue(QStringLiteral("Database/Engine"), stored);
+        const DatabaseSettings s = DatabaseSettings::load();
+        TfrmDatabaseSetup form;
+        QCOMPARE(form.LocalFile->isChecked(), shown == 0);
+        QCOMPARE(form.OfficeServer->isChecked(), shown == 1);
+        if (shown >= 0) {
+            QCOMPARE(s.server, shown == 1);
+            s.checkEngine();
+            return;
+        }
+        TADOMain::instance().close();
+        const std::optional<QString> failure = TADOMain::instance().openFromSettings();
+        QVERIFY(failure && failure->contains(QStringLiteral("Engine")) && failure->contains(stored));
+        QVERIFY(!TADOMain::instance().isOpen());
+        form.OKClick();
+        QVERIFY(form.result() != QDialog::Accepted);
+        QCOMPARE(Prompt::Test::shown().size(), 1);
+        QCOMPARE(Settings().value(QStringLiteral("Database/Engine")), stored);
+        form.LocalFile->setChecked(true);
+        form.OKClick();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(Settings().value(QStringLiteral("Database/Engine")), QStringLiteral("file"));
     }
 
     // The shared recording folder, with either engine: a full path is kept; a relative one is refused; one that is

@@ -30,6 +30,7 @@ public:
     LineStatus lineStatus() override { return status; }
     LineStatus lineCheck(const QByteArray& settings) override;
     LineStatus testRegistration(const QByteArray& settings, int32_t timeoutMs) override;
+    int32_t lineSecurity() override { return security; }
 
     // Queues the next result of an operation, by the name it has in the call log ("open", "send", "record", ...).
     void next(const QString& op, int32_t result) { m_results[op].push_back(result); }
@@ -51,6 +52,7 @@ public:
     LineStatus status;       // what ubox_line_status answers
     LineStatus registration; // what a registration test answers
     LineStatus check;        // what the settings check answers ("check <text>" in the log)
+    int32_t security = -1;   // what ubox_line_security answers; -1: a library without it
 
 private:
     int32_t take(const QString& op, int32_t fallback);

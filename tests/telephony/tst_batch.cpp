@@ -367,6 +367,8 @@ private slots:
         QTest::newRow("ID number, not open") << 1 << -7 << "设备尚未打开通讯" << "设备尚未打开通讯";
         QTest::newRow("second 1, unplugged") << 2 << -2 << "设备尚未打开通讯" << "找不到设备，可能设备已经被拔出,请重试.";
         QTest::newRow("second 1, positive") << 2 << 3 << "拨号失败:3.未知错误" << "拨号失败:3.未知错误";
+        QTest::newRow("ID number, the far end holds the call")
+            << 1 << -14 << "对方保持通话，按键无法发出" << LineTexts::keysHeldMessage();
     }
     void sendFailsMidRun() {
         QFETCH(int, step);

@@ -8,6 +8,7 @@
 #include "telephony/LineTexts.h"
 #include "telephony/TfrmLineSetup.h"
 #include "telephony/UboxEventCallback.h"
+#include "ubox/phonic_ubox_line.h"
 
 #include <QApplication>
 #include <QFile>
@@ -343,6 +344,91 @@ private slots:
         QVERIFY(!rig->panel->LineInUse->text().contains(QStringLiteral("练习线路")));
     }
 
+    // Each call says what it has encrypted, in the line's foot and the memo; the foot forgets it when the call ends.
+    void encryptionShownPerCall_data() {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("TLS and SRTP") << (UBOX_SECURE_SIGNALLING | UBOX_SECURE_AUDIO) << "加密：TLS+SRTP";
+        QTest::newRow("TLS, optional SRTP refused")
+            << (UBOX_SECURE_SIGNALLING | UBOX_SECURE_AUDIO_REFUSED)
+            << "加密：仅TLS，语音未加密（对方不支持SRTP）";
+        QTest::newRow("TLS alone") << int(UBOX_SECURE_SIGNALLING) << "加密：仅TLS，语音未加密";
+        QTest::newRow("plain") << 0 << "未加密";
+        QTest::newRow("a library that does not say") << -1 << "";
+    }
+    void encryptionShownPerCall() {
+        QFETCH(int, flags);
+        QFETCH(QString, words);
+        saveAccount();
+        openBox();
+        rig->ctl->dialer.DialNumber("95105105");
+        ubox->security = flags;
+        ubox->status = {200, "200 OK"};
+        UboxEventCallback(5, 29, 0, 0, 0, 0);
+        TelephonyRig::deliverEvents();
+        const QString foot = QStringLiteral("线路: SIP pbx.office.example:5080, 正在注册…");
+        QCOMPARE(rig->panel->LineInUse->text(), words.isEmpty() ? foot : foot + QStringLiteral("；") + words);
+        QCOMPARE(rig->memoLines().contains(words), !words.isEmpty());
+        ubox->status = {1000, "far end hung up"};
+        UboxEventCallback(5, 30, 0, 0, 0, 0);
+        TelephonyRig::deliverEvents();
+        QCOMPARE(rig->panel->LineInUse->text(), foot);
+        rig->shown(); // the ended call's message is not what this test looks at
+    }
+
+    // Every word of a list is read in any case and anything else is refused by name, never run as the default: the
+    // window shows no choice for it and says so, and the box does not open on it.
+    void listedSettingsAreStrict_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("refused"); // the caption named; empty: taken
+        QTest::addColumn<QString>("handed");  // what the library is given when taken
+        QTest::newRow("transport in capitals") << "Line/Transport" << "TLS" << "" << "transport=tls\n";
+        QTest::newRow("transport with a version") << "Line/Transport" << "TLS1.2" << "传输方式" << "";
+        QTest::newRow("SRTP in capitals") << "Line/Srtp" << "Required" << "" << "srtp=required\n";
+        QTest::newRow("SRTP yes") << "Line/Srtp" << "yes" << "语音加密(SRTP)" << "";
+        QTest::newRow("keys in capitals") << "Line/Dtmf" << "INFO" << "" << "dtmf=info\n";
+        QTest::newRow("keys as pulses") << "Line/Dtmf" << "pulse" << "按键方式" << "";
+        QTest::newRow("line kind in capitals") << "Line/Kind" << "SIP" << "" << "line=sip\n";
+        QTest::newRow("line kind unknown") << "Line/Kind" << "isdn" << "线路类型" << "";
+    }
+    void listedSettingsAreStrict() {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QString, refused);
+        QFETCH(QString, handed);
+        saveAccount();
+        Settings().setValue(QStringLiteral("Line/Transport"), QStringLiteral("tls"));
+        Settings().setValue(key, stored);
+        const LineSettings saved = LineSettings::load();
+        QCOMPARE(saved.problem(), refused);
+        if (refused.isEmpty()) {
+            QVERIFY2(saved.configText(QString()).contains(handed.toUtf8()), saved.configText(QString()).constData());
+            return;
+        }
+        {
+            TfrmLineSetup form(*ubox);
+            QVERIFY(!form.LineHint->isHidden());
+            QVERIFY2(form.LineHint->text().contains(QStringLiteral("保存的") + refused + QStringLiteral("不是可选的值")),
+                     qPrintable(form.LineHint->text()));
+            const QComboBox* box = key == "Line/Transport" ? form.SipTransport
+                                   : key == "Line/Srtp"    ? form.SipSrtp
+                                   : key == "Line/Dtmf"    ? form.DtmfMode
+                                                           : form.LineKind;
+            QCOMPARE(box->currentIndex(), -1);
+            form.OKClick();
+            QVERIFY(form.result() != QDialog::Accepted);
+            QCOMPARE(rig->shown(), QStringList{refused + QStringLiteral("填写有误,请检查.")});
+        }
+        rig->panel->Connect->click();
+        TelephonyRig::deliverEvents();
+        QVERIFY(!rig->ctl->connection.UboxOpened);
+        QVERIFY(ubox->callsOf(QStringLiteral("configure")).isEmpty());
+        QCOMPARE(rig->shown().size(), 2);
+        QVERIFY2(rig->shown().last().contains(QStringLiteral("线路设置有误(") + refused + QStringLiteral(")")),
+                 qPrintable(rig->shown().last()));
+    }
+
     // The settings reach the library before it opens; the memo says which line, never the password.
     void configuredBeforeOpen() {
         saveAccount();
@@ -469,9 +555,15 @@ private slots:
         QTest::newRow("TLS") << 27 << 1007 << "certificate verify failed"
                              << "加密连接(TLS)失败,服务器证书未通过验证（certificate verify failed）"
                              << "加密连接(TLS)失败,服务器证书未通过验证";
-        QTest::newRow("SRTP required") << 27 << 1008 << "far end offers no SRTP"
-                                       << "对方不支持语音加密(SRTP),而本机要求加密（far end offers no SRTP）"
-                                       << "对方不支持语音加密(SRTP),而本机要求加密";
+        QTest::newRow("SRTP required") << 27 << 1008 << "488 Not Acceptable Here; SRTP is required"
+                                       << "对方不支持语音加密（SRTP），未通话（488 Not Acceptable Here; SRTP is required）"
+                                       << "对方不支持语音加密（SRTP），未通话";
+        QTest::newRow("steered off TLS") << 27 << 1013 << "the far end asked to go on without TLS"
+                                         << "对方要求改用不加密的连接，已挂断（the far end asked to go on without TLS）"
+                                         << "对方要求改用不加密的连接，已挂断";
+        QTest::newRow("held with keys waiting") << 30 << 1014 << "held for 10 s"
+                                                << "对方保持通话，按键无法发出（held for 10 s）"
+                                                << "对方保持通话，按键无法发出";
         QTest::newRow("no codec") << 27 << 488 << "488 Not Acceptable Here"
                                   << "与对方没有共同的语音编码（488 Not Acceptable Here）"
                                   << "与对方没有共同的语音编码";

@@ -340,12 +340,22 @@ bool TestCa::make() {
         !writeFile(dir.filePath("server.ext"), "basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1\n"
                                                "extendedKeyUsage=serverAuth\n") ||
         !openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
-                  "server.crt", "-days", "2", "-extfile", "server.ext"}))
+                  "server.crt", "-days", "2", "-extfile", "server.ext"}) ||
+        !openssl(QStringList{"req", "-new"} + key +
+                 QStringList{"-keyout", "other-name.key", "-out", "other-name.csr", "-subj", "/CN=other.example"}) ||
+        !writeFile(dir.filePath("other-name.ext"), "basicConstraints=CA:FALSE\nsubjectAltName=DNS:other.example\n"
+                                                   "extendedKeyUsage=serverAuth\n") ||
+        !openssl({"x509", "-req", "-in", "other-name.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                  "-out", "other-name.crt", "-days", "2", "-extfile", "other-name.ext"}))
         return false;
-    QFile cert(serverCert());
-    QFile privateKey(serverKey());
-    if (!cert.open(QIODevice::ReadOnly) || !privateKey.open(QIODevice::ReadOnly)) return false;
-    return writeFile(serverPem(), cert.readAll() + privateKey.readAll());
+    const auto joined = [&](const QString& certFile, const QString& keyFile, const QString& pem) {
+        QFile cert(dir.filePath(certFile));
+        QFile privateKey(dir.filePath(keyFile));
+        if (!cert.open(QIODevice::ReadOnly) || !privateKey.open(QIODevice::ReadOnly)) return false;
+        return writeFile(pem, cert.readAll() + privateKey.readAll());
+    };
+    return joined("server.crt", "server.key", serverPem()) &&
+           joined("other-name.crt", "other-name.key", otherNamePem());
 }
 
 QString decodeKeys(const QString& wavPath) {

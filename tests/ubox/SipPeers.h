@@ -115,6 +115,8 @@ public:
     QString serverPem() const { return dir.filePath("server.pem"); }
     QString serverCert() const { return dir.filePath("server.crt"); }
     QString serverKey() const { return dir.filePath("server.key"); }
+    // Certificate and key, signed by the same CA, for another server (other.example), not for 127.0.0.1.
+    QString otherNamePem() const { return dir.filePath("other-name.pem"); }
 
 private:
     bool openssl(const QStringList& arguments);

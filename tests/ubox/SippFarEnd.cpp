@@ -20,6 +20,9 @@ bool SippFarEnd::start() {
     args << "-i"
          << "127.0.0.1"
          << "-p" << QString::number(port);
+    if (tcp)
+        args << "-t"
+             << "t1";
     args << "-m"
          << "1"
          << "-timeout"

@@ -15,6 +15,8 @@ public:
     SippFarEnd(const QString& scenario, QList<QPair<QString, QString>> keys);
     ~SippFarEnd();
 
+    // Before start: SIP over TCP instead of UDP (one connection, as a TLS relay in front of it makes).
+    void overTcp() { tcp = true; }
     bool start();
     quint16 sipPort() const { return port; }
     // Waits for the scenario to end; true when every step went as written.
@@ -32,4 +34,5 @@ private:
     QTemporaryDir dir;
     QProcess process;
     quint16 port = 0;
+    bool tcp = false;
 };

@@ -59,6 +59,16 @@ private slots:
         QTest::newRow("CA file missing") << QByteArray("ca_file=/nonexistent/ca.pem") << QByteArray("ca_file");
         QTest::newRow("CA file a folder") << QByteArray("ca_file=/") << QByteArray("ca_file");
         QTest::newRow("srtp yes") << QByteArray("srtp=yes") << QByteArray("srtp");
+        // Words of a list in any case; anything else is refused, never read as the default.
+        QTest::newRow("listed words in capitals")
+            << QByteArray("line=SIP\nhost=a\ntransport=TLS\nsrtp=Required\ndtmf=INFO\n") << ok;
+        QTest::newRow("transport with a version") << QByteArray("transport=TLS1.2") << QByteArray("transport");
+        QTest::newRow("srtp required in other words") << QByteArray("srtp=mandatory") << QByteArray("srtp");
+        QTest::newRow("line kind in other words") << QByteArray("line=SIP-TLS") << QByteArray("line");
+        // The SDES key travels in the SDP: only TLS keeps it from onlookers.
+        QTest::newRow("SRTP over udp") << QByteArray("line=sip\nhost=a\nsrtp=optional") << QByteArray("srtp");
+        QTest::newRow("SRTP over tcp") << QByteArray("line=sip\nhost=a\ntransport=tcp\nsrtp=required")
+                                       << QByteArray("srtp");
         QTest::newRow("key mode") << QByteArray("dtmf=pulse") << QByteArray("dtmf");
         QTest::newRow("local not an address") << QByteArray("local=lo") << QByteArray("local");
         QTest::newRow("local a host name") << QByteArray("local=localhost") << QByteArray("local");

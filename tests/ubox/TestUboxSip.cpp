@@ -156,8 +156,6 @@ private slots:
         QTest::newRow("no codec in common") << answerSdp("m=audio $RTP RTP/AVP 9\r\na=rtpmap:9 G722/8000\r\n") << 488;
         QTest::newRow("no SDP") << QByteArray() << int(UBOX_LINE_NO_SDP);
         QTest::newRow("audio refused") << answerSdp("m=audio 0 RTP/AVP 8\r\n") << int(UBOX_LINE_AUDIO_REFUSED);
-        QTest::newRow("SRTP required, far end has none")
-            << answerSdp("m=audio $RTP RTP/AVP 8\r\n") << int(UBOX_LINE_SRTP_REQUIRED);
         QTest::newRow("no address") << answerSdp("m=audio $RTP RTP/AVP 8\r\n", "0.0.0.0")
                                     << int(UBOX_LINE_NO_MEDIA_ADDRESS);
     }
@@ -166,8 +164,7 @@ private slots:
         QFETCH(int, status);
         ScriptedFarEnd far(sdp.toStdString());
         QVERIFY(far.start());
-        const QByteArray srtp = status == UBOX_LINE_SRTP_REQUIRED ? "srtp=required\n" : "";
-        const int32_t handle = dial(directLine(far.sipPort(), "rfc4733") + srtp, "100");
+        const int32_t handle = dial(directLine(far.sipPort(), "rfc4733"), "100");
         QVERIFY(handle != 0);
         QVERIFY(log.waitFor(UBOX_EVENT_BUSY_TONE, 1, 10000));
         QCOMPARE(lineStatus().code, status);
@@ -236,16 +233,57 @@ private slots:
         }
     }
 
-    // A server whose certificate the CA file does not vouch for gets no call, and the status says why.
-    void unverifiedServerGetsNoCall() {
+    // SRTP the far end does not have: required gets no call and says it is the encryption; optional gets a call in
+    // plain audio, and the line says so for the call rather than what the settings asked.
+    void farEndWithoutSrtp_data() {
+        QTest::addColumn<QByteArray>("srtp");
+        QTest::newRow("required") << QByteArray("required");
+        QTest::newRow("optional") << QByteArray("optional");
+    }
+    void farEndWithoutSrtp() {
+        QFETCH(QByteArray, srtp);
         TestCa ca;
         QVERIFY(ca.make());
         Baresip::Options options;
         options.certificate = ca.serverPem();
         Baresip far(options);
         QVERIFY(far.start());
+        const QByteArray settings = directLine(far.tlsPort(), "rfc4733") + "transport=tls\nca_file=" +
+                                    ca.caFile().toLocal8Bit() + "\nsrtp=" + srtp + "\n";
+        const int32_t handle = dial(settings, "100");
+        QVERIFY(handle != 0);
+        if (srtp == "required") {
+            QVERIFY2(log.waitFor(UBOX_EVENT_BUSY_TONE, 1, 10000), qPrintable(lineStatus().text));
+            QCOMPARE(lineStatus().code, int32_t(UBOX_LINE_SRTP_REQUIRED));
+            QVERIFY(log.ofCode(UBOX_EVENT_POLARITY_REVERSED).empty());
+            QCOMPARE(ubox_line_security() & UBOX_SECURE_AUDIO, 0);
+            return;
+        }
+        QVERIFY2(log.waitFor(UBOX_EVENT_POLARITY_REVERSED, 1, 10000), qPrintable(lineStatus().text));
+        QCOMPARE(lineStatus().code, 200);
+        QVERIFY2(lineStatus().text.contains("no SRTP"), qPrintable(lineStatus().text));
+        QCOMPARE(ubox_line_security(), int32_t(UBOX_SECURE_SIGNALLING | UBOX_SECURE_AUDIO_REFUSED));
+        QCOMPARE(ubox_soft_hook_on(handle), 0);
+    }
+
+    // A server that cannot prove it is the one configured gets no call, and the status says why: a certificate
+    // another CA vouches for, or one the right CA gave to another name (which only the host-name check refuses).
+    void unverifiedServerGetsNoCall_data() {
+        QTest::addColumn<bool>("otherName");
+        QTest::newRow("certificate from another CA") << false;
+        QTest::newRow("right CA, certificate for another name") << true;
+    }
+    void unverifiedServerGetsNoCall() {
+        QFETCH(bool, otherName);
+        TestCa ca;
+        QVERIFY(ca.make());
+        Baresip::Options options;
+        options.certificate = otherName ? ca.otherNamePem() : ca.serverPem();
+        Baresip far(options);
+        QVERIFY(far.start());
+        const QString caFile = otherName ? ca.caFile() : ca.otherCaFile();
         const QByteArray settings =
-            directLine(far.tlsPort(), "rfc4733") + "transport=tls\nca_file=" + ca.otherCaFile().toLocal8Bit() + "\n";
+            directLine(far.tlsPort(), "rfc4733") + "transport=tls\nca_file=" + caFile.toLocal8Bit() + "\n";
         const int32_t handle = dial(settings, "100");
         QVERIFY(handle != 0);
         QVERIFY(log.waitFor(UBOX_EVENT_BUSY_TONE, 1, 40000));

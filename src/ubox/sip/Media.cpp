@@ -34,19 +34,23 @@ std::unique_ptr<Media> Media::create(const struct sa& local, const LineConfig& c
     // Required SRTP is offered as the secure profile, which a far end without SRTP must refuse; optional SRTP rides
     // on the plain profile, which either kind of far end takes.
     const char* profile = m->srtp == LineConfig::Srtp::Required ? "RTP/SAVP" : "RTP/AVP";
-    if (sdp_session_alloc(&m->session, &bound) != 0 ||
-        sdp_media_add(&m->audio, m->session, "audio", sa_port(&bound), profile) != 0 ||
-        sdp_media_set_alt_protos(m->audio, 2, "RTP/AVP", "RTP/SAVP") != 0 ||
-        sdp_format_add(nullptr, m->audio, false, "8", "PCMA", 8000, 1, nullptr, nullptr, nullptr, false,
-                       nullptr) != 0 ||
-        sdp_format_add(nullptr, m->audio, false, "0", "PCMU", 8000, 1, nullptr, nullptr, nullptr, false,
-                       nullptr) != 0 ||
-        sdp_format_add(nullptr, m->audio, false, kEventPt, "telephone-event", 8000, 1, nullptr, nullptr, nullptr,
-                       false, "0-15") != 0)
-        return nullptr;
+    if (!describe(&m->session, &m->audio, bound, profile)) return nullptr;
     if (m->srtp != LineConfig::Srtp::Off && !m->offerSrtp()) return nullptr;
     m->lastArrival = tmr_jiffies();
     return m;
+}
+
+bool Media::describe(struct sdp_session** session, struct sdp_media** audio, const struct sa& bound,
+                     const char* profile) {
+    return sdp_session_alloc(session, &bound) == 0 &&
+           sdp_media_add(audio, *session, "audio", sa_port(&bound), profile) == 0 &&
+           sdp_media_set_alt_protos(*audio, 2, "RTP/AVP", "RTP/SAVP") == 0 &&
+           sdp_format_add(nullptr, *audio, false, "8", "PCMA", 8000, 1, nullptr, nullptr, nullptr, false, nullptr) ==
+               0 &&
+           sdp_format_add(nullptr, *audio, false, "0", "PCMU", 8000, 1, nullptr, nullptr, nullptr, false, nullptr) ==
+               0 &&
+           sdp_format_add(nullptr, *audio, false, kEventPt, "telephone-event", 8000, 1, nullptr, nullptr, nullptr,
+                          false, "0-15") == 0;
 }
 
 std::unique_ptr<Media> Media::create(const struct sa& local) {
@@ -106,6 +110,32 @@ bool Media::refuse(int32_t code, std::string words) {
     return false;
 }
 
+int Media::voiceFormat(const struct sdp_media* m) {
+    for (struct le* le = list_head(sdp_media_format_lst(m, false)); le; le = le->next) {
+        const auto* fmt = static_cast<const struct sdp_format*>(le->data);
+        if (!fmt->sup) continue;
+        // The static types may come without a rtpmap line, so without a name or rate.
+        const bool named = str_casecmp(fmt->name, "PCMA") == 0 || str_casecmp(fmt->name, "PCMU") == 0;
+        const bool bare = !str_isset(fmt->name) && (fmt->pt == 0 || fmt->pt == 8);
+        if ((named && fmt->srate == 8000) || bare) return fmt->pt;
+    }
+    return -1;
+}
+
+bool Media::usableOffer(struct mbuf* body) const {
+    // Read on a copy of our description first: the running call's state changes only for an offer it can carry.
+    struct sdp_session* probe = nullptr;
+    struct sdp_media* probeAudio = nullptr;
+    const size_t pos = body->pos;
+    bool usable =
+        describe(&probe, &probeAudio, *rtp_local(rtp), sdp_media_proto(audio)) && sdp_decode(probe, body, true) == 0;
+    body->pos = pos;
+    usable = usable && sdp_media_rport(probeAudio) != 0 && voiceFormat(probeAudio) >= 0 &&
+             (srtp != LineConfig::Srtp::Required || sdp_media_rattr(probeAudio, "crypto") != nullptr);
+    mem_deref(probe);
+    return usable;
+}
+
 bool Media::negotiated() {
     // The first audio format both sides have, in the far end's order of preference.
     why = {};
@@ -116,17 +146,7 @@ bool Media::negotiated() {
     // Before the formats: a far end without SRTP may also answer in a profile whose formats do not meet ours.
     if (srtp != LineConfig::Srtp::Off && !takeSrtpKey())
         return refuse(UBOX_LINE_SRTP_REQUIRED, "SRTP is required and the far end gave no AES_CM_128_HMAC_SHA1_80 key");
-    for (struct le* le = list_head(sdp_media_format_lst(audio, false)); le; le = le->next) {
-        const auto* fmt = static_cast<const struct sdp_format*>(le->data);
-        if (!fmt->sup) continue;
-        // The static types may come without a rtpmap line, so without a name or rate.
-        const bool named = str_casecmp(fmt->name, "PCMA") == 0 || str_casecmp(fmt->name, "PCMU") == 0;
-        const bool bare = !str_isset(fmt->name) && (fmt->pt == 0 || fmt->pt == 8);
-        if ((named && fmt->srate == 8000) || bare) {
-            sendPt = fmt->pt;
-            break;
-        }
-    }
+    sendPt = voiceFormat(audio);
     const struct sdp_format* ev = sdp_media_rformat(audio, "telephone-event");
     eventPt = ev ? ev->pt : -1;
     if (sendPt < 0) return refuse(488, "488 no audio format in common with the far end");
@@ -134,8 +154,17 @@ bool Media::negotiated() {
 }
 
 int Media::takeOffer(struct mbuf* body, struct mbuf** answer) {
+    // The stack answers a refused offer with 488 and leaves the dialog as it was; the audio runs on unchanged.
+    if (!body || !usableOffer(body)) return EPROTO;
     const struct sa before = *sdp_media_raddr(audio);
+    const std::string text(reinterpret_cast<const char*>(mbuf_buf(body)), mbuf_get_left(body));
     int err = sdp_decode(session, body, true);
+    if (err) {
+        // Read on our own description the offer failed half-way: the far end's last description is read again.
+        restoreRemote();
+        return err;
+    }
+    remote = {text, true};
     if (!err && !sa_cmp(&before, sdp_media_raddr(audio), SA_ALL)) {
         // The far end moved its media (to another server, as a voice menu hands a call on): a new stream, followed
         // from its first packet, and with symmetric RTP a new source to take.
@@ -154,12 +183,30 @@ int Media::takeAnswer(struct mbuf* body) {
         refuse(UBOX_LINE_NO_SDP, "the answer held no audio description");
         return EPROTO;
     }
+    const std::string text(reinterpret_cast<const char*>(mbuf_buf(body)), mbuf_get_left(body));
     const int err = sdp_decode(session, body, false);
     if (err) {
         refuse(UBOX_LINE_NO_SDP, "the answer's audio description could not be read");
         return err;
     }
-    return negotiated() ? 0 : EPROTO;
+    if (!negotiated()) return EPROTO;
+    remote = {text, false};
+    return 0;
+}
+
+void Media::restoreRemote() {
+    struct mbuf* mb = remote.first.empty() ? nullptr : mbuf_alloc(remote.first.size());
+    if (mb && mbuf_write_mem(mb, reinterpret_cast<const uint8_t*>(remote.first.data()), remote.first.size()) == 0) {
+        mb->pos = 0;
+        if (sdp_decode(session, mb, remote.second) == 0) {
+            mem_deref(mb);
+            negotiated();
+            return;
+        }
+    }
+    mem_deref(mb);
+    // Nothing to go back to: the audio stops, and keys are refused, rather than go nowhere.
+    refuse(UBOX_LINE_NO_SDP, "the far end's description could not be read again");
 }
 
 const struct sa* Media::peer() const {
@@ -194,14 +241,19 @@ void Media::sendEvent(bool end, int copies) {
         sendPacket(!end && keyDuration == kFrame, eventPt, keyTs, payload.data(), payload.size());
 }
 
+bool Media::reachesFarEnd() const {
+    // A far end that holds the call (sendonly or inactive, or the address 0.0.0.0) takes nothing from us.
+    return sendPt >= 0 && (sdp_media_dir(audio) & SDP_SENDONLY) != 0 && sa_isset(peer(), SA_ADDR) &&
+           sa_port(peer()) != 0;
+}
+
 bool Media::farEndSends() const {
     // Address 0.0.0.0 in an offer is the older way to hold a call.
     return (sdp_media_rdir(audio) & SDP_RECVONLY) != 0 && sa_isset(sdp_media_raddr(audio), SA_ADDR);
 }
 
 void Media::send(const int16_t* frame, char key) {
-    // A far end that holds the call (sendonly or inactive) takes nothing from us until it offers sendrecv again.
-    if (sendPt < 0 || !(sdp_media_dir(audio) & SDP_SENDONLY)) {
+    if (!reachesFarEnd()) {
         ts += kFrame;
         return;
     }

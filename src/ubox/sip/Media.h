@@ -33,12 +33,17 @@ public:
     struct sdp_session* sdp() const { return session; }
     // After each offer or answer from the far end: where to send and in which format. False when no format fits.
     bool negotiated();
-    // The far end's offer in `body`: our answer goes to `answer`. Its answer in `body`. 0 or an errno value.
+    // The far end's offer in `body`: our answer goes to `answer`. Its answer in `body`. 0 or an errno value; an
+    // offer the call cannot carry (no format in common, audio refused, SRTP required and none offered) is refused
+    // with everything as it was.
     int takeOffer(struct mbuf* body, struct mbuf** answer);
     int takeAnswer(struct mbuf* body);
     // Why the last answer could not be taken: a line status code and its words; code 0 when it could.
     const std::pair<int32_t, std::string>& fault() const { return why; }
     bool canSend() const { return sendPt >= 0; }
+    // True while what we send reaches the far end: a format is agreed, the far end takes audio (it does not hold
+    // the call) and it gave an address to send to. Frames sent otherwise go nowhere.
+    bool reachesFarEnd() const;
     bool encrypted() const { return rx != nullptr; }
     bool peerTakesEvents() const { return eventPt >= 0; }
 
@@ -58,6 +63,12 @@ public:
 
 private:
     Media() = default;
+    static bool describe(struct sdp_session** session, struct sdp_media** audio, const struct sa& bound,
+                         const char* profile);
+    // The payload type of the first voice format both sides have, in the far end's order; -1 when none.
+    static int voiceFormat(const struct sdp_media* m);
+    bool usableOffer(struct mbuf* body) const;
+    void restoreRemote();
     static void received(const struct sa* src, const struct rtp_header* hdr, struct mbuf* mb, void* arg);
     bool fromPeer(const struct sa* src);
     const struct sa* peer() const;
@@ -81,6 +92,7 @@ private:
     bool latched = false;
     struct sa source {}; // the first source, with symmetric RTP
     std::pair<int32_t, std::string> why;
+    std::pair<std::string, bool> remote; // the far end's last description taken, and whether it was an offer
     int sendPt = -1;  // 0 μ-law, 8 A-law
     int eventPt = -1; // the far end's telephone-event type
     int recvEventPt = 101;

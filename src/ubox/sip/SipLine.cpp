@@ -25,6 +25,21 @@ constexpr uint64_t kEarlyMediaMs = 300; // no audio for this long while it rings
 constexpr uint64_t kMostFramesBehind = 25;
 constexpr uint32_t kKeepAliveSeconds = 30;
 constexpr uint32_t kLossNoticeMs = 1000;
+constexpr uint64_t kKeysWaitMs = 10000; // keys wait this long for a held call to come back, then the call ends
+
+// The hop a request of the dialog goes to next, as the far end's answer names it: the last Record-Route entry (the
+// route set is read backwards by the caller), else the Contact.
+bool staysOnTls(const struct sip_msg* msg) {
+    const struct sip_hdr* hop = sip_msg_hdr_apply(
+        msg, false, SIP_HDR_RECORD_ROUTE, [](const struct sip_hdr*, const struct sip_msg*, void*) { return true; },
+        nullptr);
+    if (!hop) hop = sip_msg_hdr(msg, SIP_HDR_CONTACT);
+    struct sip_addr addr {};
+    if (!hop || sip_addr_decode(&addr, &hop->val) != 0) return false;
+    struct pl transport {};
+    return pl_strcasecmp(&addr.uri.scheme, "sips") == 0 ||
+           (msg_param_decode(&addr.uri.params, "transport", &transport) == 0 && pl_strcasecmp(&transport, "tls") == 0);
+}
 
 } // namespace
 
@@ -133,6 +148,14 @@ void SipLine::sendKeys(std::string keys) {
     });
 }
 
+bool SipLine::farEndHolds() const {
+    return held.load();
+}
+
+int32_t SipLine::security() const {
+    return callSecurity.load();
+}
+
 void SipLine::setCapture(std::unique_ptr<WavWriter> writer) {
     std::lock_guard lock(files);
     capture = std::move(writer);
@@ -157,6 +180,7 @@ void SipLine::placeCall(const std::string& number) {
     stage = Stage::Calling;
     ringing = false;
     answerFault = {};
+    callSecurity = 0;
     media = Media::create(sip->stack.address, config);
     struct mbuf* offer = nullptr;
     if (!media || sdp_encode(&offer, media->sdp(), true) != 0) {
@@ -216,6 +240,8 @@ void SipLine::endCall() {
     sender.drop();
     lastKey = 0;
     ringing = false;
+    held = false;
+    heldSince = 0;
 }
 
 void SipLine::lineGone(int32_t code, std::string text, int32_t event) {
@@ -315,16 +341,25 @@ bool SipLine::registerLine() {
 
 int SipLine::offered(struct mbuf** desc, const struct sip_msg* msg, void* arg) {
     auto* self = static_cast<SipLine*>(arg);
+    // A new Contact would be where the dialog's requests go next: one without TLS is refused like the answer's.
+    if (self->config.transport == LineConfig::Transport::Tls && sip_msg_hdr(msg, SIP_HDR_CONTACT) && !staysOnTls(msg))
+        return EPROTO;
     return self->media ? self->media->takeOffer(msg->mb, desc) : EINVAL;
 }
 
 int SipLine::answered(const struct sip_msg* msg, void* arg) {
     auto* self = static_cast<SipLine*>(arg);
     if (!self->media) return EINVAL;
-    const int err = self->media->takeAnswer(msg->mb);
+    int err = self->media->takeAnswer(msg->mb);
+    if (err) self->answerFault = self->media->fault();
+    // A far end that would take the rest of the call off TLS (a Contact or Record-Route without it) gets no key: the
+    // line has no other transport, so the ACK and the BYE go over TLS or fail, never in clear.
+    if (!err && self->config.transport == LineConfig::Transport::Tls && !staysOnTls(msg)) {
+        self->answerFault = {int32_t(UBOX_LINE_TLS_DOWNGRADE), "the far end asked to go on without TLS; hung up"};
+        err = EPROTO;
+    }
     // The far end said yes to a call we cannot hold: the call ends by our BYE, reported for what was wrong.
     if (err) {
-        self->answerFault = self->media->fault();
         // The BYE that follows says why, for the far end's logs, in a quoted string that nothing may end early.
         std::string why = self->answerFault.second;
         const auto breaks = [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < ' '; };
@@ -352,7 +387,13 @@ void SipLine::established(const struct sip_msg* msg, void* arg) {
     self->ringing = false;
     tmr_cancel(&self->sip->ring);
     if (self->media) self->media->restartQuiet();
-    self->status(msg ? msg->scode : 200, msg ? statusWords(msg) : "200 OK");
+    const bool tls = self->config.transport == LineConfig::Transport::Tls;
+    const bool srtp = self->media && self->media->encrypted();
+    self->callSecurity = (tls ? UBOX_SECURE_SIGNALLING : 0) | (srtp ? UBOX_SECURE_AUDIO : 0) |
+                         (self->config.srtp != LineConfig::Srtp::Off && !srtp ? UBOX_SECURE_AUDIO_REFUSED : 0);
+    std::string words = msg ? statusWords(msg) : "200 OK";
+    if (!srtp && self->config.srtp != LineConfig::Srtp::Off) words += "; the far end took no SRTP: audio in clear";
+    self->status(msg ? msg->scode : 200, std::move(words));
     // An analog exchange signals the answer by reversing the line's polarity.
     self->owner.lineEvent(Event::plain(UBOX_EVENT_POLARITY_REVERSED));
 }
@@ -379,6 +420,11 @@ void SipLine::closed(int err, const struct sip_msg* msg, void* arg) {
         return;
     }
     if (msg && !msg->req) {
+        // Our offer had only the secure profile: a far end refusing it as unacceptable has no SRTP.
+        if ((msg->scode == 488 || msg->scode == 606) && self->config.srtp == LineConfig::Srtp::Required) {
+            self->failCall(UBOX_LINE_SRTP_REQUIRED, statusWords(msg) + "; SRTP is required and the far end has none");
+            return;
+        }
         self->failCall(msg->scode == 487 ? int32_t(UBOX_LINE_CANCELLED) : int32_t(msg->scode), statusWords(msg));
         return;
     }
@@ -416,10 +462,20 @@ void SipLine::frame() {
     int16_t rx[n];
     int16_t mix[n];
     std::vector<DtmfSender::Notice> notices;
-    sender.generate(tx, n, notices);
-    const char key = sender.sounding();
-
     const bool inCall = stage == Stage::Calling || stage == Stage::Talking;
+    // Keys count when the far end can hear them: while our audio cannot reach it (a hold, an answer not yet given)
+    // they wait, and no key is reported played that did not go out.
+    const bool reaches =
+        media && inCall && media->reachesFarEnd() && (config.keys != LineConfig::Keys::Info || stage == Stage::Talking);
+    held = stage == Stage::Talking && !reaches;
+    if (reaches) {
+        sender.generate(tx, n, notices);
+        heldSince = 0;
+    } else {
+        std::fill(tx, tx + n, int16_t{0});
+        if (held && heldSince == 0) heldSince = tmr_jiffies();
+    }
+    const char key = reaches ? sender.sounding() : 0;
     if (media && inCall) {
         media->receive(rx);
         switch (config.keys) {
@@ -477,6 +533,12 @@ void SipLine::frame() {
             owner.lineEvent(Event::plain(UBOX_EVENT_DTMF_KEY, static_cast<unsigned char>(notice.key)));
         else
             owner.lineEvent(Event::plain(UBOX_EVENT_DIAL_DONE));
+    }
+    if (held && !sender.idle() && heldSince && tmr_jiffies() - heldSince > kKeysWaitMs) {
+        sipsess_set_close_headers(sip->call, "Reason: SIP;cause=480;text=\"held with keys to send\"\r\n");
+        farEndGone(UBOX_LINE_FAR_END_HOLDS, "the far end held the call for " + std::to_string(kKeysWaitMs / 1000) +
+                                                " s with keys to send; hung up, the keys not sent");
+        return;
     }
     // Silence the far end announced (it holds the call) is no sign of a dead line.
     if (stage == Stage::Talking && media && media->farEndSends() &&

@@ -52,6 +52,10 @@ public:
     bool hookOff();
     void hookOn();
     void sendKeys(std::string keys);
+    // True while a call runs whose far end cannot hear keys (it holds the call, or gave no way to send audio).
+    bool farEndHolds() const;
+    // The UBOX_SECURE_* flags of the current or last call.
+    int32_t security() const;
 
     void setCapture(std::unique_ptr<WavWriter> writer);
     void setRecording(std::unique_ptr<WavWriter> writer);
@@ -114,6 +118,9 @@ private:
     bool registrationReported = false;
     bool reregistering = false;
     char lastKey = 0;
+    std::atomic<bool> held{false};
+    uint64_t heldSince = 0;
+    std::atomic<int32_t> callSecurity{0};
     uint64_t clockStart = 0;
     uint64_t frames = 0;
     uint64_t inviteAt = 0;

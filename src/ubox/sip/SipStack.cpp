@@ -49,7 +49,7 @@ bool localAddress(const std::string& local, struct sa& out) {
     return sa_set_str(&out, "127.0.0.1", 0) == 0;
 }
 
-bool SipStack::open(const std::string& local, uint16_t port, sipsess_conn_h* incoming, void* arg) {
+bool SipStack::begin(const std::string& local, uint16_t port) {
     tmr_init(&grace);
     if (!localAddress(local, address)) return false;
     sa_set_port(&address, port);
@@ -60,17 +60,27 @@ bool SipStack::open(const std::string& local, uint16_t port, sipsess_conn_h* inc
         count = 1;
     }
     if (dnsc_alloc(&dns, nullptr, servers, count) != 0) return false;
-    if (sip_alloc(&sip, dns, 32, 32, 32, kSoftware, &SipStack::exited, this) != 0) return false;
+    return sip_alloc(&sip, dns, 32, 32, 32, kSoftware, &SipStack::exited, this) == 0;
+}
+
+bool SipStack::addPlain() {
     if (sip_transp_add(sip, SIP_TRANSP_UDP, &address) != 0) return false;
     // The UDP port picked for us is taken for TCP as well, so both answer at one address.
     struct sa udp;
     if (sip_transp_laddr(sip, &udp, SIP_TRANSP_UDP, nullptr) == 0) address = udp;
-    if (sip_transp_add(sip, SIP_TRANSP_TCP, &address) != 0) return false;
+    return sip_transp_add(sip, SIP_TRANSP_TCP, &address) == 0;
+}
+
+bool SipStack::listen(sipsess_conn_h* incoming, void* arg) {
     sip_set_trace_handler(sip, &SipStack::traced);
     // Listened to before the call sessions, which take every 2xx to an INVITE for their own and drop the ones of
     // dialogs they do not know.
     if (sip_listen(&strays, sip, false, &SipStack::stray, this) != 0) return false;
     return sipsess_listen(&sessions, sip, 32, incoming, arg) == 0;
+}
+
+bool SipStack::open(const std::string& local, uint16_t port, sipsess_conn_h* incoming, void* arg) {
+    return begin(local, port) && addPlain() && listen(incoming, arg);
 }
 
 void SipStack::traced(bool tx, enum sip_transp, const struct sa*, const struct sa*, const uint8_t* pkt, size_t len,
@@ -98,7 +108,8 @@ bool SipStack::addTls(const std::string& caFile, const std::string& server) {
     if (tls_alloc(&tls, TLS_METHOD_SSLV23, nullptr, nullptr) != 0) return false;
     SSL_CTX* ctx = tls_openssl_context(tls);
     if (!ctx) return false;
-    // The stack checks nothing of the server by itself: without this any certificate would do.
+    // The stack checks nothing of the server by itself: without this any certificate would do. The check holds for
+    // every connection of the line, so each hop of a call meets a server that proves the configured name.
     const int loaded = caFile.empty() ? SSL_CTX_set_default_verify_paths(ctx)
                                       : SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr);
     if (loaded != 1) return false;
@@ -109,14 +120,19 @@ bool SipStack::addTls(const std::string& caFile, const std::string& server) {
     const int named = sa_set_str(&ip, server.c_str(), 0) == 0 ? X509_VERIFY_PARAM_set1_ip_asc(param, server.c_str())
                                                               : X509_VERIFY_PARAM_set1_host(param, server.c_str(), 0);
     if (named != 1) return false;
-    struct sa laddr = address;
-    sa_set_port(&laddr, 0);
-    return sip_transp_add(sip, SIP_TRANSP_TLS, &laddr, tls) == 0;
+    if (sip_transp_add(sip, SIP_TRANSP_TLS, &address, tls) != 0) return false;
+    struct sa bound;
+    if (sip_transp_laddr(sip, &bound, SIP_TRANSP_TLS, nullptr) == 0) address = bound;
+    return true;
 }
 
 bool SipStack::open(const LineConfig& config, sipsess_conn_h* incoming, void* arg) {
-    if (!open(config.local, config.sipPort, incoming, arg)) return false;
-    return config.transport != LineConfig::Transport::Tls || addTls(config.caFile, config.hostName());
+    if (!begin(config.local, config.sipPort)) return false;
+    // A TLS line has no other transport: every request of a call (ACK, INFO, BYE included) can then only go over TLS,
+    // whatever address or transport the far end's Contact or Record-Route names; one naming udp or tcp fails to send.
+    const bool added =
+        config.transport == LineConfig::Transport::Tls ? addTls(config.caFile, config.hostName()) : addPlain();
+    return added && listen(incoming, arg);
 }
 
 std::pair<int32_t, std::string> unansweredStatus(const LineConfig& config, int err) {

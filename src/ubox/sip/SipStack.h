@@ -17,12 +17,10 @@ class SipStack {
 public:
     ~SipStack() { free(); }
 
-    // `local` empty: the machine's default source address. Port 0 picks a free one.
+    // UDP and TCP. `local` empty: the machine's default source address. Port 0 picks a free one.
     bool open(const std::string& local, uint16_t port, sipsess_conn_h* incoming, void* arg);
-    // Adds the TLS transport: the server must show a certificate that the CA file (empty: the system's CA store)
-    // vouches for and that names `server` (a host name or an IP address). Call after open.
-    bool addTls(const std::string& caFile, const std::string& server);
-    // open and addTls as the line settings ask.
+    // As the line settings ask: UDP and TCP, or with transport=tls TLS alone, the server showing a certificate that
+    // the CA file (empty: the system's CA store) vouches for and that names the configured host.
     bool open(const LineConfig& config, sipsess_conn_h* incoming, void* arg);
     // Ends the loop (re_cancel) once the pending requests are done, or after the grace time.
     void close(uint32_t graceMs);
@@ -38,6 +36,10 @@ public:
     std::function<bool(const struct sip_msg*)> onStrayResponse;
 
 private:
+    bool begin(const std::string& local, uint16_t port);
+    bool addPlain();
+    bool addTls(const std::string& caFile, const std::string& server);
+    bool listen(sipsess_conn_h* incoming, void* arg);
     static void exited(void* arg);
     static void graceOver(void* arg);
     static void traced(bool tx, enum sip_transp tp, const struct sa* src, const struct sa* dst, const uint8_t* pkt,
