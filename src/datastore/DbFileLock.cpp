@@ -17,9 +17,10 @@
 
 namespace {
 
+// Never destroyed: the data module's connection lives in a static object that may be torn down after these would be.
 std::mutex& registryMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 // The holds of this process by lock file: its connections to one file share one hold (a second lock of the same file

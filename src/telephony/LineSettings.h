@@ -43,7 +43,6 @@ struct LineSettings {
     bool save() const;
 
     static const PasswordStore::Slot& passwordSlot();
-    static bool hasPassword() { return PasswordStore::place(passwordSlot()) != PasswordStore::Place::None; }
     // The password in clear; nullopt when it is kept but cannot be had now (PasswordStore::read says why).
     static std::optional<QString> password() { return PasswordStore::read(passwordSlot()).password; }
     // Why the password cannot be had, for the line settings window (inWindow) or the memo.
