@@ -98,10 +98,21 @@ QString placeText(Place place) {
     case Place::Keyring:
         return QStringLiteral("密码保存在桌面密钥环中。");
     case Place::File:
-        return QStringLiteral("密码加密保存在本机设置文件中（没有可用的桌面密钥环）；"
-                              "拿到整个设置文件的人能解开它。");
+        return QStringLiteral("密码加密保存在本机设置文件中（无桌面密钥环）。");
     default:
-        return QStringLiteral("没有保存密码。保存时存入桌面密钥环；没有密钥环时加密存入本机设置文件。");
+        return QStringLiteral("没有保存密码。");
+    }
+}
+
+QString placeDetail(Place place) {
+    switch (place) {
+    case Place::Keyring:
+        return QStringLiteral("密码由桌面的密钥环保管，设置文件中没有它。");
+    case Place::File:
+        return QStringLiteral("设置文件中同时保存着数据库密钥：拿到整个设置文件的人能解开这个密码。"
+                              "桌面密钥环可用时，密码会自动移入密钥环。");
+    default:
+        return QStringLiteral("保存时存入桌面密钥环；没有密钥环时加密存入本机设置文件。");
     }
 }
 

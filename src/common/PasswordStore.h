@@ -37,8 +37,10 @@ Found read(const Slot& slot);
 // nullopt with why (in the operator's words) when it could be kept nowhere: nothing was changed then.
 std::optional<Place> write(const Slot& slot, const QString& password, QString* why = nullptr);
 
-// For the settings windows: where the password is kept, in the operator's words.
+// For the settings windows: where the password is kept, in the operator's words (one short line), and what that
+// means (the line's tool tip).
 QString placeText(Place place);
+QString placeDetail(Place place);
 // The keyring entry's name (secret-tool's "user" attribute under service Keyring::Service).
 QString keyringKey(const Slot& slot);
 

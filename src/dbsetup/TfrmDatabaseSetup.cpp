@@ -117,6 +117,7 @@ TfrmDatabaseSetup::TfrmDatabaseSetup(QWidget* parent) : QDialog(parent) {
     SharedRecordings->setText(Settings().value(RecordingPaths::SharedFolderKey));
     m_stored = PasswordStore::read(DatabaseSettings::passwordSlot());
     PasswordPlace->setText(PasswordStore::placeText(m_stored.place));
+    PasswordPlace->setToolTip(PasswordStore::placeDetail(m_stored.place));
     if (m_stored.place != PasswordStore::Place::None) {
         switch (m_stored.trouble) {
         case PasswordStore::Trouble::SealDoesNotOpen:

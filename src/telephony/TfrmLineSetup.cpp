@@ -136,6 +136,7 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     m_saved = LineSettings::load();
     m_stored = PasswordStore::read(LineSettings::passwordSlot());
     PasswordPlace->setText(PasswordStore::placeText(m_stored.place));
+    PasswordPlace->setToolTip(PasswordStore::placeDetail(m_stored.place));
     LineKind->setCurrentIndex(m_saved.kind == LineSettings::Kind::Sip ? 1 : 0);
     SipHost->setText(m_saved.host);
     SipRegister->setChecked(m_saved.registerOn);
