@@ -14,6 +14,7 @@
 #include "common/RecordingPaths.h"
 #include "common/ReportList.h"
 #include "datastore/SqlText.h"
+#include "datastore/TADOMain.h"
 #include "groups/SelectedGroup.h"
 #include "passengers/PassengerCommands.h"
 #include "passengers/PassengerImport.h"
@@ -63,9 +64,9 @@ struct Goal {
 };
 
 const Goal goals[] = {
-    {"start-up", 1.3, 0},      {"memory-per-passenger", 3.0, 0}, {"confirm", 2.0, 0},
-    {"tick-all", 3.0, 0.1},    {"untick-all", 3.0, 0.1},         {"select-all", 3.0, 0.1},
-    {"search", 1.3, 0},        {"status-change", 2.0, 0},        {"list-load", 1.15, 0},
+    {"start-up", 1.3, 0},      {"memory-per-passenger", 1.5, 0}, {"confirm", 1.2, 0},
+    {"tick-all", 3.0, 0.1},    {"untick-all", 3.0, 0.1},         {"select-all", 1.5, 0.1},
+    {"search", 1.3, 0},        {"status-change", 1.1, 0},        {"list-load", 1.1, 0},
     {"import", 1.3, 0},
 };
 
@@ -105,23 +106,9 @@ Launch launch(const QString& program, const QString& title) {
 
 QString mainWindowTitle() { return AppInfo::ProductTitle + QStringLiteral(" V") + QStringLiteral(TRELWICK_VERSION_SHORT); }
 
-// The peak memory of the program showing the demonstration data's newest group (four passengers).
-double demoPeakBytes(int runs) {
-    QTemporaryDir dir;
-    const QString folder = dir.path() + QLatin1Char('/');
-    if (QProcess::execute(QStringLiteral(TRELWICK_MAKE_DATABASE), {QStringLiteral("--demo"), folder}) != 0)
-        fail(QStringLiteral("cannot make the demonstration database"));
-    placeProgram(folder);
-    double best = 1e300;
-    for (int r = 0; r < runs; ++r)
-        best = std::min(best, launch(folder + QFileInfo(QStringLiteral(TRELWICK_PROGRAM)).fileName(),
-                                     mainWindowTitle())
-                                  .peakBytes);
-    return best;
-}
-
-// All figures at one size of the group.
-Figures measure(int count, int repeats, double demoPeak) {
+// All figures at one size of the group; the program's peak memory with it shown and the text its rows hold (UTF-16
+// bytes per passenger) go to *peak and *text.
+Figures measure(int count, int repeats, double* peak, double* text) {
     Figures f;
     TestFolder folder;
     BenchGroup group;
@@ -139,24 +126,26 @@ Figures measure(int count, int repeats, double demoPeak) {
     // splash's second plus the list-load floor (added once that is measured below).
     placeProgram(folder.path());
     const int launches = std::max(3, repeats / 2);
-    double peak = 1e300;
+    *peak = 1e300;
     Best startUp;
+    // The program opens the database file itself, and only one program at a time may: the benchmark lets go of it
+    // meanwhile.
+    TADOMain::instance().close();
     for (int r = 0; r < (want("start-up") || want("memory-per-passenger") ? launches : 0); ++r) {
         const Launch ours = launch(folder.path() + QFileInfo(QStringLiteral(TRELWICK_PROGRAM)).fileName(),
                                    mainWindowTitle());
         const Launch floor = launch(QStringLiteral(TRELWICK_FLOOR_WINDOW), QStringLiteral("bench-floor-window"));
         startUp.take(ours.seconds, floor.seconds);
-        peak = std::min(peak, ours.peakBytes);
+        *peak = std::min(*peak, ours.peakBytes);
     }
-    const double storedUtf16 =
+    TADOMain::instance().openFile(folder.databasePath(), folder.password());
+    *text =
         2.0 * double(folder.scalar(QStringLiteral("select sum(length(Uniqid)+length(coalesce(Seq,''))"
                                                   "+length(coalesce(CustomerName,''))+length(coalesce(CardID,''))"
                                                   "+length(uGroup)+length(Status)+length(coalesce(OrderID,''))"
                                                   "+length(coalesce(Remark,''))) from _Customer where uGroup=%1")
                                        .arg(listGroup))) /
         count;
-    if (peak < 1e300)
-        f["memory-per-passenger"].take((peak - demoPeak) / count, storedUtf16);
 
     BenchParts::Screen screen(group);
     auto* floorView = new QTreeView(&screen.window);
@@ -326,13 +315,18 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("BENCH_DISPLAY"))
         fail(QStringLiteral("BENCH_DISPLAY names no X display for the start-up runs (tools/bench starts one)"));
 
-    const double demoPeak = want("memory-per-passenger") ? demoPeakBytes(std::max(3, repeats / 2)) : 0;
     const int small = std::max(1, count / 10);
-    const Figures tenth = measure(small, repeats, demoPeak);
+    double smallPeak = 0, smallText = 0, fullPeak = 0, fullText = 0;
+    const Figures tenth = measure(small, repeats, &smallPeak, &smallText);
     for (const auto& [name, best] : tenth)
         if (best.ours < 1e300)
             print(name + "@" + std::to_string(small), best);
-    const Figures full = measure(count, repeats, demoPeak);
+    Figures full = measure(count, repeats, &fullPeak, &fullText);
+    // memory per passenger: what the program's peak grows by from a tenth of the passengers to all of them, per
+    // passenger added, against the text those rows hold. Taken between two large groups, what the program needs
+    // whatever the group (its code, fonts, caches) drops out, and the figure cannot fall below the rows' own text.
+    if (count > small && smallPeak < 1e300 && fullPeak < 1e300)
+        full["memory-per-passenger"].take((fullPeak - smallPeak) / (count - small), fullText);
 
     bool ok = true;
     for (const Goal& goal : goals) {
@@ -354,6 +348,8 @@ int main(int argc, char** argv) {
     // for memory per passenger); well above the floor's growth means a command that is worse than linear.
     for (const Goal& goal : goals) {
         if (!full.count(goal.name) || full.at(goal.name).ours >= 1e300)
+            continue;
+        if (!tenth.count(goal.name))
             continue;
         const Best& a = tenth.at(goal.name);
         const Best& b = full.at(goal.name);

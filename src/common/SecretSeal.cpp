@@ -33,8 +33,9 @@ bool derive(Key& key, const QByteArray& material, const QByteArray& salt, const 
     std::unique_ptr<EVP_KDF_CTX, KdfFree> ctx(EVP_KDF_CTX_new(kdf.get()));
     if (!ctx) return false;
     char digest[] = "SHA256";
-    // HKDF refuses an empty secret; a missing database key still derives a (weak) key rather than failing to store.
-    QByteArray secret = material.isEmpty() ? QByteArray(1, '\0') : material;
+    // No key material, no key: a key made from nothing would be the same for everybody who has the program.
+    if (material.isEmpty()) return false;
+    QByteArray secret = material;
     QByteArray info = purpose;
     QByteArray saltCopy = salt;
     const OSSL_PARAM params[] = {

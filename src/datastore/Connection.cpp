@@ -1,16 +1,24 @@
 #include "datastore/Connection.h"
 
 #include "datastore/DbError.h"
+#include "datastore/DbFileLock.h"
 #include "datastore/DbFileVfs.h"
 #include "datastore/DbHealth.h"
 #include "datastore/ServerLink.h"
+#include "datastore/Statement.h"
+
+#include <QFile>
 
 #include <sqlite3.h>
 
 namespace {
 
+// An outside reader (a copy being taken, a database tool) may hold the file for a moment: the engine waits this long
+// before it answers that the file is busy.
+constexpr int BusyWaitMs = 2000;
+
 [[noreturn]] void fail(sqlite3* db, int rc) {
-    const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const QString text = db ? Statement::engineText(db) : QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_close_v2(db);
     throw DbError(text);
 }
@@ -21,6 +29,7 @@ sqlite3* openKeyed(const QString& path, const QString& password, int flags, cons
     int rc = sqlite3_open_v2(file.constData(), &db, flags, vfs);
     if (rc != SQLITE_OK)
         fail(db, rc);
+    sqlite3_busy_timeout(db, BusyWaitMs);
     const QByteArray key = password.toUtf8();
     rc = sqlite3_key(db, key.constData(), key.size());
     if (rc != SQLITE_OK)
@@ -48,7 +57,10 @@ void requireTables(sqlite3* db) {
 } // namespace
 
 std::unique_ptr<Connection> Connection::open(const QString& path, const QString& password) {
+    // A missing file is said by the engine as before; there is nothing to hold yet.
+    std::shared_ptr<DbFileLock> lock = QFile::exists(path) ? DbFileLock::take(path) : nullptr;
     std::unique_ptr<Connection> c(new Connection(openKeyed(path, password, SQLITE_OPEN_READWRITE, DbFileVfs::name())));
+    c->m_lock = std::move(lock);
     requireTables(c->handle());
     DbHealth::watch(c->handle());
     return c;
@@ -91,7 +103,7 @@ void Connection::exec(const QString& sql) {
     char* err = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
-        const QString text = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString text = rc == SQLITE_BUSY || !err ? Statement::engineText(m_db) : QString::fromUtf8(err);
         sqlite3_free(err);
         DbHealth::check(m_db, false);
         throw DbError(text);

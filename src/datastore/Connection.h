@@ -4,6 +4,7 @@
 #include <memory>
 
 struct sqlite3;
+class DbFileLock;
 class ServerLink;
 struct ServerAddress;
 
@@ -11,7 +12,8 @@ struct ServerAddress;
 // the link). Throws DbError with the engine's text when it cannot be opened.
 class Connection {
 public:
-    // Opens an existing file (never creates one) and proves the key by reading the schema.
+    // Opens an existing file (never creates one) and proves the key by reading the schema. The file is held for this
+    // process while the connection is open: another program holding it is refused (DbFileInUse).
     static std::unique_ptr<Connection> open(const QString& path, const QString& password);
     // Creates a new file keyed with password (the build's database maker only).
     static std::unique_ptr<Connection> create(const QString& path, const QString& password);
@@ -35,6 +37,7 @@ public:
 private:
     explicit Connection(sqlite3* db);
     explicit Connection(std::unique_ptr<ServerLink> server);
+    std::shared_ptr<DbFileLock> m_lock; // outlives m_db: released only after the file is closed
     sqlite3* m_db = nullptr;
     std::unique_ptr<ServerLink> m_server;
 };

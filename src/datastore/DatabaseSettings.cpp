@@ -1,16 +1,7 @@
 #include "datastore/DatabaseSettings.h"
 
-#include "common/SecretSeal.h"
 #include "datastore/DbError.h"
 #include "common/Settings.h"
-
-namespace {
-
-const QByteArray Purpose = "trelwick-office-database-password";
-
-QString databaseKey() { return Settings().value(QStringLiteral("Database/Password")); }
-
-} // namespace
 
 DatabaseSettings DatabaseSettings::load() {
     const Settings s;
@@ -23,7 +14,6 @@ DatabaseSettings DatabaseSettings::load() {
     d.port = s.intValue(QStringLiteral("Database/Port"), d.port);
     d.database = s.value(QStringLiteral("Database/Name"), d.database).trimmed();
     d.user = s.value(QStringLiteral("Database/User")).trimmed();
-    d.sealedPassword = s.value(QStringLiteral("Database/ServerPassword")).trimmed();
     // Kept as written when it names no mode of the list: opening then refuses it by name, never another mode.
     const QString mode = s.value(QStringLiteral("Database/SslMode"), d.sslMode).trimmed();
     const QString listed = ServerAddress::listedSslMode(mode);
@@ -40,20 +30,19 @@ void DatabaseSettings::save() const {
     s.setValue(QStringLiteral("Database/Port"), QString::number(port));
     s.setValue(QStringLiteral("Database/Name"), database);
     s.setValue(QStringLiteral("Database/User"), user);
-    s.setValue(QStringLiteral("Database/ServerPassword"), sealedPassword);
     s.setValue(QStringLiteral("Database/SslMode"), sslMode);
     s.setValue(QStringLiteral("Database/CaFile"), caFile);
     s.setValue(QStringLiteral("Database/LeaseSeconds"), QString::number(leaseSeconds));
 }
 
-void DatabaseSettings::setPassword(const QString& password) {
-    sealedPassword = password.isEmpty() ? QString() : SecretSeal::seal(password, databaseKey(), Purpose);
+const PasswordStore::Slot& DatabaseSettings::passwordSlot() {
+    static const PasswordStore::Slot slot{QStringLiteral("Database/ServerPassword"),
+                                          QByteArrayLiteral("trelwick-office-database-password")};
+    return slot;
 }
 
-QString DatabaseSettings::password() const {
-    if (sealedPassword.isEmpty())
-        return QString();
-    return SecretSeal::open(sealedPassword, databaseKey(), Purpose).value_or(QString());
+QString DatabaseSettings::password() {
+    return PasswordStore::read(passwordSlot()).password.value_or(QString());
 }
 
 void DatabaseSettings::checkEngine() const {
@@ -64,13 +53,17 @@ void DatabaseSettings::checkEngine() const {
 }
 
 ServerAddress DatabaseSettings::address() const {
+    return address(password());
+}
+
+ServerAddress DatabaseSettings::address(const QString& password) const {
     ServerAddress a;
     a.host = host;
     a.port = port;
     a.database = database;
     a.user = user;
-    a.password = password();
-    a.sslMode = sslMode;
+    a.password = password;
+    a.sslMode = sslMode.isEmpty() ? QStringLiteral("verify-full") : sslMode;
     a.caFile = caFile;
     return a;
 }

@@ -21,3 +21,9 @@ class DbFileTrouble : public DbError {
 public:
     using DbError::DbError;
 };
+
+// Another program holds the database file (DbFileLock): nothing was opened, and the text names that program's process.
+class DbFileInUse : public DbError {
+public:
+    using DbError::DbError;
+};

@@ -7,8 +7,15 @@
 
 namespace Statement {
 
+QString engineText(sqlite3* db) {
+    const int code = sqlite3_errcode(db) & 0xff;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        return QStringLiteral("数据库文件正被另一个程序使用，本次操作没有完成，请稍后再试。");
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
 void fail(sqlite3* db) {
-    const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+    const QString text = engineText(db);
     DbHealth::check(db, false);
     throw DbError(text);
 }

@@ -14,6 +14,8 @@ struct Finalizer {
 };
 using Handle = std::unique_ptr<sqlite3_stmt, Finalizer>;
 
+// The engine's text of db's last failure; a file another program holds past the wait is said in the program's words.
+QString engineText(sqlite3* db);
 // Throws DbError with the engine's text.
 [[noreturn]] void fail(sqlite3* db);
 

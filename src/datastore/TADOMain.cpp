@@ -36,7 +36,7 @@ bool TADOMain::DataModuleCreate(const std::function<bool(const QString&)>& regis
     return false;
 }
 
-std::optional<QString> TADOMain::openFromSettings() {
+std::optional<QString> TADOMain::openFromSettings(const std::optional<QString>& serverPassword) {
     try {
         // An installed program makes each user's data on that user's first start; a portable folder brings its own.
         if (AppInfo::isPackaged())
@@ -44,7 +44,7 @@ std::optional<QString> TADOMain::openFromSettings() {
         const DatabaseSettings settings = DatabaseSettings::load();
         settings.checkEngine();
         if (settings.server)
-            openServer(settings.address());
+            openServer(serverPassword ? settings.address(*serverPassword) : settings.address());
         else
             openFile(databasePath(), Settings().value(QStringLiteral("Database/Password")));
         return std::nullopt;

@@ -20,8 +20,9 @@ public:
     bool DataModuleCreate(const std::function<bool(const QString&)>& registerDll = {});
 
     // The opening alone, without telling anyone: the engine's text when it fails, nothing once open. It may run on
-    // another thread as long as nothing else uses the data module meanwhile.
-    std::optional<QString> openFromSettings();
+    // another thread as long as nothing else uses the data module meanwhile, given the office server's password
+    // (serverPassword, read on the GUI thread beforehand): without it the password is read from where it is kept.
+    std::optional<QString> openFromSettings(const std::optional<QString>& serverPassword = std::nullopt);
 
     // Tells the operator why the database could not be opened (engine text E). When the data is on the office server
     // it offers the database settings (openSettings shows them, true when saved): true means try again.

@@ -64,6 +64,10 @@ TfrmDatabaseSetup::TfrmDatabaseSetup(QWidget* parent) : QDialog(parent) {
     form->addRow(QStringLiteral("数据库:"), Database);
     form->addRow(QStringLiteral("登录名:"), Login);
     form->addRow(QStringLiteral("密码:"), Password);
+    PasswordPlace = new QLabel(Server);
+    PasswordPlace->setObjectName(QStringLiteral("_PasswordPlace"));
+    PasswordPlace->setWordWrap(true);
+    form->addRow(QString(), PasswordPlace);
     form->addRow(QStringLiteral("加密连接:"), SslMode);
     form->addRow(QStringLiteral("CA 证书文件:"), CaFile);
     form->addRow(QStringLiteral("座席失联后释放乘客:"), Lease);
@@ -110,10 +114,24 @@ TfrmDatabaseSetup::TfrmDatabaseSetup(QWidget* parent) : QDialog(parent) {
     CaFile->setText(m_saved.caFile);
     Lease->setValue(qBound(5, m_saved.leaseSeconds, 3600));
     SharedRecordings->setText(Settings().value(RecordingPaths::SharedFolderKey));
-    if (!m_saved.sealedPassword.isEmpty())
-        Password->setPlaceholderText(m_saved.password().isEmpty()
-                                         ? QStringLiteral("保存的密码无法解开(本机数据库密码已更改),请重新输入")
-                                         : QStringLiteral("已保存,不修改请留空"));
+    m_stored = PasswordStore::read(DatabaseSettings::passwordSlot());
+    PasswordPlace->setText(PasswordStore::placeText(m_stored.place));
+    PasswordPlace->setToolTip(PasswordStore::placeDetail(m_stored.place));
+    if (m_stored.place != PasswordStore::Place::None) {
+        switch (m_stored.trouble) {
+        case PasswordStore::Trouble::SealDoesNotOpen:
+            Password->setPlaceholderText(QStringLiteral("保存的密码无法解开(本机数据库密码已更改),请重新输入"));
+            break;
+        case PasswordStore::Trouble::KeyringAway:
+            Password->setPlaceholderText(QStringLiteral("现在读不到桌面密钥环（没有运行或没有解锁），请解锁或重新输入"));
+            break;
+        case PasswordStore::Trouble::KeyringLost:
+            Password->setPlaceholderText(QStringLiteral("桌面密钥环中找不到保存的密码，请重新输入"));
+            break;
+        default:
+            Password->setPlaceholderText(QStringLiteral("已保存,不修改请留空"));
+        }
+    }
 
     connect(OfficeServer, &QRadioButton::toggled, this, [this] { engineChanged(); });
     connect(TestConnection, &QPushButton::clicked, this, &TfrmDatabaseSetup::TestConnectionClick);
@@ -145,17 +163,14 @@ DatabaseSettings TfrmDatabaseSetup::fromFields() const {
     if (SslMode->currentIndex() >= 0) s.sslMode = ServerAddress::sslModes().value(SslMode->currentIndex());
     s.caFile = CaFile->text().trimmed();
     s.leaseSeconds = Lease->value();
-    if (!Password->text().isEmpty())
-        s.setPassword(Password->text());
     return s;
 }
 
 void TfrmDatabaseSetup::TestConnectionClick() {
     if (m_test.joinable())
         return;
-    ServerAddress address = fromFields().address();
-    if (!Password->text().isEmpty())
-        address.password = Password->text();
+    ServerAddress address = fromFields().address(
+        Password->text().isEmpty() ? m_stored.password.value_or(QString()) : Password->text());
     TestConnection->setEnabled(false);
     TestResult->setStyleSheet(QString());
     TestResult->setText(QStringLiteral("正在连接..."));
@@ -220,6 +235,13 @@ void TfrmDatabaseSetup::OKClick() {
     }
     const QString shared = SharedRecordings->text().trimmed();
     if (!sharedFolderAccepted(shared)) return;
+    if (!Password->text().isEmpty()) {
+        QString why;
+        if (!PasswordStore::write(DatabaseSettings::passwordSlot(), Password->text(), &why)) {
+            Prompt::error(this, why);
+            return;
+        }
+    }
     s.save();
     Settings settings;
     if (!settings.setValue(RecordingPaths::SharedFolderKey, shared)) {

@@ -13,10 +13,11 @@
 #include <thread>
 
 // 工具 → 数据库设置: the local file (the default) or the office server, with the operator's own login, TLS and a
-// connection test that says in plain words what is wrong. The stored password is never shown. The choice takes
-// effect at the next start. The shared recording folder (an office share every seat mounts) belongs here too: it is
-// what lets the seats of one server play each other's recordings. It is offered with either engine, since filing
-// recordings does not depend on where the passengers are kept, and it takes effect at the next confirmation.
+// connection test that says in plain words what is wrong. The stored password is never shown; the window says where
+// it is kept. The choice takes effect at the next start. The shared recording folder (an office share every seat
+// mounts) belongs here too: it is what lets the seats of one server play each other's recordings. It is offered with
+// either engine, since filing recordings does not depend on where the passengers are kept, and it takes effect at the
+// next confirmation.
 class TfrmDatabaseSetup : public QDialog {
     Q_OBJECT
 public:
@@ -34,6 +35,7 @@ public:
     QLineEdit* Database;
     QLineEdit* Login;
     QLineEdit* Password;
+    QLabel* PasswordPlace;
     QComboBox* SslMode;
     QLineEdit* CaFile;
     QSpinBox* Lease;
@@ -52,5 +54,6 @@ private:
     bool sharedFolderAccepted(const QString& folder);
 
     DatabaseSettings m_saved;
+    PasswordStore::Found m_stored; // read once as the window opens (a sealed value moves to the keyring then)
     std::thread m_test; // the connection test, which blocks up to the connect time-out
 };

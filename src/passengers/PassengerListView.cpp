@@ -1,6 +1,7 @@
 #include "passengers/PassengerListView.h"
 
 #include <QAccessible>
+#include <QHeaderView>
 #include <QItemSelection>
 
 void PassengerListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
@@ -22,4 +23,12 @@ void PassengerListView::selectAll() {
     }
     const QItemSelection all(rows->index(0, 0), rows->index(rows->rowCount() - 1, rows->columnCount() - 1));
     selectionModel()->select(all, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void PassengerListView::setSelectionModel(QItemSelectionModel* selection) {
+    QTreeView::setSelectionModel(selection);
+    QItemSelectionModel* old = m_headerSelection;
+    m_headerSelection = new QItemSelectionModel(selection->model(), this);
+    header()->setSelectionModel(m_headerSelection);
+    delete old;
 }

@@ -3,6 +3,7 @@
 #include "common/DialogPlacement.h"
 #include "common/Icons.h"
 #include "common/ProgramFont.h"
+#include "datastore/DatabaseSettings.h"
 #include "datastore/TADOMain.h"
 #include "dbsetup/TfrmDatabaseSetup.h"
 #include "shell/QtTranslations.h"
@@ -34,8 +35,11 @@ int main(int argc, char** argv) {
     // Opening the encrypted database is mostly deriving its key, and building the main window takes its own time:
     // both happen during the splash window's second instead of before and after it. Nothing of either shows before
     // the second is up; a database that cannot be opened is reported as soon as that is known.
-    std::future<std::optional<QString>> opening =
-        std::async(std::launch::async, [] { return TADOMain::instance().openFromSettings(); });
+    // The office server's password is read here: the keyring answers on this thread only.
+    const std::optional<QString> serverPassword =
+        DatabaseSettings::load().server ? std::optional(DatabaseSettings::password()) : std::nullopt;
+    std::future<std::optional<QString>> opening = std::async(
+        std::launch::async, [serverPassword] { return TADOMain::instance().openFromSettings(serverPassword); });
     TfrmMain* frmMain = nullptr;
     std::exception_ptr buildError;
     bool databaseFailed = false;

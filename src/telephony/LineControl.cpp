@@ -68,9 +68,10 @@ bool LineControl::configure() {
         m_memo.addLine(why);
         return false;
     }
-    std::optional<QString> password = settings.password();
+    const PasswordStore::Found stored = PasswordStore::read(LineSettings::passwordSlot());
+    std::optional<QString> password = stored.password;
     if (!password) {
-        m_memo.addLine(QStringLiteral("保存的线路密码无法解开(数据库密码已更改),请在线路设置中重新输入密码"));
+        m_memo.addLine(LineSettings::passwordTrouble(stored.trouble, false));
         password = QString();
     }
     QByteArray text = settings.configText(*password);

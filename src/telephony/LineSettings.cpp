@@ -1,15 +1,8 @@
 #include "telephony/LineSettings.h"
 
-#include "common/SecretSeal.h"
 #include "common/Settings.h"
 
 namespace {
-
-const QByteArray Purpose = QByteArrayLiteral("trelwick line password v1");
-
-QString databaseKey() {
-    return Settings().value(QStringLiteral("Database/Password"));
-}
 
 const char* keysWord(LineSettings::Keys k) {
     switch (k) {
@@ -113,7 +106,6 @@ LineSettings LineSettings::load() {
     // Kept as written, out of range too: the library's check then names the field rather than a silent clamp.
     l.ringTimeout = s.intValue(QStringLiteral("Line/RingTimeout"), DefaultRingTimeout);
     l.followRedirect = s.value(QStringLiteral("Line/FollowRedirect"), QStringLiteral("1")) != QLatin1String("0");
-    l.sealedPassword = s.value(QStringLiteral("Line/Password")).trimmed();
     return l;
 }
 
@@ -136,17 +128,29 @@ bool LineSettings::save() const {
     written &= s.setValue(QStringLiteral("Line/RingTimeout"), QString::number(ringTimeout));
     written &=
         s.setValue(QStringLiteral("Line/FollowRedirect"), followRedirect ? QStringLiteral("1") : QStringLiteral("0"));
-    written &= s.setValue(QStringLiteral("Line/Password"), sealedPassword);
     return written;
 }
 
-void LineSettings::setPassword(const QString& password) {
-    sealedPassword = password.isEmpty() ? QString() : SecretSeal::seal(password, databaseKey(), Purpose);
+const PasswordStore::Slot& LineSettings::passwordSlot() {
+    static const PasswordStore::Slot slot{QStringLiteral("Line/Password"), QByteArrayLiteral("trelwick line password v1")};
+    return slot;
 }
 
-std::optional<QString> LineSettings::password() const {
-    if (sealedPassword.isEmpty()) return QString();
-    return SecretSeal::open(sealedPassword, databaseKey(), Purpose);
+QString LineSettings::passwordTrouble(PasswordStore::Trouble trouble, bool inWindow) {
+    switch (trouble) {
+    case PasswordStore::Trouble::SealDoesNotOpen:
+        return inWindow ? QStringLiteral("保存的线路密码无法解开(数据库密码已更改),请重新输入密码.")
+                        : QStringLiteral("保存的线路密码无法解开(数据库密码已更改),请在线路设置中重新输入密码");
+    case PasswordStore::Trouble::KeyringAway:
+        return QStringLiteral("线路密码保存在桌面密钥环中，但现在读不到密钥环（没有运行或没有解锁）。请解锁密钥环，或%1"
+                              "重新输入密码。")
+            .arg(inWindow ? QString() : QStringLiteral("在线路设置中"));
+    case PasswordStore::Trouble::KeyringLost:
+        return QStringLiteral("桌面密钥环中找不到保存的线路密码，请%1重新输入密码。")
+            .arg(inWindow ? QString() : QStringLiteral("在线路设置中"));
+    default:
+        return {};
+    }
 }
 
 QString LineSettings::problem() const {

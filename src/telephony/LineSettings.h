@@ -1,4 +1,6 @@
 #pragma once
+#include "common/PasswordStore.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -6,7 +8,8 @@
 #include <optional>
 
 // The telephone line's settings, kept in Trelwick.ini under [Line] beside the program's other settings. The SIP
-// password is kept sealed with the database key (Line/Password); it is opened only to hand it to the library.
+// password is kept apart (PasswordStore: the desktop's keyring, else sealed as Line/Password); it is read only to hand
+// it to the library.
 struct LineSettings {
     enum class Kind { Practice, Sip };
     enum class Keys { Rfc4733, Info, Inband };
@@ -34,7 +37,6 @@ struct LineSettings {
     // Seconds a call may ring unanswered before the line cancels it; 0: it rings until the far end gives up.
     int ringTimeout = DefaultRingTimeout;
     bool followRedirect = true; // a 3xx answer is followed once; off: it ends the call with its status
-    QString sealedPassword;
     // Captions of the listed settings whose saved word is on no list (checked in any case): refused by problem()
     // until one of the list is chosen, never run as the default.
     QStringList unlisted;
@@ -44,15 +46,15 @@ struct LineSettings {
     static constexpr const char* KeysCaption = "按键方式";
 
     static LineSettings load();
-    // Writes every setting; the sealed password only as it is held here.
+    // Writes every setting but the password (PasswordStore::write with passwordSlot()).
     // False when the settings file could not be written.
     bool save() const;
 
-    bool hasPassword() const { return !sealedPassword.isEmpty(); }
-    // Seals a new password (empty: none).
-    void setPassword(const QString& password);
-    // The password in clear; nullopt when it was sealed under another database key.
-    std::optional<QString> password() const;
+    static const PasswordStore::Slot& passwordSlot();
+    // The password in clear; nullopt when it is kept but cannot be had now (PasswordStore::read says why).
+    static std::optional<QString> password() { return PasswordStore::read(passwordSlot()).password; }
+    // Why the password cannot be had, for the line settings window (inWindow) or the memo.
+    static QString passwordTrouble(PasswordStore::Trouble trouble, bool inWindow);
 
     // The first setting that cannot be handed to the library as it stands (its caption), else empty.
     QString problem() const;

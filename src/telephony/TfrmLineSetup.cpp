@@ -84,6 +84,8 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     account->addRow(QStringLiteral("用户名:"), SipUser);
     account->addRow(QStringLiteral("认证用户名:"), SipAuthUser);
     account->addRow(QStringLiteral("密码:"), passwordRow);
+    PasswordPlace = note(SipAccount, "_PasswordPlace");
+    account->addRow(QString(), PasswordPlace);
     account->addRow(QStringLiteral("传输方式:"), SipTransport);
     account->addRow(QStringLiteral("CA证书文件:"), SipCaFile);
     account->addRow(QStringLiteral("语音加密(SRTP):"), SipSrtp);
@@ -168,6 +170,9 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     column->addLayout(buttons);
 
     m_saved = LineSettings::load();
+    m_stored = PasswordStore::read(LineSettings::passwordSlot());
+    PasswordPlace->setText(PasswordStore::placeText(m_stored.place));
+    PasswordPlace->setToolTip(PasswordStore::placeDetail(m_stored.place));
     LineKind->setCurrentIndex(m_saved.kind == LineSettings::Kind::Sip ? 1 : 0);
     // A saved word on no list is shown as no choice at all: the window never shows a default in its place.
     const auto unlisted = [this](QComboBox* box, const char* caption) {
@@ -191,7 +196,8 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     unlisted(DtmfMode, LineSettings::KeysCaption);
     RingTimeout->setValue(m_saved.ringTimeout);
     FollowRedirect->setChecked(m_saved.followRedirect);
-    SipPassword->setPlaceholderText(m_saved.hasPassword() ? QStringLiteral("已保存,不修改请留空") : QString());
+    SipPassword->setPlaceholderText(m_stored.place != PasswordStore::Place::None ? QStringLiteral("已保存,不修改请留空")
+                                                                                 : QString());
     LineStatusText->setText(QStringLiteral("无"));
 
     QStringList hints;
@@ -207,8 +213,7 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
                      .arg(RingTimeout->text());
     if (!m_saved.unlisted.isEmpty())
         hints << QStringLiteral("保存的%1不是可选的值，请重新选择。").arg(m_saved.unlisted.join(QStringLiteral("、")));
-    if (m_saved.hasPassword() && !m_saved.password())
-        hints << QStringLiteral("保存的线路密码无法解开(数据库密码已更改),请重新输入密码.");
+    if (!m_stored.password) hints << LineSettings::passwordTrouble(m_stored.trouble, true);
     LineHint->setText(hints.join(QLatin1Char('\n')));
     LineHint->setVisible(!hints.isEmpty());
 
@@ -269,7 +274,7 @@ LineSettings TfrmLineSetup::fromFields() const {
 std::optional<QString> TfrmLineSetup::passwordInUse() const {
     if (!SipPassword->text().isEmpty()) return SipPassword->text();
     if (m_passwordCleared) return QString();
-    return m_saved.password();
+    return m_stored.password;
 }
 
 void TfrmLineSetup::TestRegisterClick() {
@@ -283,7 +288,7 @@ void TfrmLineSetup::TestRegisterClick() {
     }
     const std::optional<QString> password = passwordInUse();
     if (!password) {
-        Prompt::warning(this, QStringLiteral("保存的线路密码无法解开(数据库密码已更改),请重新输入密码."));
+        Prompt::warning(this, LineSettings::passwordTrouble(m_stored.trouble, true));
         SipPassword->setFocus();
         return;
     }
@@ -331,11 +336,14 @@ void TfrmLineSetup::OKClick() {
     }
     // What the operator saves is what the line will run: the library judges it now, not at the next open.
     if (!libraryTakes(s, passwordInUse().value_or(QString()))) return;
-    if (!SipPassword->text().isEmpty())
-        s.setPassword(SipPassword->text());
-    else if (m_passwordCleared)
-        s.setPassword(QString());
     // The dialog stays open when the settings could not be kept: closing it would say they were.
+    if (!SipPassword->text().isEmpty() || m_passwordCleared) {
+        QString why;
+        if (!PasswordStore::write(LineSettings::passwordSlot(), SipPassword->text(), &why)) {
+            Prompt::error(this, why);
+            return;
+        }
+    }
     PacingSettings pacing;
     pacing.mode = DialPacing->currentIndex() == 1 ? PacingSettings::Mode::FollowMenu : PacingSettings::Mode::Fixed;
     pacing.quietMs = QuietSpell->value();

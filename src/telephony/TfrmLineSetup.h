@@ -16,7 +16,8 @@
 
 // 工具 → 线路设置: the kind of line, the SIP account, the key mode, how long a call rings and whether it follows a
 // redirect, a registration test and the last line status.
-// The stored password is never shown: the field stays empty unless a new one is typed.
+// The stored password is never shown: the field stays empty unless a new one is typed; the window says where it is
+// kept.
 class TfrmLineSetup : public QDialog {
     Q_OBJECT
 public:
@@ -36,6 +37,7 @@ public:
     QLineEdit* SipAuthUser;
     QLineEdit* SipPassword;
     QToolButton* ClearPassword;
+    QLabel* PasswordPlace;
     QComboBox* SipTransport;
     QLineEdit* SipCaFile;
     QComboBox* SipSrtp;
@@ -70,6 +72,7 @@ private:
 
     UboxApi& m_api;
     LineSettings m_saved;
+    PasswordStore::Found m_stored; // read once as the window opens (a sealed value moves to the keyring then)
     bool m_passwordCleared = false;
     std::thread m_test; // the registration test, which blocks up to its time-out
 };

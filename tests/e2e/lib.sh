@@ -27,6 +27,8 @@ e2e_setup() {
         exit 1
     fi
     export QT_QPA_PLATFORM=xcb
+    # The desktop's keyring stays out of the test: passwords go where they go without one.
+    unset DBUS_SESSION_BUS_ADDRESS
     case "${E2E_WM:-}" in
     "") ;;
     openbox) e2e_start_openbox ;;

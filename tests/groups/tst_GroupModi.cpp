@@ -232,8 +232,10 @@ private slots:
         else if (statementFails)
             QCOMPARE(Prompt::Test::texts(), QStringList{QStringLiteral("disk is full")});
         else if (commitFails)
-            // The engine's own words: only the commit waits for the reader (the statement itself runs beside it).
-            QCOMPARE(Prompt::Test::texts(), QStringList{QStringLiteral("database is locked")});
+            // Only the commit waits for the reader (the statement itself runs beside it); the operator is told in
+            // the program's words, not the engine's.
+            QCOMPARE(Prompt::Test::texts(),
+                     QStringList{QStringLiteral("数据库文件正被另一个程序使用，本次操作没有完成，请稍后再试。")});
         else
             QCOMPARE(Prompt::Test::texts(), QStringList{});
     }
