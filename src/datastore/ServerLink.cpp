@@ -230,19 +230,20 @@ bool ServerLink::takeReconnected() { return std::exchange(m_reconnected, false);
 
 QString ServerLink::lateText(const QByteArray& what) const {
     const QString where = m_address.host + QLatin1Char(':') + QString::number(m_address.port);
-    const qint64 seconds = m_address.limits.answerMs() / 1000;
-    // A commit handed over may have been carried out before the server stalled: the program cannot know which.
-    if (what.trimmed().left(6).toLower() == "commit")
-        return QStringLiteral("数据库服务器 %1 在 %2 秒内没有回答提交：这次的改动可能已经保存，也可能没有保存，"
-                              "连接恢复后列表会重新读取，请以列表为准。")
-            .arg(where)
-            .arg(seconds);
-    if (m_cancelled)
-        return QStringLiteral("已取消：数据库服务器 %1 没有回答，已断开连接，这一步的改动没有保存。").arg(where);
-    return QStringLiteral("数据库服务器 %1 在 %2 秒内没有回答：服务器停住了或网络不通。这一步的改动没有保存；"
-                          "服务器恢复后程序会自动重新连接。")
-        .arg(where)
-        .arg(seconds);
+    const QString head = m_cancelled ? QStringLiteral("已取消：数据库服务器 %1 没有回答，已断开连接。").arg(where)
+                                     : QStringLiteral("数据库服务器 %1 在 %2 秒内没有回答(服务器停住了或网络不通)，"
+                                                      "已断开连接，服务器恢复后程序会自动重新连接。")
+                                           .arg(where)
+                                           .arg(m_address.limits.answerMs() / 1000);
+    const QByteArray first = what.trimmed().left(8).toLower();
+    // Inside a transaction nothing is kept that was not committed: the server undoes the whole of it when the
+    // connection is gone. A commit, or a statement that commits by itself, may have been carried out before the
+    // answer was lost: the program cannot know which.
+    if (m_transaction && !first.startsWith("commit"))
+        return head + QStringLiteral("这一步的改动没有保存。");
+    if (first.startsWith("select"))
+        return head;
+    return head + QStringLiteral("这一步的改动可能已经保存，也可能没有：连接恢复后请以重新读取的列表为准。");
 }
 
 void ServerLink::await(ServerWait& wait, bool write, const QByteArray& what) {
