@@ -231,7 +231,7 @@ bool ServerLink::takeReconnected() { return std::exchange(m_reconnected, false);
 QString ServerLink::lateText(const QByteArray& what) const {
     const QString where = m_address.host + QLatin1Char(':') + QString::number(m_address.port);
     const QString head = m_cancelled ? QStringLiteral("已取消：数据库服务器 %1 没有回答，已断开连接。").arg(where)
-                                     : QStringLiteral("数据库服务器 %1 在 %2 秒内没有回答(服务器停住了或网络不通)，"
+                                     : QStringLiteral("数据库服务器 %1 在 %2 秒内没有回答（服务器停住了或网络不通），"
                                                       "已断开连接，服务器恢复后程序会自动重新连接。")
                                            .arg(where)
                                            .arg(m_address.limits.answerMs() / 1000);
@@ -302,10 +302,14 @@ ServerLink::Result ServerLink::results(ServerWait& wait, const QByteArray& what)
     }
 }
 
+ServerWait ServerLink::answerWait() const {
+    return ServerWait(QStringLiteral("正在等待办公室数据库服务器回答……"), m_address.limits.answerMs(), m_background);
+}
+
 ServerLink::Result ServerLink::exchange(const QByteArray& what, const std::function<int(pg_conn*)>& send) {
     Busy busy(*this);
     ensureOpen();
-    ServerWait wait(QStringLiteral("正在等待办公室数据库服务器回答……"), m_address.limits.answerMs(), m_background);
+    ServerWait wait = answerWait();
     if (!send(m_conn))
         fail(connError(m_conn));
     return results(wait, what);
@@ -383,8 +387,7 @@ ServerLink::Result ServerLink::runPrepared(const QByteArray& name, const ServerS
                 types[size_t(i)] = statement.parameters[size_t(i)].type;
             if (!PQsendPrepare(c, name.constData(), statement.text.constData(), n, types.data()))
                 return 0;
-            ServerWait wait(QStringLiteral("正在等待办公室数据库服务器回答……"), m_address.limits.answerMs(),
-                            m_background);
+            ServerWait wait = answerWait();
             const Result p = results(wait, statement.text);
             check(p, statement.text);
             m_prepared.insert(name);
@@ -451,7 +454,7 @@ bool ServerLink::queueRow(const ServerSql::Statement& row) {
     ++m_copy.rows;
     if (m_copy.pending.size() >= CopyPiece) {
         Busy busy(*this);
-        ServerWait wait(QStringLiteral("正在等待办公室数据库服务器回答……"), m_address.limits.answerMs(), m_background);
+        ServerWait wait = answerWait();
         putCopy(wait, std::exchange(m_copy.pending, {}));
     }
     return true;
@@ -463,7 +466,7 @@ void ServerLink::sendRows() {
     Busy busy(*this);
     m_copy.open = false;
     const QByteArray rest = std::exchange(m_copy.pending, {});
-    ServerWait wait(QStringLiteral("正在等待办公室数据库服务器回答……"), m_address.limits.answerMs(), m_background);
+    ServerWait wait = answerWait();
     if (!rest.isEmpty())
         putCopy(wait, rest);
     for (;;) {
@@ -494,7 +497,7 @@ void ServerLink::abandonRows() noexcept {
     // The server answers an abandoned copy with an error, which the rollback that follows clears.
     try {
         Busy busy(*this);
-        ServerWait wait(QStringLiteral("正在等待办公室数据库服务器回答……"), m_address.limits.answerMs(), m_background);
+        ServerWait wait = answerWait();
         if (PQputCopyEnd(m_conn, "abandoned") == 1)
             results(wait, m_copy.statement);
     } catch (const DbError&) {

@@ -120,6 +120,8 @@ private:
     // Hands a statement to the client library by send(), then waits for and reads every result: the first that
     // failed, else the last (a copy's start is returned as it comes). what names the statement for the messages.
     Result exchange(const QByteArray& what, const std::function<int(pg_conn*)>& send);
+    // The wait for one answer, within the answer's bound.
+    class ServerWait answerWait() const;
     Result results(class ServerWait& wait, const QByteArray& what);
     void flush(class ServerWait& wait, const QByteArray& what);
     // Waits for the socket; a cancel is passed on to the server, a late answer gives the connection up and throws.
