@@ -241,7 +241,7 @@ QString ServerLink::lateText(const QByteArray& what) const {
     // answer was lost: the program cannot know which.
     if (m_transaction && !first.startsWith("commit"))
         return head + QStringLiteral("这一步的改动没有保存。");
-    if (first.startsWith("select"))
+    if (first.startsWith("select") || first.startsWith("begin"))
         return head;
     return head + QStringLiteral("这一步的改动可能已经保存，也可能没有：连接恢复后请以重新读取的列表为准。");
 }
@@ -409,8 +409,12 @@ void ServerLink::alignIds() {
 void ServerLink::putCopy(ServerWait& wait, const QByteArray& data) {
     for (;;) {
         const int rc = PQputCopyData(m_conn, data.constData(), int(data.size()));
-        if (rc == 1)
+        if (rc == 1) {
+            // Handed on before the next piece: a stalled server stops the rows here, within the bound, rather than
+            // letting them pile up in memory until the copy ends.
+            flush(wait, m_copy.statement);
             return;
+        }
         if (rc < 0) {
             m_copy.open = false;
             fail(connError(m_conn));
