@@ -50,6 +50,8 @@ QString connError(pg_conn* c) { return QString::fromUtf8(PQerrorMessage(c)).trim
 // Rows of a copy are handed to the client library in pieces of about this size: the server stores the first ones
 // while the later ones are still being read.
 constexpr qsizetype CopyPiece = 1 << 16;
+// How many pieces the client library may hold unsent before the program waits for the socket to take them.
+constexpr int UnsentPieces = 16;
 
 // The row a copy's failure names ("COPY _customer, line 7, column ..."), counted from 1; 0 when it names none.
 qint64 copyLine(pg_result* r) {
@@ -410,9 +412,16 @@ void ServerLink::putCopy(ServerWait& wait, const QByteArray& data) {
     for (;;) {
         const int rc = PQputCopyData(m_conn, data.constData(), int(data.size()));
         if (rc == 1) {
-            // Handed on before the next piece: a stalled server stops the rows here, within the bound, rather than
-            // letting them pile up in memory until the copy ends.
-            flush(wait, m_copy.statement);
+            // Sent as the socket takes it; what it does not take is waited for every few pieces, so that rows for a
+            // stalled server stop here within the bound instead of piling up in memory until the copy ends.
+            const int flushed = PQflush(m_conn);
+            if (flushed < 0)
+                fail(connError(m_conn));
+            m_copy.unsent = flushed == 0 ? 0 : m_copy.unsent + 1;
+            if (m_copy.unsent >= UnsentPieces) {
+                flush(wait, m_copy.statement);
+                m_copy.unsent = 0;
+            }
             return;
         }
         if (rc < 0) {
@@ -451,6 +460,7 @@ bool ServerLink::queueRow(const ServerSql::Statement& row) {
         if (PQresultStatus(r.get()) != PGRES_COPY_IN)
             fail(r ? QString::fromUtf8(PQresultErrorMessage(r.get())).trimmed() : connError(m_conn));
         m_copy.open = true;
+        m_copy.unsent = 0;
         m_copy.head = head;
         m_copy.before += std::exchange(m_copy.rows, 0);
     }

@@ -160,5 +160,6 @@ private:
         QByteArray shapeOf; // the last text queueRow was given, and what it found it to be
         std::pair<qsizetype, int> shape;
         QByteArray statement;
+        int unsent = 0; // pieces handed to the client library that the socket has not taken all of yet
     } m_copy;
 };

@@ -90,8 +90,11 @@ ServerWait::Outcome ServerWait::wait(int socket, bool write) {
         tick.setSingleShot(true);
         QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
         tick.start(int(qMin(left, TickMs)));
-        loop.exec(flags);
+        // The program is ending (its event loops are told to quit): nothing is waited for any more.
+        const bool ending = loop.exec(flags) != 0;
         if (fired || ready(socket, write, 0))
             return Outcome::Ready;
+        if (ending)
+            return Outcome::Late;
     }
 }
