@@ -5,7 +5,15 @@
 
 #include <libpq-fe.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+
+#include <optional>
 
 #include <thread>
 #include <utility>
@@ -19,7 +27,8 @@ QByteArray conninfoValue(const QString& v) {
     return '\'' + out + '\'';
 }
 
-QByteArray connectionInfo(const ServerAddress& a) {
+// addresses: the host's addresses looked up already (the host's name then stays for the certificate's check).
+QByteArray connectionInfo(const ServerAddress& a, const QStringList& addresses = {}) {
     const ServerLimits& l = a.limits;
     QByteArray info = "port=" + QByteArray::number(a.port) + " sslmode=" + conninfoValue(a.sslMode) +
                       " application_name='trelwick' client_encoding='UTF8'";
@@ -28,8 +37,13 @@ QByteArray connectionInfo(const ServerAddress& a) {
                                                          {"user", a.user},       {"password", a.password},
                                                          {"sslrootcert", a.caFile}};
     for (const auto& [key, value] : optional)
-        if (!value.isEmpty())
+        if (!value.isEmpty() && !(addresses.size() > 1 && qstrcmp(key, "host") == 0))
             info += QByteArray(" ") + key + '=' + conninfoValue(value);
+    // One name for each address, as the client library pairs them.
+    if (addresses.size() > 1)
+        info += " host=" + conninfoValue(QStringList(addresses.size(), a.host).join(QLatin1Char(',')));
+    if (!addresses.isEmpty())
+        info += " hostaddr=" + conninfoValue(addresses.join(QLatin1Char(',')));
     // A dead link must not hang a seat for the system's two hours: probes find a silent one, and data the far side
     // does not take ends the connection.
     info += " keepalives=1 keepalives_idle=" + QByteArray::number(l.keepaliveIdle) +
@@ -93,9 +107,40 @@ void requestCancel(pg_conn* conn) {
     }).detach();
 }
 
+// The addresses of the server's name, looked up beside the window: the client library would ask the name server
+// on this thread, and one that does not answer would hold the window. Nothing to look up (an address, a socket
+// folder, several hosts, or off the GUI thread) gives none: the client library then takes the host as it is.
+QStringList lookUp(const ServerAddress& a, bool background) {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (a.host.isEmpty() || a.host.startsWith(QLatin1Char('/')) || a.host.contains(QLatin1Char(',')) ||
+        QHostAddress().setAddress(a.host) || !app || QThread::currentThread() != app->thread())
+        return {};
+    QEventLoop loop;
+    std::optional<QHostInfo> found;
+    const int id = QHostInfo::lookupHost(a.host, &loop, [&](const QHostInfo& info) {
+        found = info;
+        loop.quit();
+    });
+    QTimer::singleShot(qint64(a.limits.connectSeconds) * 1000, &loop, &QEventLoop::quit);
+    if (!found)
+        loop.exec(background ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    if (!found) {
+        QHostInfo::abortHostLookup(id);
+        throw DbError(QStringLiteral("在 %1 秒内查不到数据库服务器 %2 的地址：名称服务器没有回答或网络不通。")
+                          .arg(a.limits.connectSeconds)
+                          .arg(a.host));
+    }
+    QStringList out;
+    for (const QHostAddress& address : found->addresses())
+        out.append(address.toString());
+    if (out.isEmpty())
+        throw DbError(ServerLink::explain(QStringLiteral("could not translate host name \"%1\"").arg(a.host), a));
+    return out;
+}
+
 // A new connection, made within the limit; the window goes on meanwhile. Throws DbError with the plain reason.
 pg_conn* connectWithin(const ServerAddress& a, bool background) {
-    pg_conn* c = PQconnectStart(connectionInfo(a).constData());
+    pg_conn* c = PQconnectStart(connectionInfo(a, lookUp(a, background)).constData());
     if (!c)
         throw DbError(QStringLiteral("内存不足，无法连接数据库服务器。"));
     ServerWait wait(QStringLiteral("正在连接办公室数据库服务器……"), qint64(a.limits.connectSeconds) * 1000, background);

@@ -251,6 +251,19 @@ private slots:
         QCOMPARE(office.scalar(QStringLiteral("select count(*) from _Customer where Status=2")), 3);
     }
 
+    // The server's name is looked up beside the window; every address it has is tried (localhost may name ::1
+    // first, where the test server does not listen).
+    void serverByName() {
+        Office office;
+        ServerAddress byName = office.address;
+        byName.host = QStringLiteral("localhost");
+        const std::unique_ptr<Connection> c = Connection::openServer(byName);
+        Query q(*c);
+        q.add(QStringLiteral("select count(*) from _Customer"));
+        q.open();
+        QCOMPARE(q.fieldAsInteger(0), 4);
+    }
+
     // A server whose machine takes the connection but never answers (a listening socket nobody reads): the
     // connection is given up within its limit, said plainly, and the window answers meanwhile.
     void silentServerAtConnect() {
