@@ -20,6 +20,17 @@ DatabaseSettings DatabaseSettings::load() {
     if (!mode.isEmpty()) d.sslMode = listed.isEmpty() ? mode : listed;
     d.caFile = s.value(QStringLiteral("Database/CaFile")).trimmed();
     d.leaseSeconds = qMax(1, s.intValue(QStringLiteral("Database/LeaseSeconds"), d.leaseSeconds));
+    // A limit of 0 or less would mean none at all: each is at least a second, and at most an hour.
+    const auto seconds = [&](const char* key, int& value) {
+        value = qBound(1, s.intValue(QLatin1String("Database/") + QLatin1String(key), value), 3600);
+    };
+    seconds("ConnectTimeout", d.limits.connectSeconds);
+    seconds("StatementTimeout", d.limits.statementSeconds);
+    seconds("LockTimeout", d.limits.lockSeconds);
+    seconds("KeepaliveIdle", d.limits.keepaliveIdle);
+    seconds("KeepaliveInterval", d.limits.keepaliveInterval);
+    seconds("KeepaliveCount", d.limits.keepaliveCount);
+    seconds("TcpUserTimeout", d.limits.userTimeoutSeconds);
     return d;
 }
 
@@ -65,5 +76,6 @@ ServerAddress DatabaseSettings::address(const QString& password) const {
     a.password = password;
     a.sslMode = sslMode.isEmpty() ? QStringLiteral("verify-full") : sslMode;
     a.caFile = caFile;
+    a.limits = limits;
     return a;
 }

@@ -18,6 +18,7 @@ struct DatabaseSettings {
     QString sslMode = QStringLiteral("verify-full");
     QString caFile;
     int leaseSeconds = 60; // how long another seat waits before it takes over the passengers of a seat that vanished
+    ServerLimits limits;   // how long the server is waited for (Database/ConnectTimeout and the like, in seconds)
 
     static DatabaseSettings load();
     // Every setting but the password (PasswordStore::write with passwordSlot()).

@@ -1,11 +1,21 @@
 #include "datastore/ServerLink.h"
 
 #include "datastore/DbError.h"
+#include "datastore/ServerWait.h"
 
 #include <libpq-fe.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
 
+#include <optional>
+
+#include <thread>
 #include <utility>
 
 namespace {
@@ -17,19 +27,36 @@ QByteArray conninfoValue(const QString& v) {
     return '\'' + out + '\'';
 }
 
-pg_conn* connect(const ServerAddress& a) {
+// addresses: the host's addresses looked up already (the host's name then stays for the certificate's check).
+QByteArray connectionInfo(const ServerAddress& a, const QStringList& addresses = {}) {
+    const ServerLimits& l = a.limits;
     QByteArray info = "port=" + QByteArray::number(a.port) + " sslmode=" + conninfoValue(a.sslMode) +
-                      " connect_timeout=5 application_name='trelwick' client_encoding='UTF8'";
+                      " application_name='trelwick' client_encoding='UTF8'";
     // What is left out comes from the client library's own defaults (PGPASSWORD, ~/.pgpass, the local socket).
     const std::pair<const char*, QString> optional[] = {{"host", a.host},       {"dbname", a.database},
                                                          {"user", a.user},       {"password", a.password},
                                                          {"sslrootcert", a.caFile}};
     for (const auto& [key, value] : optional)
-        if (!value.isEmpty())
+        if (!value.isEmpty() && !(addresses.size() > 1 && qstrcmp(key, "host") == 0))
             info += QByteArray(" ") + key + '=' + conninfoValue(value);
-    // A dead link must not hang a seat for the system's two hours: the server's side notices within a minute.
-    info += " keepalives=1 keepalives_idle=10 keepalives_interval=5 keepalives_count=3";
-    return PQconnectdb(info.constData());
+    // One name for each address, as the client library pairs them.
+    if (addresses.size() > 1)
+        info += " host=" + conninfoValue(QStringList(addresses.size(), a.host).join(QLatin1Char(',')));
+    if (!addresses.isEmpty())
+        info += " hostaddr=" + conninfoValue(addresses.join(QLatin1Char(',')));
+    // A dead link must not hang a seat for the system's two hours: probes find a silent one, and data the far side
+    // does not take ends the connection.
+    info += " keepalives=1 keepalives_idle=" + QByteArray::number(l.keepaliveIdle) +
+            " keepalives_interval=" + QByteArray::number(l.keepaliveInterval) +
+            " keepalives_count=" + QByteArray::number(l.keepaliveCount) +
+            " tcp_user_timeout=" + QByteArray::number(qint64(l.userTimeoutSeconds) * 1000);
+    // The server's own limits on every statement of the session; and a statement of a seat that went away (this
+    // program gave the connection up) is stopped within seconds instead of running to its end.
+    info += " options=" + conninfoValue(QStringLiteral("-c statement_timeout=%1 -c lock_timeout=%2 "
+                                                       "-c client_connection_check_interval=2000")
+                                            .arg(qint64(l.statementSeconds) * 1000)
+                                            .arg(qint64(l.lockSeconds) * 1000));
+    return info;
 }
 
 QString connError(pg_conn* c) { return QString::fromUtf8(PQerrorMessage(c)).trimmed(); }
@@ -37,6 +64,8 @@ QString connError(pg_conn* c) { return QString::fromUtf8(PQerrorMessage(c)).trim
 // Rows of a copy are handed to the client library in pieces of about this size: the server stores the first ones
 // while the later ones are still being read.
 constexpr qsizetype CopyPiece = 1 << 16;
+// How many pieces the client library may hold unsent before the program waits for the socket to take them.
+constexpr int UnsentPieces = 16;
 
 // The row a copy's failure names ("COPY _customer, line 7, column ..."), counted from 1; 0 when it names none.
 qint64 copyLine(pg_result* r) {
@@ -60,6 +89,83 @@ std::pair<qsizetype, int> singleRowInsert(const QByteArray& text) {
         if (marks[i].trimmed() != QLatin1Char('$') + QString::number(i + 1))
             return {0, 0};
     return {s.left(m.capturedStart(1)).toUtf8().size(), int(marks.size())};
+}
+
+// How long the server is given to answer a cancel before the connection is given up instead.
+constexpr qint64 CancelGraceMs = 3000;
+
+// Asks the server to stop the statement the connection runs. The client library makes the request on a connection
+// of its own and waits for the server to take it, without a limit: it runs beside the window and ends by itself.
+void requestCancel(pg_conn* conn) {
+    PGcancel* cancel = PQgetCancel(conn);
+    if (!cancel)
+        return;
+    std::thread([cancel] {
+        char error[256];
+        PQcancel(cancel, error, sizeof error);
+        PQfreeCancel(cancel);
+    }).detach();
+}
+
+// The addresses of the server's name, looked up beside the window: the client library would ask the name server
+// on this thread, and one that does not answer would hold the window. Nothing to look up (an address, a socket
+// folder, several hosts, or off the GUI thread) gives none: the client library then takes the host as it is.
+QStringList lookUp(const ServerAddress& a, bool background) {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (a.host.isEmpty() || a.host.startsWith(QLatin1Char('/')) || a.host.contains(QLatin1Char(',')) ||
+        QHostAddress().setAddress(a.host) || !app || QThread::currentThread() != app->thread())
+        return {};
+    QEventLoop loop;
+    std::optional<QHostInfo> found;
+    const int id = QHostInfo::lookupHost(a.host, &loop, [&](const QHostInfo& info) {
+        found = info;
+        loop.quit();
+    });
+    QTimer::singleShot(qint64(a.limits.connectSeconds) * 1000, &loop, &QEventLoop::quit);
+    if (!found)
+        loop.exec(background ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    if (!found) {
+        QHostInfo::abortHostLookup(id);
+        throw DbError(QStringLiteral("在 %1 秒内查不到数据库服务器 %2 的地址：名称服务器没有回答或网络不通。")
+                          .arg(a.limits.connectSeconds)
+                          .arg(a.host));
+    }
+    QStringList out;
+    for (const QHostAddress& address : found->addresses())
+        out.append(address.toString());
+    if (out.isEmpty())
+        throw DbError(ServerLink::explain(QStringLiteral("could not translate host name \"%1\"").arg(a.host), a));
+    return out;
+}
+
+// A new connection, made within the limit; the window goes on meanwhile. Throws DbError with the plain reason.
+pg_conn* connectWithin(const ServerAddress& a, bool background) {
+    pg_conn* c = PQconnectStart(connectionInfo(a, lookUp(a, background)).constData());
+    if (!c)
+        throw DbError(QStringLiteral("内存不足，无法连接数据库服务器。"));
+    ServerWait wait(QStringLiteral("正在连接办公室数据库服务器……"), qint64(a.limits.connectSeconds) * 1000, background);
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (PQstatus(c) != CONNECTION_BAD && state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        const ServerWait::Outcome outcome = wait.wait(PQsocket(c), state == PGRES_POLLING_WRITING);
+        if (outcome != ServerWait::Outcome::Ready) {
+            PQfinish(c);
+            const QString where = a.host + QLatin1Char(':') + QString::number(a.port);
+            throw DbError(outcome == ServerWait::Outcome::Late
+                              ? QStringLiteral("数据库服务器 %1 在 %2 秒内没有接受连接：服务器停住了或网络不通。")
+                                    .arg(where)
+                                    .arg(a.limits.connectSeconds)
+                              : QStringLiteral("已取消连接数据库服务器 %1。").arg(where));
+        }
+        state = PQconnectPoll(c);
+    }
+    if (PQstatus(c) != CONNECTION_OK) {
+        const QString text = connError(c);
+        PQfinish(c);
+        throw DbError(ServerLink::explain(text, a));
+    }
+    // Nothing the program hands the client library may wait for the server: the waits are the program's own.
+    PQsetnonblocking(c, 1);
+    return c;
 }
 
 const char* const RequiredTables = "select count(*) from pg_catalog.pg_tables "
@@ -86,7 +192,15 @@ QString ServerLink::explain(const QString& text, const ServerAddress& a) {
     const QString where = a.host + QLatin1Char(':') + QString::number(a.port);
     QString plain;
     const auto has = [&](const char* s) { return text.contains(QLatin1String(s), Qt::CaseInsensitive); };
-    if (has("password authentication failed") || has("no password supplied") || has("role \""))
+    if (has("statement timeout"))
+        plain = QStringLiteral("数据库服务器在 %1 秒内没有做完这一步：已停止，这一步的改动没有保存。")
+                    .arg(a.limits.statementSeconds);
+    else if (has("lock timeout"))
+        plain = QStringLiteral("要改的数据正被另一个座席的操作占用，等了 %1 秒仍未放开：这一步的改动没有保存，请稍后再试。")
+                    .arg(a.limits.lockSeconds);
+    else if (has("due to user request"))
+        plain = QStringLiteral("已取消：数据库服务器已停止这一步，改动没有保存。");
+    else if (has("password authentication failed") || has("no password supplied") || has("role \""))
         plain = QStringLiteral("数据库服务器拒绝了登录：登录名或密码不对。");
     else if (has("certificate") || has("SSL") || has("TLS") || has("sslmode"))
         plain = has("does not support SSL")
@@ -105,22 +219,43 @@ QString ServerLink::explain(const QString& text, const ServerAddress& a) {
     return plain + QLatin1Char('\n') + text;
 }
 
+// One exchange at a time on a connection: a handler that runs while another exchange waits (a timer, a line event)
+// is told so instead of mixing its statement into the other's.
+class ServerLink::Busy {
+public:
+    explicit Busy(ServerLink& link) : m_link(link), m_was(link.m_busyBackground) {
+        link.refuseWhileBusy();
+        link.m_busy = true;
+        link.m_busyBackground = link.m_background;
+        link.m_cancelled = false;
+    }
+    ~Busy() {
+        m_link.m_busy = false;
+        m_link.m_busyBackground = m_was;
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    ServerLink& m_link;
+    bool m_was;
+};
+
+void ServerLink::refuseWhileBusy() const {
+    if (!m_busy)
+        return;
+    throw DbError(m_busyBackground ? QStringLiteral("程序正在检查与办公室数据库服务器的连接，请稍后再试。")
+                                   : QStringLiteral("上一个数据库操作还在等待服务器回答，请稍后再试。"));
+}
+
 std::unique_ptr<ServerLink> ServerLink::open(const ServerAddress& address, bool checkTables) {
     if (ServerAddress::listedSslMode(address.sslMode).isEmpty())
         throw DbError(QStringLiteral("数据库设置有误：加密连接（SslMode）的值“%1”不是可选的值（%2），"
                                      "请在 工具→数据库设置 中重新选择。")
                           .arg(address.sslMode.left(40), ServerAddress::sslModes().join(QStringLiteral("、"))));
-    pg_conn* conn = connect(address);
-    if (PQstatus(conn) != CONNECTION_OK) {
-        const QString text = connError(conn);
-        PQfinish(conn);
-        throw DbError(explain(text, address));
-    }
-    std::unique_ptr<ServerLink> link(new ServerLink(conn, address));
+    std::unique_ptr<ServerLink> link(new ServerLink(connectWithin(address, false), address));
     if (checkTables) {
-        Result r(PQexec(conn, RequiredTables));
-        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
-            link->fail(QString::fromUtf8(PQresultErrorMessage(r.get())));
+        const Result r = link->run(ServerSql::Statement{RequiredTables, {}});
         if (QByteArray(PQgetvalue(r.get(), 0, 0)) != "4")
             throw DbError(QStringLiteral("服务器上的数据库 %1 还没有建表：请先运行 make-database --server。")
                               .arg(address.database));
@@ -128,24 +263,123 @@ std::unique_ptr<ServerLink> ServerLink::open(const ServerAddress& address, bool 
     return link;
 }
 
-ServerLink::~ServerLink() { PQfinish(m_conn); }
+ServerLink::~ServerLink() { drop(); }
 
 void ServerLink::fail(const QString& serverText) const { throw DbError(explain(serverText, m_address)); }
 
-void ServerLink::ensureOpen() {
-    if (PQstatus(m_conn) == CONNECTION_OK)
+void ServerLink::drop() noexcept {
+    if (!m_conn)
         return;
-    PQreset(m_conn);
+    if (m_beforeClose)
+        m_beforeClose();
+    // Non-blocking: the farewell is not waited for; the server ends the session when it sees the socket close.
+    PQfinish(std::exchange(m_conn, nullptr));
     m_prepared.clear();
-    if (PQstatus(m_conn) != CONNECTION_OK)
-        fail(connError(m_conn));
+    m_copy.open = false;
+    m_copy.pending.clear();
+}
+
+void ServerLink::ensureOpen() {
+    if (m_conn && PQstatus(m_conn) == CONNECTION_OK)
+        return;
+    pg_conn* fresh = connectWithin(m_address, m_background);
+    drop();
+    m_conn = fresh;
     m_reconnected = true;
     ++m_generation;
 }
 
 bool ServerLink::takeReconnected() { return std::exchange(m_reconnected, false); }
 
+QString ServerLink::lateText(const QByteArray& what) const {
+    const QString where = m_address.host + QLatin1Char(':') + QString::number(m_address.port);
+    const QString head = m_cancelled ? QStringLiteral("已取消：数据库服务器 %1 没有回答，已断开连接。").arg(where)
+                                     : QStringLiteral("数据库服务器 %1 在 %2 秒内没有回答（服务器停住了或网络不通），"
+                                                      "已断开连接，服务器恢复后程序会自动重新连接。")
+                                           .arg(where)
+                                           .arg(m_address.limits.answerMs() / 1000);
+    const QByteArray first = what.trimmed().left(8).toLower();
+    // Inside a transaction nothing is kept that was not committed: the server undoes the whole of it when the
+    // connection is gone. A commit, or a statement that commits by itself, may have been carried out before the
+    // answer was lost: the program cannot know which.
+    if (m_transaction && !first.startsWith("commit"))
+        return head + QStringLiteral("这一步的改动没有保存。");
+    if (first.startsWith("select") || first.startsWith("begin"))
+        return head;
+    return head + QStringLiteral("这一步的改动可能已经保存，也可能没有：连接恢复后请以重新读取的列表为准。");
+}
+
+void ServerLink::await(ServerWait& wait, bool write, const QByteArray& what) {
+    switch (wait.wait(PQsocket(m_conn), write)) {
+    case ServerWait::Outcome::Ready:
+        return;
+    case ServerWait::Outcome::Cancelled:
+        m_cancelled = true;
+        requestCancel(m_conn);
+        wait.extend(CancelGraceMs);
+        return;
+    case ServerWait::Outcome::Late: {
+        const QString text = lateText(what);
+        drop();
+        throw DbError(text);
+    }
+    }
+}
+
+void ServerLink::flush(ServerWait& wait, const QByteArray& what) {
+    for (;;) {
+        const int rc = PQflush(m_conn);
+        if (rc == 0)
+            return;
+        if (rc < 0)
+            fail(connError(m_conn));
+        await(wait, true, what);
+        // An answer the server sends meanwhile is taken in, so that neither side waits for the other.
+        if (!PQconsumeInput(m_conn))
+            fail(connError(m_conn));
+    }
+}
+
+ServerLink::Result ServerLink::results(ServerWait& wait, const QByteArray& what) {
+    flush(wait, what);
+    const auto failed = [](const Result& r) {
+        const auto status = PQresultStatus(r.get());
+        return status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
+    };
+    Result kept;
+    for (;;) {
+        // A closed socket ends the wait: the client library holds the failure as the result read next.
+        while (PQisBusy(m_conn) && PQstatus(m_conn) == CONNECTION_OK) {
+            await(wait, false, what);
+            if (!PQconsumeInput(m_conn) && PQstatus(m_conn) == CONNECTION_OK)
+                fail(connError(m_conn));
+        }
+        Result r(PQgetResult(m_conn));
+        if (!r)
+            return kept;
+        const auto status = PQresultStatus(r.get());
+        if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT)
+            return r;
+        if (!kept || !failed(kept))
+            kept = std::move(r);
+    }
+}
+
+ServerWait ServerLink::answerWait() const {
+    return ServerWait(QStringLiteral("正在等待办公室数据库服务器回答……"), m_address.limits.answerMs(), m_background);
+}
+
+ServerLink::Result ServerLink::exchange(const QByteArray& what, const std::function<int(pg_conn*)>& send) {
+    Busy busy(*this);
+    ensureOpen();
+    ServerWait wait = answerWait();
+    if (!send(m_conn))
+        fail(connError(m_conn));
+    return results(wait, what);
+}
+
 ServerLink::Result ServerLink::run(const ServerSql::Statement& statement) {
+    refuseWhileBusy();
     const QByteArray first = statement.text.trimmed().left(8).toLower();
     const bool begins = first.startsWith("begin"), ends = first.startsWith("commit") || first.startsWith("rollback");
     // Rows waiting for a transaction that is undone need not travel; a failure sending them must not keep it open.
@@ -157,10 +391,9 @@ ServerLink::Result ServerLink::run(const ServerSql::Statement& statement) {
         if (ends)
             m_transaction = false;
         if (first.startsWith("rollback"))
-            return Result(PQmakeEmptyPGresult(m_conn, PGRES_COMMAND_OK));
+            return Result(PQmakeEmptyPGresult(nullptr, PGRES_COMMAND_OK));
         fail(QStringLiteral("connection to server was lost; the transaction was undone"));
     }
-    ensureOpen();
     const int n = int(statement.parameters.size());
     std::vector<const char*> values(size_t(n), nullptr);
     std::vector<unsigned> types(size_t(n), 0);
@@ -169,7 +402,19 @@ ServerLink::Result ServerLink::run(const ServerSql::Statement& statement) {
         values[size_t(i)] = p.null ? nullptr : p.value.constData();
         types[size_t(i)] = p.type;
     }
-    Result r(PQexecParams(m_conn, statement.text.constData(), n, types.data(), values.data(), nullptr, nullptr, 0));
+    Result r;
+    try {
+        r = exchange(statement.text, [&](pg_conn* c) {
+            return PQsendQueryParams(c, statement.text.constData(), n, types.data(), values.data(), nullptr, nullptr,
+                                     0);
+        });
+    } catch (const DbError&) {
+        // A commit or rollback that did not come back still ends the transaction here: the server ends it with the
+        // connection, or has ended it.
+        if (ends && PQstatus(m_conn) != CONNECTION_OK)
+            m_transaction = false;
+        throw;
+    }
     check(r, statement.text);
     if (begins) {
         m_transaction = true;
@@ -187,25 +432,32 @@ void ServerLink::check(const Result& r, const QByteArray&) {
 }
 
 ServerLink::Result ServerLink::runPrepared(const QByteArray& name, const ServerSql::Statement& statement) {
+    refuseWhileBusy();
     sendRows();
     if (m_transaction && PQstatus(m_conn) != CONNECTION_OK)
         fail(QStringLiteral("connection to server was lost; the transaction was undone"));
-    ensureOpen();
     const int n = int(statement.parameters.size());
-    if (!m_prepared.contains(name)) {
-        std::vector<unsigned> types(size_t(n), 0);
-        for (int i = 0; i < n; ++i)
-            types[size_t(i)] = statement.parameters[size_t(i)].type;
-        Result p(PQprepare(m_conn, name.constData(), statement.text.constData(), n, types.data()));
-        check(p, statement.text);
-        m_prepared.insert(name);
-    }
     std::vector<const char*> values(size_t(n), nullptr);
     for (int i = 0; i < n; ++i) {
         const auto& p = statement.parameters[size_t(i)];
         values[size_t(i)] = p.null ? nullptr : p.value.constData();
     }
-    Result r(PQexecPrepared(m_conn, name.constData(), n, values.data(), nullptr, nullptr, 0));
+    // Prepared and run in one exchange: a connection reopened on the way has the statement prepared anew.
+    auto prepareAndRun = [&](pg_conn* c) {
+        if (!m_prepared.contains(name)) {
+            std::vector<unsigned> types(size_t(n), 0);
+            for (int i = 0; i < n; ++i)
+                types[size_t(i)] = statement.parameters[size_t(i)].type;
+            if (!PQsendPrepare(c, name.constData(), statement.text.constData(), n, types.data()))
+                return 0;
+            ServerWait wait = answerWait();
+            const Result p = results(wait, statement.text);
+            check(p, statement.text);
+            m_prepared.insert(name);
+        }
+        return PQsendQueryPrepared(c, name.constData(), n, values.data(), nullptr, nullptr, 0);
+    };
+    Result r = exchange(statement.text, prepareAndRun);
     check(r, statement.text);
     return r;
 }
@@ -217,7 +469,37 @@ void ServerLink::alignIds() {
                       .arg(QLatin1String(table)));
 }
 
+void ServerLink::putCopy(ServerWait& wait, const QByteArray& data) {
+    for (;;) {
+        const int rc = PQputCopyData(m_conn, data.constData(), int(data.size()));
+        if (rc == 1) {
+            // Sent as the socket takes it; what it does not take is waited for every few pieces, so that rows for a
+            // stalled server stop here within the bound instead of piling up in memory until the copy ends.
+            const int flushed = PQflush(m_conn);
+            if (flushed < 0)
+                fail(connError(m_conn));
+            m_copy.unsent = flushed == 0 ? 0 : m_copy.unsent + 1;
+            if (m_copy.unsent >= UnsentPieces) {
+                flush(wait, m_copy.statement);
+                m_copy.unsent = 0;
+            }
+            return;
+        }
+        if (rc < 0) {
+            m_copy.open = false;
+            fail(connError(m_conn));
+        }
+        // The client library's buffer is full: what it holds goes out first.
+        await(wait, true, m_copy.statement);
+        if (PQflush(m_conn) < 0 || !PQconsumeInput(m_conn)) {
+            m_copy.open = false;
+            fail(connError(m_conn));
+        }
+    }
+}
+
 bool ServerLink::queueRow(const ServerSql::Statement& row) {
+    refuseWhileBusy();
     // Outside a transaction a row is stored when its statement returns, as every other statement's work is.
     if (!m_transaction || PQstatus(m_conn) != CONNECTION_OK)
         return false;
@@ -234,21 +516,21 @@ bool ServerLink::queueRow(const ServerSql::Statement& row) {
     if (m_copy.open && m_copy.head != head)
         sendRows();
     if (!m_copy.open) {
-        Result r(PQexec(m_conn, m_copy.statement.constData()));
+        const QByteArray statement = m_copy.statement;
+        Result r = exchange(statement, [&](pg_conn* c) { return PQsendQuery(c, statement.constData()); });
         if (PQresultStatus(r.get()) != PGRES_COPY_IN)
             fail(r ? QString::fromUtf8(PQresultErrorMessage(r.get())).trimmed() : connError(m_conn));
         m_copy.open = true;
+        m_copy.unsent = 0;
         m_copy.head = head;
         m_copy.before += std::exchange(m_copy.rows, 0);
     }
     ServerSql::appendCopyRow(m_copy.pending, row.parameters);
     ++m_copy.rows;
     if (m_copy.pending.size() >= CopyPiece) {
-        const QByteArray piece = std::exchange(m_copy.pending, {});
-        if (PQputCopyData(m_conn, piece.constData(), int(piece.size())) != 1) {
-            m_copy.open = false;
-            fail(connError(m_conn));
-        }
+        Busy busy(*this);
+        ServerWait wait = answerWait();
+        putCopy(wait, std::exchange(m_copy.pending, {}));
     }
     return true;
 }
@@ -256,14 +538,23 @@ bool ServerLink::queueRow(const ServerSql::Statement& row) {
 void ServerLink::sendRows() {
     if (!m_copy.open)
         return;
+    Busy busy(*this);
     m_copy.open = false;
     const QByteArray rest = std::exchange(m_copy.pending, {});
-    if ((!rest.isEmpty() && PQputCopyData(m_conn, rest.constData(), int(rest.size())) != 1) ||
-        PQputCopyEnd(m_conn, nullptr) != 1)
-        fail(connError(m_conn));
-    Result r(PQgetResult(m_conn));
-    while (PGresult* more = PQgetResult(m_conn))
-        PQclear(more);
+    ServerWait wait = answerWait();
+    if (!rest.isEmpty())
+        putCopy(wait, rest);
+    for (;;) {
+        const int rc = PQputCopyEnd(m_conn, nullptr);
+        if (rc == 1)
+            break;
+        if (rc < 0)
+            fail(connError(m_conn));
+        await(wait, true, m_copy.statement);
+        if (PQflush(m_conn) < 0)
+            fail(connError(m_conn));
+    }
+    Result r = results(wait, m_copy.statement);
     if (PQresultStatus(r.get()) == PGRES_COMMAND_OK)
         return;
     const qint64 line = r ? copyLine(r.get()) : 0;
@@ -272,29 +563,41 @@ void ServerLink::sendRows() {
 }
 
 void ServerLink::abandonRows() noexcept {
-    if (!m_copy.open)
+    if (!m_copy.open || m_busy)
         return;
     m_copy.open = false;
     m_copy.pending.clear();
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        return;
     // The server answers an abandoned copy with an error, which the rollback that follows clears.
-    if (PQputCopyEnd(m_conn, "abandoned") == 1)
-        while (PGresult* r = PQgetResult(m_conn))
-            PQclear(r);
+    try {
+        Busy busy(*this);
+        ServerWait wait = answerWait();
+        if (PQputCopyEnd(m_conn, "abandoned") == 1)
+            results(wait, m_copy.statement);
+    } catch (const DbError&) {
+        // Given up: the server undoes the transaction with the connection.
+    }
 }
 
 void ServerLink::forget(const QByteArray& name) noexcept {
     // While a copy is open nothing else may travel on the connection: the statement stays until the connection
     // ends (no name is ever prepared twice).
-    if (!m_prepared.remove(name) || PQstatus(m_conn) != CONNECTION_OK || m_copy.open)
+    if (!m_prepared.remove(name) || PQstatus(m_conn) != CONNECTION_OK || m_copy.open || m_busy)
         return;
-    PQclear(PQexec(m_conn, ("deallocate " + name).constData()));
+    try {
+        const QByteArray text = "deallocate " + name;
+        exchange(text, [&](pg_conn* c) { return PQsendQuery(c, text.constData()); });
+    } catch (const DbError&) {
+        // Out of reach: the statement ends with the connection.
+    }
 }
 
 void ServerLink::runScript(const QString& sql) {
+    refuseWhileBusy();
     sendRows();
-    ensureOpen();
     const QByteArray text = sql.toUtf8();
-    Result r(PQexec(m_conn, text.constData()));
+    Result r = exchange(text, [&](pg_conn* c) { return PQsendQuery(c, text.constData()); });
     check(r, text);
 }
 

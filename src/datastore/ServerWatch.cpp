@@ -8,6 +8,8 @@
 
 #include <libpq-fe.h>
 
+#include <QPointer>
+
 namespace {
 constexpr int GatherMs = 150;  // a list follows another seat well within a second
 constexpr int CheckMs = 2000; // how often a lost connection is tried again
@@ -39,14 +41,26 @@ ServerWatch::ServerWatch(Connection* connection, QObject* parent) : QObject(pare
     m_queued.start();
     // This seat's claims live as long as it renews them: well within the lease.
     m_renew.setInterval(qMax(1000, SeatClaims::program().leaseSeconds() * 1000 / 3));
-    connect(&m_renew, &QTimer::timeout, this, [] {
+    connect(&m_renew, &QTimer::timeout, this, [this] {
+        ServerLink* link = m_connection->server();
+        if (link->busy())
+            return; // the next renewal is well within the lease
         try {
+            const ServerLink::Background quiet(*link);
             SeatClaims::program().renew();
         } catch (const DbError&) {
             // Out of reach: the connection check says so; the claims lapse if it lasts.
         }
     });
     m_renew.start();
+    // A connection given up (the server did not answer in time) or reopened closes its socket: the watch lets it go
+    // at once, and the check that follows tells whoever works that the connection was lost.
+    m_connection->server()->setBeforeClose([watch = QPointer<ServerWatch>(this)] {
+        if (!watch)
+            return;
+        watch->m_notifier.reset();
+        QTimer::singleShot(0, watch, &ServerWatch::checkConnection);
+    });
     try {
         listen();
     } catch (const DbError&) {
@@ -58,6 +72,7 @@ ServerWatch::~ServerWatch() = default;
 
 void ServerWatch::listen() {
     ServerLink* link = m_connection->server();
+    const ServerLink::Background quiet(*link);
     link->runScript(QStringLiteral("listen trelwick_group; listen trelwick_groups"));
     m_generation = link->generation();
     m_notifier = std::make_unique<QSocketNotifier>(PQsocket(link->handle()), QSocketNotifier::Read);
@@ -65,6 +80,9 @@ void ServerWatch::listen() {
 }
 
 void ServerWatch::readAnnouncements() {
+    // A statement under way reads the socket itself; what it reads waits in the queue for the next look.
+    if (m_connection->server()->busy())
+        return;
     pg_conn* conn = m_connection->server()->handle();
     if (!PQconsumeInput(conn) || PQstatus(conn) != CONNECTION_OK) {
         // The socket closed under us: stop watching it until the connection is back.
@@ -96,13 +114,15 @@ void ServerWatch::emitGathered() {
 
 void ServerWatch::checkConnection() {
     ServerLink* link = m_connection ? m_connection->server() : nullptr;
-    if (!link)
+    if (!link || link->busy())
         return;
     pg_conn* conn = link->handle();
     if (!m_lost && PQstatus(conn) == CONNECTION_OK && m_notifier && link->generation() == m_generation)
         return;
     try {
-        // A statement reopens a broken connection; it fails while the server is still out of reach.
+        // A statement reopens a broken connection; it fails while the server is still out of reach. The window goes
+        // on meanwhile and shows nothing of it: the program's own check, not the operator's work.
+        const ServerLink::Background quiet(*link);
         link->runScript(QStringLiteral("select 1"));
     } catch (const DbError& e) {
         if (!m_lost) {
@@ -118,7 +138,16 @@ void ServerWatch::checkConnection() {
         emit connectionLost(ServerLink::explain(QStringLiteral("server closed the connection"), link->address()));
     }
     // The announcements missed meanwhile are lost with the old connection: whoever follows reads everything again.
-    listen();
+    try {
+        listen();
+    } catch (const DbError& e) {
+        // Gone again at once: the next check tries anew.
+        if (!m_lost) {
+            m_lost = true;
+            emit connectionLost(e.text());
+        }
+        return;
+    }
     m_groups.clear();
     m_groupsChanged = false;
     m_lost = false;

@@ -8,6 +8,7 @@
 #include "dbsetup/TfrmDatabaseSetup.h"
 #include "shell/QtTranslations.h"
 #include "shell/RegisterDll.h"
+#include "shell/ServerWaitDialog.h"
 #include "shell/TfrmLoginShow.h"
 #include "shell/TfrmMain.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("example.trelwick.Trelwick"));
     loadQtChineseTranslations();
     AppInfo::initFromRunningExecutable();
+    ServerWaitDialog::install(); // a slow office server shows what is waited for, with 取消
 
     // Opening the encrypted database is mostly deriving its key, and building the main window takes its own time:
     // both happen during the splash window's second instead of before and after it. Nothing of either shows before

@@ -165,3 +165,22 @@ e2e_dial_and_key_trip() {
     done
     click 1063 346                       # 身份证号批量直拨
 }
+
+# e2e_pg_serve <pg-serve>: starts a test office server (127.0.0.1 and a socket in a temporary folder) held by this
+# script: it takes pg-serve's commands on descriptor 7 and stops when the script closes it (e2e_pg_stop). Sets port,
+# socket and database; sql <statements> runs them as the superuser.
+e2e_pg_serve() {
+    mkfifo "$E2E_TMP/pg.in"
+    "$1" "$E2E_TMP/pg.info" <"$E2E_TMP/pg.in" >"$E2E_TMP/pg.log" 2>&1 &
+    PG_PID=$!
+    exec 7>"$E2E_TMP/pg.in"
+    wait_for_file "$E2E_TMP/pg.info" 90 || { cat "$E2E_TMP/pg.log" >&2; e2e_fail "the test server did not start"; }
+    read -r port socket database <"$E2E_TMP/pg.info"
+}
+sql() { psql -X -q -A -t -v ON_ERROR_STOP=1 -h "$socket" -p "$port" -U postgres -d "$database" -c "$1"; }
+
+# e2e_pg_stop: the end of its input stops the server; it is waited for a bounded time.
+e2e_pg_stop() {
+    exec 7>&-
+    [ -n "${PG_PID:-}" ] && for _ in $(seq 1 150); do kill -0 "$PG_PID" 2>/dev/null || break; sleep 0.2; done
+}

@@ -128,12 +128,53 @@ void PgServer::start() {
 void PgServer::stop() {
     if (!running())
         return;
+    resume(); // a stalled server takes no signal but this one
     ::kill(pid_t(m_server->processId()), SIGINT);
     if (!m_server->waitForFinished(30000)) {
         m_server->kill();
         m_server->waitForFinished(5000);
     }
     m_server.reset();
+}
+
+namespace {
+
+// The server's processes: the postmaster and the sessions and helpers it started.
+QList<pid_t> serverProcesses(pid_t postmaster) {
+    QList<pid_t> out{postmaster};
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number || pid == postmaster)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid ...: the name may hold blanks, so the fields are read after its closing parenthesis.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == postmaster)
+            out.append(pid);
+    }
+    return out;
+}
+
+} // namespace
+
+void PgServer::pause() {
+    if (!running())
+        throw std::runtime_error("the server is not running");
+    const pid_t postmaster = pid_t(m_server->processId());
+    // The postmaster first: it starts nothing new while its sessions are being stopped.
+    for (pid_t pid : serverProcesses(postmaster))
+        ::kill(pid, SIGSTOP);
+}
+
+void PgServer::resume() {
+    if (!running())
+        return;
+    for (pid_t pid : serverProcesses(pid_t(m_server->processId())))
+        ::kill(pid, SIGCONT);
 }
 
 ServerAddress PgServer::admin(const QString& database) const {

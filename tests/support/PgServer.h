@@ -25,6 +25,10 @@ public:
     // Fast shutdown: sessions are ended, the data stays for the next start.
     void stop();
     bool running() const;
+    // Stalls the whole server (the postmaster and every session) with SIGSTOP, as a machine that hangs does: its
+    // sockets stay open and the kernel still takes what is sent, but nothing answers. resume() sends SIGCONT.
+    void pause();
+    void resume();
 
     int port() const { return m_port; }
     QString socketFolder() const { return m_dir.path(); }

@@ -1,6 +1,6 @@
 // The test server (PgServer) for scripts: starts it with one empty database, writes "<port> <socket folder>
 // <database>" as one line to the file named by its argument, then obeys lines on its standard input ("restart",
-// "stop", "start") until it ends; at the end of its input it stops the server and removes the server's folder.
+// "stop", "start"; "pause" and "resume" stall the whole server with SIGSTOP and let it go on) until it ends; at the end of its input it stops the server and removes the server's folder.
 #include "support/PgServer.h"
 
 #include <QCoreApplication>
@@ -35,6 +35,10 @@ int main(int argc, char** argv) {
                 server.stop();
             if (command == "start" || command == "restart")
                 server.start();
+            if (command == "pause")
+                server.pause();
+            if (command == "resume")
+                server.resume();
             std::printf("%s done\n", command.c_str());
             std::fflush(stdout);
         }
