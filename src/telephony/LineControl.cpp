@@ -103,7 +103,7 @@ void LineControl::HangUpClick() {
     const int32_t rc = m_api.softHookOn(m_connection.UboxHandle);
     if (rc == 0)
         // Hung up by the operator: the line is free for the next number.
-        m_connection.CallState = UboxConnection::Call::OnHook;
+        m_connection.hungUpHere();
     else
         m_memo.addLine(QStringLiteral("挂机失败:") + UboxTexts::ConvertToMsgText(rc));
 }

@@ -181,6 +181,23 @@ TelephonyPanel::TelephonyPanel(QWidget* parent) : QWidget(parent) {
     column->addWidget(PanleVDiag);
     // Below everything else, so that no control of the panel moves for it; the main window keeps it in view under
     // the panel when the panel scrolls.
+    CallWords = new QLabel(QStringLiteral("未通话"), this);
+    CallWords->setObjectName(QStringLiteral("_CallState"));
+    QFont stateFont = CallWords->font();
+    stateFont.setPixelSize(15);
+    stateFont.setBold(true);
+    CallWords->setFont(stateFont);
+    CallWords->setContentsMargins(4, 2, 4, 0);
+    CallWords->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(CallWords);
+    CallNotice = new QLabel(this);
+    CallNotice->setObjectName(QStringLiteral("_CallNotice"));
+    CallNotice->setWordWrap(true);
+    CallNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    CallNotice->setStyleSheet(QStringLiteral("color: rgb(190, 30, 30);"));
+    CallNotice->setContentsMargins(4, 0, 4, 0);
+    CallNotice->hide();
+    column->addWidget(CallNotice);
     LineInUse = new QLabel(this);
     LineInUse->setObjectName(QStringLiteral("_LineInUse"));
     LineInUse->setWordWrap(true);
