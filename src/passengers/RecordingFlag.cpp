@@ -12,8 +12,8 @@
 namespace RecordingFlag {
 
 namespace {
-// The marker's ending, as CallRecording::incompleteMarker() writes it.
-const QByteArray Marker = QStringLiteral(".不完整").toUtf8();
+// The marker's ending, as RecordingPaths::incompleteMarker() names it.
+const QByteArray Marker = RecordingPaths::incompleteMarker(QStringLiteral("x")).mid(1).toUtf8();
 } // namespace
 
 Probe::Probe(const QString& folder, const QString& sharedFolder)

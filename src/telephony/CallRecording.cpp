@@ -137,12 +137,8 @@ QStringList CallRecording::keepLeftovers(const QString& baseFolder) {
     return kept;
 }
 
-QString CallRecording::incompleteMarker(const QString& recording) {
-    return recording + QStringLiteral(".不完整");
-}
-
 void CallRecording::markFile(const QString& recording, const QString& cause) {
-    QFile marker(incompleteMarker(recording));
+    QFile marker(RecordingPaths::incompleteMarker(recording));
     if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
     marker.write((QStringLiteral("录音不完整：") + cause + QLatin1Char('\n')).toUtf8());
     marker.close();

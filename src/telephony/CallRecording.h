@@ -56,8 +56,7 @@ public:
     // unconfirmed recordings; their new paths. Run at start, before any recording: whatever is there then was left
     // by an earlier run.
     static QStringList keepLeftovers(const QString& baseFolder);
-    // The marker beside a recording that says it is incomplete, and why.
-    static QString incompleteMarker(const QString& recording);
+    // Puts the marker beside a recording that says it is incomplete, and why (RecordingPaths::incompleteMarker).
     static void markFile(const QString& recording, const QString& cause);
 
 private:

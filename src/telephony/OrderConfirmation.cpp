@@ -168,7 +168,7 @@ void OrderConfirmation::fileRecording(const QString& order, const QList<qint64>&
     // A recording that stopped growing during the call is filed as incomplete, its marker beside it.
     const QString incomplete = m_recording.incompleteCause();
     const auto marked = [&](const QString& filedAs) {
-        QFile::remove(CallRecording::incompleteMarker(source));
+        QFile::remove(RecordingPaths::incompleteMarker(source));
         if (!incomplete.isEmpty()) CallRecording::markFile(filedAs, incomplete);
     };
     m_recording.done();

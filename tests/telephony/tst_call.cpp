@@ -294,7 +294,7 @@ private slots:
             return;
         }
         QVERIFY(QFile::exists(filed));
-        QCOMPARE(QFile::exists(CallRecording::incompleteMarker(filed)), !cause.isEmpty());
+        QCOMPARE(QFile::exists(RecordingPaths::incompleteMarker(filed)), !cause.isEmpty());
         const QString flag = cause.isEmpty() ? RecordingFlag::Present : RecordingFlag::Incomplete;
         QCOMPARE(rig->model().subItem(0, PassengerRow::Recording), flag);
         QCOMPARE(RecordingFlag::text(folder, QStringLiteral("E7")), flag);

@@ -5,6 +5,7 @@
 #include "telephony/LineSettings.h"
 #include "telephony/LineTexts.h"
 #include "telephony/PhonicUbox.h"
+#include "common/RecordingPaths.h"
 #include "passengers/RecordingFlag.h"
 #include "support/TinyDisk.h"
 #include "telephony/CallRecording.h"
@@ -213,7 +214,7 @@ private slots:
         QVERIFY(info.valid);
         QCOMPARE(info.rate, 8000);
         QVERIFY(info.seconds > 0.3);
-        QCOMPARE(QFileInfo::exists(CallRecording::incompleteMarker(keptPath)), fillDisk);
+        QCOMPARE(QFileInfo::exists(RecordingPaths::incompleteMarker(keptPath)), fillDisk);
 
         rig->panel->InputOrderID->setText(QStringLiteral("E9"));
         QTest::keyClick(rig->panel->InputOrderID, Qt::Key_Return);
