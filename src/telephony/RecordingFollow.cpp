@@ -43,10 +43,13 @@ void RecordingFollow::CallEnded() {
     m_trouble.clear();
     if (!m_recording.running()) return;
     const QString temp = m_recording.group().tempRecordFile();
+    const QString cause = m_recording.incompleteCause();
     const QString keptAs = m_recording.callEnded();
+    // What was said about a recording cut short stays said.
+    const QString incomplete = cause.isEmpty() ? QString() : QStringLiteral("（录音不完整：%1）").arg(cause);
     if (!keptAs.isEmpty())
-        PanelLook::showNotice(m_panel, QStringLiteral("通话已结束，录音已停止并保存为“%1”；确认订单号后将存为该订单号的录音。")
-                                           .arg(keptAs));
+        PanelLook::showNotice(m_panel, QStringLiteral("通话已结束，录音已停止并保存为“%1”%2；确认订单号后将存为该订单号的录音。")
+                                           .arg(keptAs, incomplete));
     else if (QFileInfo::exists(temp))
         PanelLook::showNotice(m_panel, QStringLiteral("通话已结束，录音已停止，但无法另存，仍保留在“%1”。")
                                            .arg(QDir::toNativeSeparators(temp)));

@@ -6,6 +6,9 @@
 #    grows), is kept as 未确认录音_<time>.wav, private to the user, and the order number typed afterwards goes into
 #    the order-number box and files it under its name;
 # 3. closing the main window during a call asks first: No keeps the program running, Yes ends it.
+# With "full-disk" as the fourth argument instead: the group's folder is a small file system of its own that fills
+# up during the call; the recording kept is whole as far as it goes and is marked incomplete, under the order number
+# too.
 # Clicks go to fixed places of the main window on a 1366x768 screen (see docs/main-window.png).
 set -uo pipefail
 . "$(dirname "$0")/lib.sh"
@@ -27,6 +30,40 @@ wav_whole() {
 }
 unconfirmed() { find "$folder" -maxdepth 1 -name '未确认录音_*.wav' | sort; }
 main_window() { e2e_wait_window "岚柏铁路电话订票助手 V1.0" 30; }
+
+if [ "${4:-}" = full-disk ]; then
+    # Room for the check before the batch (a quarter of an hour of recording), filled once the recording runs.
+    mkdir -p "$folder"
+    mount -t tmpfs -o size=16m tinydisk "$folder" || e2e_fail "cannot mount a tmpfs on the group's folder (needs root)"
+    trap 'umount -l "$folder" 2>/dev/null; e2e_cleanup' EXIT
+    e2e_start
+    win=$(main_window) || e2e_fail "main window did not appear"
+    sleep 1
+    e2e_open_line_and_tick
+    e2e_dial_and_key_trip
+    wait_for_file "$temp" 90 || e2e_fail "the batch did not start the recording"
+    sleep 2
+    dd if=/dev/zero of="$folder/.filler" bs=64k 2>/dev/null
+    echo "disk filled: $(df -k --output=avail "$folder" | tail -n1) KB free"
+    e2e_until 90 bash -c "[ ! -e '$temp' ] && [ -n \"\$(find '$folder' -maxdepth 1 -name '未确认录音_*.wav')\" ]" ||
+        e2e_fail "the recording was not kept when the line hung up: $(ls -a "$folder")"
+    call=$(unconfirmed)
+    [ -e "$call.不完整" ] || e2e_fail "the recording cut short by the full disk is not marked incomplete"
+    wav_whole "$call" 1 || e2e_fail "the recording cut short is not a whole WAV file as far as it goes"
+    sleep 1
+    import -window root "$3" 2>/dev/null     # the notice under the panel names the folder and the full disk
+    xdotool type --delay 40 "E20270103"
+    xdotool key Return
+    wait_for_file "$folder/E20270103.wav" 15 || e2e_fail "the recording was not filed under the order number"
+    [ -e "$folder/E20270103.wav.不完整" ] || e2e_fail "the filed recording lost its incomplete mark"
+    [ -e "$call.不完整" ] && e2e_fail "the incomplete mark stayed behind the unconfirmed name"
+    [ "$(db "select count(*) from _Customer where OrderID='E20270103' and Status=2;")" = 2 ] ||
+        e2e_fail "the two passengers were not booked under the order number"
+    xdotool key --clearmodifiers alt+f; sleep 0.4; xdotool key x
+    e2e_wait_exit 15 || e2e_fail "退出 after the call did not end the program"
+    echo "PASS call recording on a full disk"
+    exit 0
+fi
 
 # 1. killed while recording
 e2e_start

@@ -285,6 +285,9 @@ private slots:
             QVERIFY(words().endsWith(QStringLiteral("（已中断）")));
         }
         event(30, UBOX_LINE_FAR_END_HUNG_UP);
+        // What was said stays said once the call has ended.
+        if (trouble == "still") QVERIFY(rig->panel->CallNotice->text().contains("（录音不完整：" + cause + "）"));
+        if (trouble == "removed") QCOMPARE(rig->panel->CallNotice->text(), said);
         confirm(QStringLiteral("E7"));
         const QString filed = folder + "E7.wav";
         QCOMPARE(rig->shown(), QStringList{});
