@@ -37,7 +37,8 @@ QString recording(const QString& folder, const QString& orderId);
 QString unusedRecording(const QString& folder, const QString& orderId);
 
 // Beside a recording cut short while its call went on (a full disk, a write error): recording + ".不完整", holding
-// the cause. The recording column shows such a recording as incomplete, never as whole.
+// the cause; the recording itself is then read-only. The recording column shows such a recording as incomplete,
+// never as whole.
 QString incompleteMarker(const QString& recording);
 
 // What the operator is told when a group's name cannot hold recordings.

@@ -29,10 +29,13 @@ bool Probe::exists(QByteArrayView orderId) {
     struct stat st;
     m_incomplete = false;
     if (::stat(m_path.constData(), &st) == 0) {
-        const qsizetype named = m_path.size();
-        m_path.append(Marker);
-        m_incomplete = ::stat(m_path.constData(), &st) == 0;
-        m_path.truncate(named);
+        // An incomplete recording is kept read-only as well: a whole one, writable, needs no look for its marker.
+        if ((st.st_mode & S_IWUSR) == 0) {
+            const qsizetype named = m_path.size();
+            m_path.append(Marker);
+            m_incomplete = ::stat(m_path.constData(), &st) == 0;
+            m_path.truncate(named);
+        }
         return true;
     }
     if (m_shared.isEmpty() || !inShare(QByteArrayView(m_path).sliced(m_folderSize))) return false;

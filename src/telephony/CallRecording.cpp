@@ -138,6 +138,11 @@ QStringList CallRecording::keepLeftovers(const QString& baseFolder) {
 }
 
 void CallRecording::markFile(const QString& recording, const QString& cause) {
+    // Read-only too: the list stats every recording and looks for a marker only beside a read-only one. Only the
+    // write bits go: in the office share the seats' group still reads it.
+    const QByteArray path = QFile::encodeName(recording);
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0) ::chmod(path.constData(), st.st_mode & 07555);
     QFile marker(RecordingPaths::incompleteMarker(recording));
     if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
     marker.write((QStringLiteral("录音不完整：") + cause + QLatin1Char('\n')).toUtf8());

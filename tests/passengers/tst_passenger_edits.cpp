@@ -137,6 +137,8 @@ void TestPassengerEdits::orderRenameKeepsIncompleteMark() {
     PassengerFixture f;
     f.addPassenger("1", "甲", "1", 2, "E100");
     f.touchRecording("E100");
+    // Marked as the recording room marks it: read-only, the marker beside it.
+    QFile::setPermissions(f.group.folder + QStringLiteral("E100.wav"), QFileDevice::ReadOwner);
     QFile marker(RecordingPaths::incompleteMarker(f.group.folder + QStringLiteral("E100.wav")));
     QVERIFY(marker.open(QIODevice::WriteOnly));
     marker.close();
