@@ -50,7 +50,8 @@ std::optional<Fix> check(const QByteArray& head, qint64 fileSize) {
             if (blockAlign > 1) held -= held % blockAlign;
             const qint64 riff = std::min(fileSize - 8, MaxSize);
             const bool dataWrong = size > fileSize - dataOffset || (size == 0 && held > 0);
-            const bool riffWrong = qint64(le32(head, 4)) > fileSize - 8 || qint64(le32(head, 4)) < dataOffset - 8 + held;
+            const bool riffWrong =
+                qint64(le32(head, 4)) > fileSize - 8 || qint64(le32(head, 4)) < dataOffset - 8 + held;
             if (!dataWrong && !riffWrong) return std::nullopt;
             Fix fix;
             fix.riffSize = uint32_t(riff);

@@ -12,8 +12,8 @@ namespace WavHeader {
 
 // Where the sizes go and what they must say.
 struct Fix {
-    uint32_t riffSize = 0;   // at offset 4
-    qint64 dataSizeAt = 0;   // offset of the data chunk's size field
+    uint32_t riffSize = 0; // at offset 4
+    qint64 dataSizeAt = 0; // offset of the data chunk's size field
     uint32_t dataSize = 0;
 };
 

@@ -227,8 +227,9 @@ bool BatchDialer::callReady() {
     case UboxConnection::Call::Running:
         return true;
     case UboxConnection::Call::Ended:
-        Prompt::warning(m_panel.window(), QStringLiteral("通话已结束（%1），没有拨号。请重新拨打订票电话后再批量拨号。")
-                                              .arg(m_connection.CallEnd));
+        Prompt::warning(
+            m_panel.window(),
+            QStringLiteral("通话已结束（%1），没有拨号。请重新拨打订票电话后再批量拨号。").arg(m_connection.CallEnd));
         return false;
     case UboxConnection::Call::OnHook:
         break;
@@ -260,6 +261,8 @@ void BatchDialer::startRecording(qint64 finished) {
     // is typing the order number.
     QString notice;
     if (!keptAs.isEmpty()) notice = QStringLiteral("上一次通话的录音没有确认订单号,已另存为\"%1\".").arg(keptAs);
-    if (r < 0) notice = RecordingCheck::notStarted(m_recording.group(), temp) + (notice.isEmpty() ? QString() : QStringLiteral("\n") + notice);
+    if (r < 0)
+        notice = RecordingCheck::notStarted(m_recording.group(), temp) +
+                 (notice.isEmpty() ? QString() : QStringLiteral("\n") + notice);
     PanelLook::showNotice(m_panel, notice);
 }

@@ -64,6 +64,6 @@ private:
     QString m_temp;             // where the current call's recording runs; empty when none does
     QString m_kept;             // where it was kept when its call ended; empty before
     QSet<qint64> m_passengers; // whom it belongs to
-    QString m_incomplete;       // why it is incomplete; empty while it is whole
+    QString m_incomplete;      // why it is incomplete; empty while it is whole
     bool m_byHand = false;
 };

@@ -18,7 +18,9 @@ CallView::CallView(UboxApi& api, UboxConnection& connection, TelephonyPanel& pan
 }
 
 QString CallView::minutesSeconds(qint64 seconds) {
-    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 void CallView::callChanged() {
@@ -59,8 +61,8 @@ QString CallView::words() const {
 
 void CallView::ClockTimerTimer() {
     // A line that tells its progress (a SIP line's "180 Ringing") rings before it is answered.
-    if (m_connection.UboxOpened && m_connection.CallState == UboxConnection::Call::Running &&
-        !m_connection.Answered && !m_ringing && m_api.offersLineSettings()) {
+    if (m_connection.UboxOpened && m_connection.CallState == UboxConnection::Call::Running && !m_connection.Answered &&
+        !m_ringing && m_api.offersLineSettings()) {
         const int32_t code = m_api.lineStatus().code;
         m_ringing = code == 180 || code == 183;
     }

@@ -48,11 +48,13 @@ void RecordingFollow::CallEnded() {
     // What was said about a recording cut short stays said.
     const QString incomplete = cause.isEmpty() ? QString() : QStringLiteral("（录音不完整：%1）").arg(cause);
     if (!keptAs.isEmpty())
-        PanelLook::showNotice(m_panel, QStringLiteral("通话已结束，录音已停止并保存为“%1”%2；确认订单号后将存为该订单号的录音。")
-                                           .arg(keptAs, incomplete));
+        PanelLook::showNotice(m_panel,
+                              QStringLiteral("通话已结束，录音已停止并保存为“%1”%2；确认订单号后将存为该订单号的录音。")
+                                  .arg(keptAs, incomplete));
     else if (QFileInfo::exists(temp))
-        PanelLook::showNotice(m_panel, QStringLiteral("通话已结束，录音已停止，但无法另存，仍保留在“%1”。")
-                                           .arg(QDir::toNativeSeparators(temp)));
+        PanelLook::showNotice(
+            m_panel,
+            QStringLiteral("通话已结束，录音已停止，但无法另存，仍保留在“%1”。").arg(QDir::toNativeSeparators(temp)));
 }
 
 void RecordingFollow::WatchTimerTimer() {
@@ -81,7 +83,8 @@ void RecordingFollow::follow() {
     }
     if (++m_still < StillTicks && size >= 0) return;
     const QString folder = QDir::toNativeSeparators(m_recording.group().recordFolder());
-    QString cause = size < 0 ? QStringLiteral("录音文件已被删除或移走") : FolderCheck::writeProblem(info.path(), 64 * 1024);
+    QString cause =
+        size < 0 ? QStringLiteral("录音文件已被删除或移走") : FolderCheck::writeProblem(info.path(), 64 * 1024);
     if (cause.isEmpty()) cause = QStringLiteral("录音文件不再写入");
     m_trouble = cause;
     m_recording.markIncomplete(cause);

@@ -15,9 +15,9 @@ TelephonyController::TelephonyController(std::unique_ptr<UboxApi> api, Telephony
     : QObject(parent), m_api(std::move(api)), m_panel(panel), m_passengers(passengers), m_list(passengers),
       connection(*m_api, panel, memo), recording(group), dialer(*m_api, connection, panel, memo, passengers.model()),
       composer(panel, group, m_list), batch(*m_api, connection, dialer, panel, recording, m_list),
-      recorder(*m_api, connection, panel, group, recording), confirmation(*m_api, connection, panel, group, recording, m_list),
-      line(*m_api, connection, batch, panel, memo), follow(*m_api, connection, panel, memo, recording),
-      view(*m_api, connection, panel, follow) {
+      recorder(*m_api, connection, panel, group, recording),
+      confirmation(*m_api, connection, panel, group, recording, m_list), line(*m_api, connection, batch, panel, memo),
+      follow(*m_api, connection, panel, memo, recording), view(*m_api, connection, panel, follow) {
     setObjectName(QStringLiteral("telephonyController"));
     dialer.setSteps(&batch);
     confirmation.setRefusal([this] { return batch.confirmRefusal(); });
@@ -50,8 +50,8 @@ void TelephonyController::KeepLeftoverRecordings() {
     QStringList shown;
     for (const QString& path : kept)
         shown.append(QDir::toNativeSeparators(path));
-    Prompt::information(m_panel.window(),
-                        QStringLiteral("上次退出时有通话录音没有确认订单号，已另存为：\n") + shown.join(QLatin1Char('\n')));
+    Prompt::information(m_panel.window(), QStringLiteral("上次退出时有通话录音没有确认订单号，已另存为：\n") +
+                                              shown.join(QLatin1Char('\n')));
 }
 
 void TelephonyController::confirm(const std::function<void()>& step) {

@@ -8,7 +8,8 @@
 namespace {
 
 void u32(QByteArray& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i)
+        b.append(char((v >> (8 * i)) & 0xFF));
 }
 
 // RIFF, a fmt chunk of 8 kHz 16-bit mono, extra chunks, then data with the sizes given and bytes of sound.
@@ -27,7 +28,8 @@ QByteArray wav(uint32_t riff, uint32_t data, int soundBytes, const QByteArray& e
 
 uint32_t le32At(const QByteArray& b, int at) {
     uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(b[at + i]);
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | uint8_t(b[at + i]);
     return v;
 }
 
@@ -51,8 +53,8 @@ private slots:
         QTest::newRow("a chunk before the data") << wav(8, 0, 800, list) << true << 800;
         QTest::newRow("no RIFF") << QByteArray("RIFX").append(wav(8, 0, 100).mid(4)) << false << 0;
         QTest::newRow("no data chunk") << wav(8, 0, 0).left(36) << false << 0;
-        QTest::newRow("chunk size past the end") << QByteArray("RIFF\x08\0\0\0WAVEfmt \xff\xff\xff\x7f", 20) << false
-                                                 << 0;
+        QTest::newRow("chunk size past the end")
+            << QByteArray("RIFF\x08\0\0\0WAVEfmt \xff\xff\xff\x7f", 20) << false << 0;
     }
     void check() {
         QFETCH(QByteArray, file);

@@ -71,7 +71,8 @@ private slots:
         };
         for (const char* d : {"2027", "1332", "0000", "0001", "0100", "1301", "0230", "0431", "0631", "0931", "1131",
                               "0132", "1232", "9999"})
-            QTest::newRow(d) << "A" << "K1" << d << noDay(d) << "_nDate";
+            QTest::newRow(d) << "A"
+                             << "K1" << d << noDay(d) << "_nDate";
         // A name that would lead the recording folder out of RecordSave/.
         for (const char* unsafe : {"a/b", "a\\b", ".", "..", " .. "})
             QTest::newRow(unsafe) << unsafe << "K1" << "0305"

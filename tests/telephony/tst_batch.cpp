@@ -108,7 +108,8 @@ private slots:
         // order-number box: no box is shown.
         QCOMPARE(rig->shown(), QStringList{});
         QCOMPARE(rig->panel->CallNotice->text(),
-                 record && rc < 0 ? "电话盒没有开始录音到\"" + temp + "\",请检查通讯是否启动.本次通话没有录音." : QString());
+                 record && rc < 0 ? "电话盒没有开始录音到\"" + temp + "\",请检查通讯是否启动.本次通话没有录音."
+                                  : QString());
     }
 
     // With 录音 ticked, a batch whose recording could not be kept does not start: said before the first key.

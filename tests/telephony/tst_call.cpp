@@ -35,7 +35,8 @@ int modeOf(const QString& path) {
 QByteArray unfinishedWav(int samples, uint32_t riff = 8, uint32_t data = 0) {
     QByteArray b;
     const auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
+        for (int i = 0; i < 4; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
     };
     const auto u16 = [&](uint16_t v) {
         b.append(char(v & 0xFF));
@@ -122,10 +123,10 @@ private slots:
         QTest::newRow("the far end rings") << QStringList{"open", "dial", "180"} << "振铃" << QString();
         QTest::newRow("answered") << QStringList{"open", "dial", "180", "29"} << "通话中 00:00" << QString();
         // A line that gives no answer signal: keys going into the call show it is answered.
-        QTest::newRow("keys without an answer signal") << QStringList{"open", "dial", "keys"} << "通话中 00:00"
-                                                       << QString();
-        QTest::newRow("far end hangs up") << QStringList{"open", "dial", "29", "30:1000"} << "已挂机（对方已挂机）"
-                                          << QString();
+        QTest::newRow("keys without an answer signal")
+            << QStringList{"open", "dial", "keys"} << "通话中 00:00" << QString();
+        QTest::newRow("far end hangs up")
+            << QStringList{"open", "dial", "29", "30:1000"} << "已挂机（对方已挂机）" << QString();
         QTest::newRow("line lost during the call")
             << QStringList{"open", "dial", "29", "13"} << "已挂机（线路断开或注册已丢失）" << QString();
         QTest::newRow("hung up here") << QStringList{"open", "dial", "29", "hangup"} << "已挂机（本机已挂机）"
@@ -252,8 +253,10 @@ private slots:
         QTest::addColumn<QString>("trouble");
         QTest::addColumn<QString>("cause");
         QTest::newRow("grows") << "none" << QString();
-        QTest::newRow("stays the same size") << "still" << "录音文件不再写入";
-        QTest::newRow("removed") << "removed" << "录音文件已被删除或移走";
+        QTest::newRow("stays the same size") << "still"
+                                             << "录音文件不再写入";
+        QTest::newRow("removed") << "removed"
+                                 << "录音文件已被删除或移走";
     }
     void recordingThatStopsGrowing() {
         QFETCH(QString, trouble);
@@ -276,7 +279,9 @@ private slots:
         }
         const QString folder = rig->group.recordFolder();
         const QString said =
-            cause.isEmpty() ? QString() : QStringLiteral("录音在文件夹“%1”中停止了（%2），本次通话的录音不完整。").arg(folder, cause);
+            cause.isEmpty()
+                ? QString()
+                : QStringLiteral("录音在文件夹“%1”中停止了（%2），本次通话的录音不完整。").arg(folder, cause);
         QCOMPARE(rig->panel->CallNotice->text(), said);
         QCOMPARE(follow.trouble(), cause);
         QCOMPARE(rig->shown(), QStringList{});

@@ -2,13 +2,13 @@
 // on the simulated line as real tones, recordings are real WAV files, and a whole booking runs through the
 // practice line.
 #include "TelephonyRig.h"
-#include "telephony/LineSettings.h"
-#include "telephony/LineTexts.h"
-#include "telephony/PhonicUbox.h"
 #include "common/RecordingPaths.h"
 #include "passengers/RecordingFlag.h"
 #include "support/TinyDisk.h"
 #include "telephony/CallRecording.h"
+#include "telephony/LineSettings.h"
+#include "telephony/LineTexts.h"
+#include "telephony/PhonicUbox.h"
 #include "ubox/WavInfo.h"
 
 #include "phonic_ubox_sim.h"
