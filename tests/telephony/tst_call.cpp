@@ -59,13 +59,6 @@ QByteArray unfinishedWav(int samples, uint32_t riff = 8, uint32_t data = 0) {
     return b;
 }
 
-uint32_t le32At(const QByteArray& b, int at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = v << 8 | uint8_t(b[at + i]);
-    return v;
-}
-
 } // namespace
 
 class TestCall : public QObject {
@@ -330,8 +323,8 @@ private slots:
             QCOMPARE(kept.size(), 1);
             QVERIFY(rig->shown()[0].contains(folder + kept[0]));
             const QByteArray bytes = contentOf(folder + kept[0]);
-            QCOMPARE(le32At(bytes, 4), uint32_t(bytes.size() - 8));
-            QCOMPARE(le32At(bytes, 40), uint32_t(1600));
+            QCOMPARE(bytes.size(), unfinishedWav(800).size());
+            QVERIFY(!WavHeader::check(bytes, bytes.size())); // its sizes are those of the file
             const WavInfo info = readWavInfo(folder + kept[0]);
             QVERIFY(info.valid);
             QCOMPARE(info.rate, 8000);
