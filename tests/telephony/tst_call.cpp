@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -300,6 +301,15 @@ private slots:
         QCOMPARE(rig->model().subItem(0, PassengerRow::Recording), flag);
         QCOMPARE(RecordingFlag::text(folder, QStringLiteral("E7")), flag);
         QCOMPARE(QDir(folder).entryList(QDir::Files).filter(QStringLiteral("未确认")), QStringList{});
+    }
+
+    // A group's recording folder made on the way to a recording is the user's alone, whoever makes it first.
+    void recordingFolderMadePrivate() {
+        const QString folder = QDir::cleanPath(rig->group.recordFolder());
+        QVERIFY(!QFileInfo::exists(folder));
+        Prompt::Test::cancel(); // the record button's save dialog
+        rig->panel->RecordVoice->click();
+        QCOMPARE(modeOf(folder), 0700);
     }
 
     // Temporary recordings a killed program left in any group's folder are kept at the next start under a name that
