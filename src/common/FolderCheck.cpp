@@ -1,6 +1,7 @@
 #include "common/FolderCheck.h"
 
 #include "common/FileWriter.h"
+#include "common/InstallLayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,8 @@ namespace FolderCheck {
 
 QString writeProblem(const QString& folder, qint64 room) {
     if (folder.isEmpty()) return QStringLiteral("没有录音文件夹");
-    if (!QDir().mkpath(folder)) {
+    // Made private to the user, as every recording folder is (the umask would leave it readable by all).
+    if (!InstallLayout::makePrivateFolder(folder)) {
         // Why it could not be made: the same step again, for its error number.
         const int made = ::mkdir(QFile::encodeName(folder).constData(), 0700);
         return FileWriter::reason(made == 0 ? EIO : errno);

@@ -129,4 +129,8 @@ QString unsafeOrderMessage(const QString& orderId) {
     return QStringLiteral("订单号\"%1\"不能用作录音文件名(%2).").arg(shown(orderId), problem(orderId));
 }
 
+QString incompleteMarker(const QString& recording) {
+    return recording.isEmpty() ? QString() : recording + QStringLiteral(".不完整");
+}
+
 } // namespace RecordingPaths

@@ -36,6 +36,11 @@ QString recording(const QString& folder, const QString& orderId);
 // that is free, else folder + orderId + "(2).wav", "(3)" and so on; empty when recording() is.
 QString unusedRecording(const QString& folder, const QString& orderId);
 
+// Beside a recording cut short while its call went on (a full disk, a write error): recording + ".不完整", holding
+// the cause; the recording itself is then read-only. The recording column shows such a recording as incomplete,
+// never as whole.
+QString incompleteMarker(const QString& recording);
+
 // What the operator is told when a group's name cannot hold recordings.
 QString unsafeGroupMessage(const QString& groupName);
 // What the operator is told when an order number cannot name a recording.

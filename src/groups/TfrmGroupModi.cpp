@@ -8,6 +8,7 @@
 #include "common/TextHelpers.h"
 #include "groups/GroupRename.h"
 #include "groups/GroupStore.h"
+#include "groups/TripDate.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -131,6 +132,11 @@ void TfrmGroupModi::OKClick() {
         return refuse(QStringLiteral("请输入日期."), nDate);
     if (!isFourDigits(date))
         return refuse(QStringLiteral("输入日期格式不正确,要求必须是4位数字形式."), nDate);
+    // The booking line refuses a day that does not exist, and every key after it lands in the wrong field.
+    if (!TripDate::isMonthDay(date))
+        return refuse(QStringLiteral("日期“%1”不是一年中的某一天，请输入").arg(date) + TripDate::formText() +
+                          QStringLiteral("。"),
+                      nDate);
     if (GroupStore::countNamed(name, Tag) != 0)
         return refuse(QStringLiteral("分组名称:\"") + name + QStringLiteral("\" 已存在,请重新输入."), GroupName);
 

@@ -87,6 +87,8 @@ bool PassengerEdits::moveRecording(const QString& oldId, const QString& newId, Q
         Prompt::error(&m_panel, QStringLiteral("录音文件更名失败,订单号未修改.\r\n") + file.errorString());
         return false;
     }
+    // A recording cut short stays marked so under its new name.
+    QFile::rename(RecordingPaths::incompleteMarker(oldFile), RecordingPaths::incompleteMarker(newFile));
     *movedIn = folder;
     return true;
 }
@@ -111,13 +113,16 @@ void PassengerEdits::N25Click() {
             updateField(QStringLiteral("OrderId"), newId, model.subItem(row, PassengerRow::Uniqid));
         } catch (...) {
             // The database still names the old order number: its recording goes back under that name.
-            if (!movedIn.isEmpty())
+            if (!movedIn.isEmpty()) {
                 QFile::rename(RecordingPaths::recording(movedIn, newId), RecordingPaths::recording(movedIn, oldId));
+                QFile::rename(RecordingPaths::incompleteMarker(RecordingPaths::recording(movedIn, newId)),
+                              RecordingPaths::incompleteMarker(RecordingPaths::recording(movedIn, oldId)));
+            }
             throw;
         }
         model.setSubItem(row, PassengerRow::OrderID, newId);
-        if (RecordingFlag::exists(m_panel.group().recordFolder(), newId,
-                                  RecordingPaths::sharedGroupFolder(m_panel.group().name())))
-            model.setSubItem(row, PassengerRow::Recording, RecordingFlag::Present);
+        const QString flag = RecordingFlag::text(m_panel.group().recordFolder(), newId,
+                                                 RecordingPaths::sharedGroupFolder(m_panel.group().name()));
+        if (flag != RecordingFlag::Absent) model.setSubItem(row, PassengerRow::Recording, flag);
     });
 }

@@ -10,7 +10,8 @@ namespace PassengerLoad {
 PassengerRows rows(const QStringList& query, const QString& recordFolder, const QString& sharedFolder,
                    ProcessPanel& progress) {
     static const QString reading = QStringLiteral("正在读取数据...");
-    static const QByteArray present = RecordingFlag::Present.toUtf8(), absent = RecordingFlag::Absent.toUtf8();
+    static const QByteArray present = RecordingFlag::Present.toUtf8(), absent = RecordingFlag::Absent.toUtf8(),
+                            incomplete = RecordingFlag::Incomplete.toUtf8();
     QueryCursor q(query);
     const int uniqid = q.column(QStringLiteral("Uniqid")), seq = q.column(QStringLiteral("Seq")),
               name = q.column(QStringLiteral("CustomerName")), cardId = q.column(QStringLiteral("CardID")),
@@ -29,7 +30,9 @@ PassengerRows rows(const QStringList& query, const QString& recordFolder, const 
         texts[PassengerRow::Name] = q.text(name);
         texts[PassengerRow::CardID] = q.text(cardId);
         texts[PassengerRow::OrderID] = q.text(orderId);
-        texts[PassengerRow::Recording] = recording.exists(texts[PassengerRow::OrderID]) ? present : absent;
+        texts[PassengerRow::Recording] = !recording.exists(texts[PassengerRow::OrderID]) ? absent
+                                         : recording.incomplete()                        ? incomplete
+                                                                                         : present;
         texts[PassengerRow::Remark] = q.text(remark);
         texts[PassengerRow::Monitor] = QByteArrayView();
         out.append(texts, q.integer(uniqid), known ? captions[code] : QString(), known ? int(code) : -1, false);

@@ -11,6 +11,11 @@
 
 namespace RecordingFlag {
 
+namespace {
+// The marker's ending, as RecordingPaths::incompleteMarker() names it.
+const QByteArray Marker = RecordingPaths::incompleteMarker(QStringLiteral("x")).mid(1).toUtf8();
+} // namespace
+
 Probe::Probe(const QString& folder, const QString& sharedFolder)
     : m_path(QFile::encodeName(folder)), m_folderSize(m_path.size()), m_shared(sharedFolder) {}
 
@@ -22,8 +27,20 @@ bool Probe::exists(QByteArrayView orderId) {
     m_path.append(orderId).append(".wav");
     // A plain stat: QFileInfo's bookkeeping would cost more than the test itself.
     struct stat st;
-    if (::stat(m_path.constData(), &st) == 0) return true;
-    return !m_shared.isEmpty() && inShare(QByteArrayView(m_path).sliced(m_folderSize));
+    m_incomplete = false;
+    if (::stat(m_path.constData(), &st) == 0) {
+        // An incomplete recording is kept read-only as well: a whole one, writable, needs no look for its marker.
+        if ((st.st_mode & S_IWUSR) == 0) {
+            const qsizetype named = m_path.size();
+            m_path.append(Marker);
+            m_incomplete = ::stat(m_path.constData(), &st) == 0;
+            m_path.truncate(named);
+        }
+        return true;
+    }
+    if (m_shared.isEmpty() || !inShare(QByteArrayView(m_path).sliced(m_folderSize))) return false;
+    m_incomplete = inShare(QByteArray(QByteArrayView(m_path).sliced(m_folderSize).toByteArray() + Marker));
+    return true;
 }
 
 bool Probe::inShare(QByteArrayView fileName) {
@@ -43,7 +60,9 @@ bool exists(const QString& folder, const QString& orderId, const QString& shared
 }
 
 QString text(const QString& folder, const QString& orderId, const QString& sharedFolder) {
-    return exists(folder, orderId, sharedFolder) ? Present : Absent;
+    Probe probe(folder, sharedFolder);
+    if (!probe.exists(orderId.toUtf8())) return Absent;
+    return probe.incomplete() ? Incomplete : Present;
 }
 
 } // namespace RecordingFlag

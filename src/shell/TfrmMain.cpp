@@ -131,6 +131,8 @@ void TfrmMain::buildCentre() {
     rightLayout->addWidget(right, 1);
     // The line in use stays in view under the scrolling panel, however short the screen and however long the
     // registration's words: it is what the operator checks before dialling.
+    rightLayout->addWidget(telephony->CallWords);
+    rightLayout->addWidget(telephony->CallNotice);
     rightLayout->addWidget(telephony->LineInUse);
     Splitter1->addWidget(centre);
     Splitter1->addWidget(rightColumn);
@@ -274,6 +276,7 @@ void TfrmMain::FormShow() {
         groupBar->updateRecordPaths();
         passengers->RefreshData(passengers->keyword());
     });
+    findChild<TelephonyController*>()->KeepLeftoverRecordings();
 }
 
 void TfrmMain::SetColor() {
@@ -313,7 +316,13 @@ void TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 void TfrmMain::X1Click() { close(); }
 
 void TfrmMain::closeEvent(QCloseEvent* e) {
-    findChild<TelephonyController*>()->FormClose();
+    auto* calls = findChild<TelephonyController*>();
+    // During a call or a batch the operator is asked first; on Yes the call is hung up before the box is closed.
+    if (!calls->FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    calls->FormClose();
     e->accept();
     QApplication::quit();
 }

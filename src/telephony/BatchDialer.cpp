@@ -8,6 +8,7 @@
 #include "telephony/CallRecording.h"
 #include "telephony/Dialer.h"
 #include "telephony/LineTexts.h"
+#include "telephony/PanelLook.h"
 #include "telephony/PassengerList.h"
 #include "telephony/RecordingCheck.h"
 #include "telephony/TelephonyPanel.h"
@@ -56,9 +57,18 @@ void BatchDialer::RzToolButton4Click() {
             m_connection.AskOpenUbox();
         return;
     }
+    if (!callReady()) return;
     if (!leaveOutFailingNumbers()) return;
     // Checked before anything is claimed: a batch that does not start holds no passenger from other seats.
     if (!recordingFolderReady()) return;
+    // An earlier call's recording still in the temporary file is kept now, and said now: at the end of the batch
+    // the operator is typing the order number.
+    if (m_panel.chkRecord->isChecked() && !m_recording.running()) {
+        const QString keptAs = m_recording.setAside();
+        if (!keptAs.isEmpty())
+            Prompt::information(m_panel.window(),
+                                QStringLiteral("上一次通话的录音没有确认订单号,已另存为\"%1\".").arg(keptAs));
+    }
     // Nobody is dialled whose claim could not be made (the office server out of reach): the batch does not start.
     if (!guarded(m_panel.window(), [&] { BatchClaims::claimTicked(rows, m_panel.window()); })) return;
     if (GetCardID().isEmpty()) {
@@ -69,6 +79,7 @@ void BatchDialer::RzToolButton4Click() {
     m_broken.clear();
     m_recording.newCall();
     Pacing.setSettings(PacingSettings::load());
+    PanelLook::showNotice(m_panel, QString());
     DialStep = 0;
     startPause(false);
 }
@@ -127,7 +138,7 @@ void BatchDialer::CallEnded(const QString& reason) {
     if (!Timer.isActive()) return;
     stopRun();
     // A passenger of whom no key went out is left as it was read: only the passenger half keyed is said to be.
-    setMonitor(DialRow(), DialStep == 0 ? QStringLiteral("通话已结束,未拨号") : QStringLiteral("通话已结束,未完成"));
+    setMonitor(DialRow(), DialStep == 0 ? QStringLiteral("通话已结束，未拨号") : QStringLiteral("通话已结束,未完成"));
     m_broken = reason;
     m_hasRow = false;
     Prompt::warning(m_panel.window(), LineTexts::callEndedMessage(reason));
@@ -261,6 +272,22 @@ void BatchDialer::DialStepDone(int mode) {
     }
 }
 
+bool BatchDialer::callReady() {
+    switch (m_connection.CallState) {
+    case UboxConnection::Call::Running:
+        return true;
+    case UboxConnection::Call::Ended:
+        Prompt::warning(
+            m_panel.window(),
+            QStringLiteral("通话已结束（%1），没有拨号。请重新拨打订票电话后再批量拨号。").arg(m_connection.CallEnd));
+        return false;
+    case UboxConnection::Call::OnHook:
+        break;
+    }
+    Prompt::warning(m_panel.window(), QStringLiteral("没有正在进行的通话，没有拨号。请先拨打订票电话。"));
+    return false;
+}
+
 bool BatchDialer::recordingFolderReady() {
     if (!m_panel.chkRecord->isChecked()) return true;
     const QString problem = RecordingCheck::problem(m_recording.group());
@@ -280,9 +307,12 @@ void BatchDialer::startRecording(qint64 finished) {
     // Any result from 0 up means the box records, as for the record button.
     setMonitor(m_list.model().rowOfUniqid(finished),
                r >= 0 ? QStringLiteral("完成拨号,并开始录音中...") : QStringLiteral("完成拨号,开始录音出现错误"));
-    // Said while the call goes on, not found out at the confirmation: the operator can still note the call.
-    if (r < 0) Prompt::error(m_panel.window(), RecordingCheck::notStarted(m_recording.group(), temp));
-    if (!keptAs.isEmpty())
-        Prompt::information(m_panel.window(),
-                            QStringLiteral("上一次通话的录音没有确认订单号,已另存为\"%1\".").arg(keptAs));
+    // Said while the call goes on, not found out at the confirmation, and without taking the keyboard: the operator
+    // is typing the order number.
+    QString notice;
+    if (!keptAs.isEmpty()) notice = QStringLiteral("上一次通话的录音没有确认订单号,已另存为\"%1\".").arg(keptAs);
+    if (r < 0)
+        notice = RecordingCheck::notStarted(m_recording.group(), temp) +
+                 (notice.isEmpty() ? QString() : QStringLiteral("\n") + notice);
+    PanelLook::showNotice(m_panel, notice);
 }

@@ -32,6 +32,8 @@ public:
     // The office database went out of reach: this seat can no longer keep its passengers from other seats, so a
     // sequence under way stops where it stands, as at a call's end.
     void DatabaseLost();
+    // A sequence is under way: pausing between keys, or keys going out.
+    bool running() const { return Timer.isActive() || m_hasRow; }
     // Why an order number cannot be confirmed for the last sequence; empty when it may.
     QString confirmRefusal() const;
     QString GetCardID();
@@ -55,6 +57,8 @@ private:
     // With 录音 ticked, a batch starts only when its recording can be kept: false (and the operator told why)
     // when the group's recording folder cannot take it.
     bool recordingFolderReady();
+    // A batch keys into the call going on: none, or one that has ended, is refused at once with the reason.
+    bool callReady();
     void startRecording(qint64 finished);
     // A step's pause begins; keysPending: the step before it has keys still going out.
     void startPause(bool keysPending);

@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 
+#include "common/AppInfo.h"
 #include "common/FolderCheck.h"
 #include "common/Prompt.h"
 #include "groups/SelectedGroup.h"
@@ -13,6 +14,9 @@
 #include "telephony/UboxConnection.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
 
 CallRecorder::CallRecorder(UboxApi& api, UboxConnection& connection, TelephonyPanel& panel, SelectedGroup& group,
                            CallRecording& recording)
@@ -51,6 +55,10 @@ void CallRecorder::RecordVoiceClick() {
     }
     // Recorded by hand into the group's temporary recording, it is the call going on now: the next confirmation
     // files it under its order number.
-    if (QFileInfo(path) == QFileInfo(m_group.tempRecordFile())) m_recording.startedByHand();
+    if (QFileInfo(path) == QFileInfo(m_group.tempRecordFile()))
+        m_recording.startedByHand();
+    else if (QDir::cleanPath(path).startsWith(QDir::cleanPath(AppInfo::recordBaseFolder()) + QLatin1Char('/')))
+        // Beside the calls' recordings, private as they are.
+        ::chmod(QFile::encodeName(path).constData(), 0600);
     PanelLook::showRecording(m_panel);
 }

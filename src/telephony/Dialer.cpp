@@ -30,7 +30,7 @@ void Dialer::DialNumber(const QString& number) {
         Pause::wait(2000);
     }
     const int32_t rc = m_api.sendDtmf(handle, number);
-    if (rc == 0) m_connection.callStarted();
+    if (rc == 0) m_connection.callStarted(number);
     sent(rc, Single);
 }
 
@@ -38,10 +38,17 @@ void Dialer::SendKeys(const QString& keys, int mode) {
     if (m_connection.CallState == UboxConnection::Call::Ended) {
         // The line is on hook: keys handed to it now would be taken as a number to call.
         const QString message = LineTexts::callEndedMessage(m_connection.CallEnd);
-        sendFailed(mode, QStringLiteral("通话已结束,未完成"), message);
+        sendFailed(mode, endedText(mode), message);
         return;
     }
-    sent(m_api.sendDtmf(m_connection.UboxHandle, keys), mode);
+    const int32_t rc = m_api.sendDtmf(m_connection.UboxHandle, keys);
+    if (rc == 0) m_connection.keysSent();
+    sent(rc, mode);
+}
+
+QString Dialer::endedText(int mode) {
+    // Before a passenger's first "1" none of its keys went out; after it, the passenger is keyed in part.
+    return mode == FirstOne ? QStringLiteral("通话已结束，未拨号") : QStringLiteral("通话已结束,未完成");
 }
 
 void Dialer::sent(int32_t rc, int mode) {
@@ -71,7 +78,7 @@ void Dialer::sent(int32_t rc, int mode) {
             break;
         }
         m_connection.callEnded(QStringLiteral("线路已挂机"));
-        sendFailed(mode, QStringLiteral("通话已结束,未完成"), LineTexts::callEndedMessage(m_connection.CallEnd));
+        sendFailed(mode, endedText(mode), LineTexts::callEndedMessage(m_connection.CallEnd));
         break;
     }
     default: {

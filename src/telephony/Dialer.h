@@ -44,6 +44,8 @@ public:
 
 private:
     void sent(int32_t rc, int mode);
+    // The monitor text of a batch step refused because the call has ended.
+    static QString endedText(int mode);
     void sendFailed(int mode, const QString& monitorText, const QString& message);
     QWidget* owner() const;
 

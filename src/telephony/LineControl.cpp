@@ -118,7 +118,7 @@ void LineControl::HangUpClick() {
     const int32_t rc = m_api.softHookOn(m_connection.UboxHandle);
     if (rc == 0) {
         // Hung up by the operator: the line is free for the next number.
-        m_connection.CallState = UboxConnection::Call::OnHook;
+        m_connection.hungUpHere();
         m_security.clear();
         showLine();
     } else

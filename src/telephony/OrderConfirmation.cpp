@@ -145,9 +145,14 @@ void OrderConfirmation::fileRecording(const QString& order, const QList<qint64>&
     if (folder.isEmpty()) return; // the group's name cannot hold recordings; the group bar has said so
     InstallLayout::makePrivateFolder(folder);
     const QString temp = m_group.tempRecordFile();
-    if (!QFileInfo::exists(temp)) return; // booked without a recording
     QWidget* owner = m_panel.window();
-    if (!m_recording.belongsTo(booked)) {
+    // This call's recording: still in the temporary file, or kept when the call ended before the confirmation.
+    const QString source = m_recording.recordingOf(booked);
+    if (source.isEmpty()) {
+        if (!QFileInfo::exists(temp)) {
+            m_recording.done();
+            return; // booked without a recording
+        }
         // Not the call of these passengers: filed under this order number it would stand for a call it is not.
         const QString keptAs = m_recording.setAside();
         m_recording.done();
@@ -160,6 +165,12 @@ void OrderConfirmation::fileRecording(const QString& order, const QList<qint64>&
                                            .arg(order, keptAs));
         return;
     }
+    // A recording that stopped growing during the call is filed as incomplete, its marker beside it.
+    const QString incomplete = m_recording.incompleteCause();
+    const auto marked = [&](const QString& filedAs) {
+        QFile::remove(RecordingPaths::incompleteMarker(source));
+        if (!incomplete.isEmpty()) CallRecording::markFile(filedAs, incomplete);
+    };
     m_recording.done();
     const auto tellRenamed = [&](const QString& filedAs) {
         if (QFileInfo(filedAs).fileName() != order + QStringLiteral(".wav"))
@@ -171,7 +182,8 @@ void OrderConfirmation::fileRecording(const QString& order, const QList<qint64>&
     QString shareProblem;
     if (!shared.isEmpty()) {
         QString filedAs;
-        if (ShareFiling::file(temp, shared, order, &filedAs, &shareProblem)) {
+        if (ShareFiling::file(source, shared, order, &filedAs, &shareProblem)) {
+            marked(filedAs);
             tellRenamed(filedAs);
             return;
         }
@@ -179,15 +191,16 @@ void OrderConfirmation::fileRecording(const QString& order, const QList<qint64>&
     const QString target = RecordingPaths::unusedRecording(folder, order);
     if (target.isEmpty()) {
         Prompt::error(owner, RecordingPaths::unsafeOrderMessage(order) +
-                                 QStringLiteral("录音仍保留在\"%1\".").arg(QDir::toNativeSeparators(temp)));
+                                 QStringLiteral("录音仍保留在\"%1\".").arg(QDir::toNativeSeparators(source)));
         return;
     }
     QString why;
-    if (!FileWriter::moveIntoPlace(temp, target, &why)) {
+    if (!FileWriter::moveIntoPlace(source, target, &why)) {
         Prompt::error(owner, QStringLiteral("录音文件无法保存为\"%1\"(%2),录音仍保留在\"%3\".")
-                                 .arg(QDir::toNativeSeparators(target), why, QDir::toNativeSeparators(temp)));
+                                 .arg(QDir::toNativeSeparators(target), why, QDir::toNativeSeparators(source)));
         return;
     }
+    marked(target);
     if (!shareProblem.isEmpty()) {
         Prompt::warning(owner, ShareFiling::keptLocallyMessage(shared, shareProblem, target));
         return;

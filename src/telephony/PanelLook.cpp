@@ -29,6 +29,11 @@ bool isRecording(const TelephonyPanel& panel) {
     return panel.RecordVoice->property("tag").toInt() != 0;
 }
 
+void showNotice(TelephonyPanel& panel, const QString& text) {
+    panel.CallNotice->setText(text);
+    panel.CallNotice->setVisible(!text.isEmpty());
+}
+
 void layoutDigits(TelephonyPanel& panel, Qt::Alignment alignment, int points) {
     QFont f = panel.ShowDigit->font();
     f.setPointSize(points);

@@ -12,6 +12,10 @@ void showRecordIdle(TelephonyPanel& panel);            // "录音", tag 0, image
 void showRecording(TelephonyPanel& panel);             // "停止", tag 1, image 26
 bool isRecording(const TelephonyPanel& panel);
 
+// What the operator must know about the call, in the notice line under the panel: shown without taking the keyboard
+// (the operator may be typing the order number). Empty text hides the line.
+void showNotice(TelephonyPanel& panel, const QString& text);
+
 // Alignment and font size (points) of the large digit display.
 void layoutDigits(TelephonyPanel& panel, Qt::Alignment alignment, int points);
 // Puts text into the large display with the caret at its end.

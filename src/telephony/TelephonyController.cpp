@@ -1,10 +1,13 @@
 #include "telephony/TelephonyController.h"
 
+#include "common/AppInfo.h"
 #include "common/Guard.h"
+#include "common/Prompt.h"
 #include "passengers/PassengerPanel.h"
 #include "telephony/TelephonyPanel.h"
 #include "telephony/UboxApi.h"
 
+#include <QDir>
 #include <QKeyEvent>
 
 TelephonyController::TelephonyController(std::unique_ptr<UboxApi> api, TelephonyPanel& panel, DebugMemo& memo,
@@ -12,8 +15,9 @@ TelephonyController::TelephonyController(std::unique_ptr<UboxApi> api, Telephony
     : QObject(parent), m_api(std::move(api)), m_panel(panel), m_passengers(passengers), m_list(passengers),
       connection(*m_api, panel, memo), recording(group), dialer(*m_api, connection, panel, memo, passengers.model()),
       composer(panel, group, m_list), batch(*m_api, connection, dialer, panel, recording, m_list),
-      recorder(*m_api, connection, panel, group, recording), confirmation(*m_api, connection, panel, group, recording, m_list),
-      line(*m_api, connection, batch, panel, memo) {
+      recorder(*m_api, connection, panel, group, recording),
+      confirmation(*m_api, connection, panel, group, recording, m_list), line(*m_api, connection, batch, panel, memo),
+      follow(*m_api, connection, panel, memo, recording), view(*m_api, connection, panel, follow) {
     setObjectName(QStringLiteral("telephonyController"));
     dialer.setSteps(&batch);
     confirmation.setRefusal([this] { return batch.confirmRefusal(); });
@@ -23,8 +27,40 @@ TelephonyController::TelephonyController(std::unique_ptr<UboxApi> api, Telephony
 // Members end in reverse order: the library binding, declared first, outlives every part that calls it.
 TelephonyController::~TelephonyController() = default;
 
+bool TelephonyController::FormCloseQuery() {
+    const bool batchRuns = batch.running();
+    const bool inCall = connection.UboxOpened && connection.CallState == UboxConnection::Call::Running;
+    if (!batchRuns && !inCall) return true;
+    const QString what = batchRuns ? QStringLiteral("批量拨号尚未结束") : QStringLiteral("电话正在通话中");
+    if (!Prompt::question(m_panel.window(), what + QStringLiteral("，退出将挂断电话。确定要退出吗？"))) return false;
+    // Hung up as by "挂机": the batch stops where it stands and the call's recording is kept.
+    line.HangUpClick();
+    follow.CallEnded();
+    return true;
+}
+
 void TelephonyController::FormClose() {
+    follow.CallEnded();
     connection.FormClose();
+}
+
+void TelephonyController::KeepLeftoverRecordings() {
+    const QStringList kept = CallRecording::keepLeftovers(AppInfo::recordBaseFolder());
+    if (kept.isEmpty()) return;
+    QStringList shown;
+    for (const QString& path : kept)
+        shown.append(QDir::toNativeSeparators(path));
+    Prompt::information(m_panel.window(), QStringLiteral("上次退出时有通话录音没有确认订单号，已另存为：\n") +
+                                              shown.join(QLatin1Char('\n')));
+}
+
+void TelephonyController::confirm(const std::function<void()>& step) {
+    guarded(m_panel.window(), step);
+    // A number that was not booked stays in the box selected: the next one typed replaces it.
+    if (!m_panel.InputOrderID->text().isEmpty()) {
+        m_panel.InputOrderID->setFocus();
+        m_panel.InputOrderID->selectAll();
+    }
 }
 
 void TelephonyController::wire() {
@@ -51,17 +87,21 @@ void TelephonyController::wire() {
     connect(&batch.Timer, &QTimer::timeout, this, [this] { batch.TimerTimer(); });
     connect(&connection, &UboxConnection::keysOut, this, [this] { batch.Pacing.keysOut(); });
     // Confirmation reaches the database: its errors are shown and the program goes on.
-    click(m_panel.ComfirmOrderID,
-          [this] { guarded(m_panel.window(), [this] { confirmation.ComfirmOrderIDClick(); }); });
+    click(m_panel.ComfirmOrderID, [this] { confirm([this] { confirmation.ComfirmOrderIDClick(); }); });
+    // A dial that fails is said when it fails; a batch that was running says so itself.
+    connect(&connection, &UboxConnection::callNotAnswered, this, [this](const QString& reason) {
+        if (batch.running()) return;
+        Prompt::warning(m_panel.window(), QStringLiteral("呼叫%1没有接通：%2。").arg(connection.CallNumber, reason));
+    });
     m_panel.InputOrderID->installEventFilter(this);
 }
 
 bool TelephonyController::eventFilter(QObject* watched, QEvent* e) {
     if (watched == m_panel.InputOrderID && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
-        bool taken = false;
-        guarded(m_panel.window(), [&] { taken = confirmation.InputOrderIDKeyPress(key); });
-        return taken;
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        confirm([&] { confirmation.InputOrderIDKeyPress(key); });
+        return true;
     }
     return QObject::eventFilter(watched, e);
 }

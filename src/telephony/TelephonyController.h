@@ -2,10 +2,12 @@
 #include "telephony/BatchDialer.h"
 #include "telephony/CallRecorder.h"
 #include "telephony/CallRecording.h"
+#include "telephony/CallView.h"
 #include "telephony/Dialer.h"
 #include "telephony/LineControl.h"
 #include "telephony/OrderConfirmation.h"
 #include "telephony/PassengerList.h"
+#include "telephony/RecordingFollow.h"
 #include "telephony/TripComposer.h"
 #include "telephony/UboxConnection.h"
 
@@ -28,8 +30,13 @@ public:
                         PassengerPanel& passengers, SelectedGroup& group, QObject* parent = nullptr);
     ~TelephonyController() override;
 
+    // The main window is about to close: during a call or a batch the operator is asked first, and on Yes the call
+    // is hung up (the batch stopped, its recording kept). False keeps the window open.
+    bool FormCloseQuery();
     // The main window closes: the box is closed in any state (the window then ends the program).
     void FormClose();
+    // At start: temporary recordings a killed program left behind are kept as unconfirmed recordings, and said.
+    void KeepLeftoverRecordings();
 
     UboxApi& api() { return *m_api; }
 
@@ -48,10 +55,13 @@ public:
     CallRecorder recorder;
     OrderConfirmation confirmation;
     LineControl line;
+    RecordingFollow follow;
+    CallView view;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void wire();
+    void confirm(const std::function<void()>& step);
 };

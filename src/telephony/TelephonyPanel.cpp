@@ -41,8 +41,8 @@ TelephonyPanel::TelephonyPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("_PanelRight"));
     setMinimumWidth(338);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(4, 4, 4, 4);
-    column->setSpacing(4);
+    column->setContentsMargins(4, 2, 4, 2);
+    column->setSpacing(2);
 
     // block 1: connection, recording, area code, dial
     auto* block1 = new QWidget(this);
@@ -158,7 +158,7 @@ TelephonyPanel::TelephonyPanel(QWidget* parent) : QWidget(parent) {
     vColumn->addWidget(RzToolButton2, 0, Qt::AlignRight);
     vColumn->addStretch(1);
     auto* grid = new QGridLayout;
-    grid->setSpacing(3);
+    grid->setSpacing(2);
     const char* keys = "123456789*0#";
     for (int i = 0; i < 12; ++i) {
         const QString key = QString(QLatin1Char(keys[i]));
@@ -181,6 +181,23 @@ TelephonyPanel::TelephonyPanel(QWidget* parent) : QWidget(parent) {
     column->addWidget(PanleVDiag);
     // Below everything else, so that no control of the panel moves for it; the main window keeps it in view under
     // the panel when the panel scrolls.
+    CallWords = new QLabel(QStringLiteral("未通话"), this);
+    CallWords->setObjectName(QStringLiteral("_CallState"));
+    QFont stateFont = CallWords->font();
+    stateFont.setPixelSize(12);
+    stateFont.setBold(true);
+    CallWords->setFont(stateFont);
+    CallWords->setContentsMargins(4, 0, 4, 0);
+    CallWords->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(CallWords);
+    CallNotice = new QLabel(this);
+    CallNotice->setObjectName(QStringLiteral("_CallNotice"));
+    CallNotice->setWordWrap(true);
+    CallNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    CallNotice->setStyleSheet(QStringLiteral("color: rgb(190, 30, 30);"));
+    CallNotice->setContentsMargins(4, 0, 4, 0);
+    CallNotice->hide();
+    column->addWidget(CallNotice);
     LineInUse = new QLabel(this);
     LineInUse->setObjectName(QStringLiteral("_LineInUse"));
     LineInUse->setWordWrap(true);

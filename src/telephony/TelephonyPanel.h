@@ -34,6 +34,9 @@ public:
     QToolButton* RecordVoice;
     QToolButton* CALLNUMBER;
     QLabel* LineInUse; // the line the box works on and its registration, always in view
+    QLabel* CallWords; // "_CallState": the call in words ("通话中 01:05", "已挂机（对方已挂机）") and its recording,
+                       // always in view
+    QLabel* CallNotice; // what the operator must know about the call now, said without taking the keyboard
     // block 2
     QGroupBox* PanelDiag;
     QLabel* Title;

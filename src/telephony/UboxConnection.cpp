@@ -56,20 +56,38 @@ void UboxConnection::ConnectClick() {
     m_api.close();
     UboxOpened = false;
     CallState = Call::OnHook;
+    emit callChanged();
     PanelLook::showConnection(m_panel, false);
     emit openedChanged();
     Prompt::information(owner(), QStringLiteral("成功关闭语音盒通讯."));
 }
 
-void UboxConnection::callStarted() {
+void UboxConnection::callStarted(const QString& number) {
     CallState = Call::Running;
     CallEnd.clear();
+    CallNumber = number;
+    Answered = false;
+    emit callChanged();
+}
+
+void UboxConnection::hungUpHere() {
+    const bool wasCall = CallState != Call::OnHook;
+    CallState = Call::OnHook;
+    if (wasCall && CallEnd.isEmpty()) CallEnd = QStringLiteral("本机已挂机");
+    emit callChanged();
+}
+
+void UboxConnection::keysSent() {
+    if (Answered || CallState != Call::Running) return;
+    Answered = true;
+    emit callChanged();
 }
 
 void UboxConnection::callEnded(const QString& reason) {
     if (CallState == Call::Ended) return; // the first reason stands: later events only echo it
     CallState = Call::Ended;
     CallEnd = reason;
+    emit callChanged();
 }
 
 void UboxConnection::N30Click() {
@@ -101,10 +119,17 @@ void UboxConnection::handleEvent(const UboxEvent& e) {
         }
         if (e.code == 28) emit keysOut();
         if (e.code == 100 || e.code == 101) emit practiceSaid(e.code, e.first);
-        if (e.code == 12 && CallState != Call::Ended)
+        if (e.code == 12 && CallState != Call::Ended) {
             CallState = Call::Running;
-        else if (e.code == 13 || e.code == 27 || e.code == 30)
+            emit callChanged();
+        } else if (e.code == 29 && CallState == Call::Running && !Answered) {
+            Answered = true;
+            emit callChanged();
+        } else if (e.code == 13 || e.code == 27 || e.code == 30) {
+            const bool unanswered = CallState == Call::Running && !Answered && !CallNumber.isEmpty();
             callEnded(LineTexts::endReason(e.code, status));
+            if (unanswered) emit callNotAnswered(CallEnd);
+        }
         if (lineChange) emit lineEvent(e.code, status);
         // The line went on hook: the recording ends with the call, so the button no longer offers to stop it.
         if (e.code == 30) PanelLook::showRecordIdle(m_panel);

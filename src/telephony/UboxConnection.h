@@ -35,9 +35,17 @@ public:
     // that nothing typed afterwards can reach the line as a number.
     enum class Call { OnHook, Running, Ended };
     Call CallState = Call::OnHook;
-    QString CallEnd; // why the last call ended, in the operator's words
+    QString CallEnd;    // why the last call ended, in the operator's words
+    QString CallNumber; // the number the program dialed for it
+    // The far end answered (event 29), or keys went into the call after the number: a call that ends then was not
+    // a failed dial.
+    bool Answered = false;
     // The program dialed a number (hook off and the number sent).
-    void callStarted();
+    void callStarted(const QString& number = {});
+    // The operator hung up here: the line is free for the next number.
+    void hungUpHere();
+    // Keys went into the running call.
+    void keysSent();
     // The call ended here (hang-up, or a send the line refused because it is on hook).
     void callEnded(const QString& reason);
 
@@ -56,6 +64,10 @@ signals:
     void keysOut();
     // The simulated line's practice booking line spoke: a prompt (event 101) or the order number (100).
     void practiceSaid(uint32_t code, const QString& text);
+    // The call's state (CallState, Answered) changed.
+    void callChanged();
+    // The line ended a dialed call before anybody answered: the dial failed, for this reason.
+    void callNotAnswered(const QString& reason);
 
 private:
     QWidget* owner() const;

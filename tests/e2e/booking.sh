@@ -33,8 +33,8 @@ wait_for_file "$folder/E20261215.wav" 15 || e2e_fail "the recording was not file
 echo "recording: $(soxi -D "$folder/E20261215.wav") s"; [ "$(soxi -r "$folder/E20261215.wav")" = 8000 ] || e2e_fail "recording is not an 8 kHz WAV"
 import -window root "$3" 2>/dev/null
 
-xdotool key --clearmodifiers alt+f; sleep 0.4; xdotool key x
-e2e_wait_exit 15 || e2e_fail "退出 did not end the program"
+# The practice line may still be on the call: 退出 then asks before it hangs up.
+e2e_quit_during_call 15 || e2e_fail "退出 did not end the program"
 
 keys=$(multimon-ng -q -a DTMF -t wav "$E2E_TMP/line.wav" 2>/dev/null | sed -n 's/^DTMF: //p' | tr -d '\n')
 for expected in 95105105 T109 110101199003071233 11010119851112048; do

@@ -184,3 +184,13 @@ e2e_pg_stop() {
     exec 7>&-
     [ -n "${PG_PID:-}" ] && for _ in $(seq 1 150); do kill -0 "$PG_PID" 2>/dev/null || break; sleep 0.2; done
 }
+
+# e2e_quit_during_call [seconds]: 退出 from the file menu; while a call still runs the program asks first (提示) and
+# is told Yes. True once the program has ended by itself with status 0.
+e2e_quit_during_call() {
+    xdotool key --clearmodifiers alt+f; sleep 0.4; xdotool key x
+    if e2e_wait_window "^提示$" 3 >/dev/null 2>&1; then
+        xdotool key Return
+    fi
+    e2e_wait_exit "${1:-15}"
+}

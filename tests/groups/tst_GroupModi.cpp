@@ -65,6 +65,14 @@ private slots:
         QTest::newRow("letter") << "A" << "K1" << "a123" << badDate << "_nDate";
         QTest::newRow("leading blank") << "A" << "K1" << " 305" << badDate << "_nDate";
         QTest::newRow("full-width digits") << "A" << "K1" << "０３０５" << badDate << "_nDate";
+        // Four digits that name no day: the form is said.
+        const auto noDay = [](const char* d) {
+            return QStringLiteral("日期“%1”不是一年中的某一天，请输入月日四位数字，例如 0305。").arg(QLatin1String(d));
+        };
+        for (const char* d : {"2027", "1332", "0000", "0001", "0100", "1301", "0230", "0431", "0631", "0931", "1131",
+                              "0132", "1232", "9999"})
+            QTest::newRow(d) << "A"
+                             << "K1" << d << noDay(d) << "_nDate";
         // A name that would lead the recording folder out of RecordSave/.
         for (const char* unsafe : {"a/b", "a\\b", ".", "..", " .. "})
             QTest::newRow(unsafe) << unsafe << "K1" << "0305"
@@ -92,6 +100,22 @@ private slots:
         QCOMPARE(dlg->result(), 0);
         QCOMPARE(QApplication::focusWidget()->objectName(), field);
         QCOMPARE(groups(), 0);
+    }
+
+    // Every day of a leap year is taken, its first and last of each month included.
+    void realDaysAccepted_data() {
+        QTest::addColumn<QString>("date");
+        for (const char* d : {"0101", "0131", "0228", "0229", "0301", "0430", "0630", "0731", "0831", "0930", "1031",
+                              "1130", "1201", "1231"})
+            QTest::newRow(d) << QString::fromLatin1(d);
+    }
+    void realDaysAccepted() {
+        QFETCH(QString, date);
+        fill(QStringLiteral("A"), QStringLiteral("K1"), date);
+        dlg->OKClick();
+        QCOMPARE(Prompt::Test::texts(), QStringList{});
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        QCOMPARE(groups(), 1);
     }
 
     void addStoresTrimmedTextsAndTheDateAsNumber() {

@@ -4,6 +4,7 @@
 #include "common/RecordingPaths.h"
 #include "common/Settings.h"
 #include "passengers/PassengerEdits.h"
+#include "passengers/RecordingFlag.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@ private slots:
     void editWithoutSelection();
     void editFailedStatementKeepsRow();
     void orderRenameYes();
+    void orderRenameKeepsIncompleteMark();
     void orderRenameInTheShare();
     void orderUnchanged_data();
     void orderUnchanged();
@@ -128,6 +130,30 @@ void TestPassengerEdits::orderRenameYes() {
     QCOMPARE(f.field(a, "Status"), QStringLiteral("2")); // the status is not changed
     QCOMPARE(f.panel->model().subItem(0, PassengerRow::OrderID), QStringLiteral("E200"));
     QCOMPARE(f.panel->model().subItem(0, PassengerRow::Recording), QStringLiteral("有"));
+}
+
+// A recording cut short (its marker beside it) loads as incomplete and keeps its marker under the new order number.
+void TestPassengerEdits::orderRenameKeepsIncompleteMark() {
+    PassengerFixture f;
+    f.addPassenger("1", "甲", "1", 2, "E100");
+    f.touchRecording("E100");
+    // Marked as the recording room marks it: read-only, the marker beside it.
+    QFile::setPermissions(f.group.folder + QStringLiteral("E100.wav"), QFileDevice::ReadOwner);
+    QFile marker(RecordingPaths::incompleteMarker(f.group.folder + QStringLiteral("E100.wav")));
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    f.load();
+    QCOMPARE(f.panel->model().subItem(0, PassengerRow::Recording), RecordingFlag::Incomplete);
+    f.select({0});
+    Prompt::Test::answerText(QStringLiteral("E200"));
+    Prompt::Test::answer(Prompt::Yes);
+    f.panel->PopupMenu->findChild<QAction*>(QStringLiteral("N25"))->trigger();
+    QVERIFY(f.recordingExists("E200"));
+    QVERIFY(!marker.exists());
+    QVERIFY(QFileInfo::exists(RecordingPaths::incompleteMarker(f.group.folder + QStringLiteral("E200.wav"))));
+    QCOMPARE(f.panel->model().subItem(0, PassengerRow::Recording), RecordingFlag::Incomplete);
+    f.load();
+    QCOMPARE(f.panel->model().subItem(0, PassengerRow::Recording), RecordingFlag::Incomplete);
 }
 
 // A recording another seat filed into the office share is renamed there, where every seat looks for it.

@@ -60,6 +60,8 @@ private slots:
                             {8, 0, "丙", "999", {}, false},
                             {9, 0, "乙", "44030419851203001x", {}, true}});
         rig->markOpen(5);
+        // The operator has dialed the booking line: the batch keys into that call.
+        rig->ctl->connection.CallState = UboxConnection::Call::Running;
     }
     void cleanup() {
         VERIFY_PROMPTS_USED();
@@ -102,10 +104,12 @@ private slots:
         QCOMPARE(QFile::exists(temp), record && rc >= 0);
         QCOMPARE(QApplication::focusWidget(), rig->panel->InputOrderID);
         QCOMPARE(rig->memoLines().count("0.成功拨号"), 6);
-        // A recording that does not start is said at once, while the call goes on.
-        QCOMPARE(rig->shown(), record && rc < 0 ? QStringList{"电话盒没有开始录音到\"" + temp +
-                                                              "\",请检查通讯是否启动.本次通话没有录音."}
-                                                : QStringList{});
+        // A recording that does not start is said at once, while the call goes on, and the keyboard stays in the
+        // order-number box: no box is shown.
+        QCOMPARE(rig->shown(), QStringList{});
+        QCOMPARE(rig->panel->CallNotice->text(),
+                 record && rc < 0 ? "电话盒没有开始录音到\"" + temp + "\",请检查通讯是否启动.本次通话没有录音."
+                                  : QString());
     }
 
     // With 录音 ticked, a batch whose recording could not be kept does not start: said before the first key.
@@ -154,15 +158,16 @@ private slots:
         QVERIFY(QRegularExpression("^未确认录音_\\d{8}_\\d{6}\\.wav$").match(kept[0]).hasMatch());
         QCOMPARE(contentOf(folder + kept[0]), QByteArray("RIFF fake recording 1"));
         QCOMPARE(contentOf(rig->group.tempRecordFile()), QByteArray("RIFF fake recording 2"));
-        QCOMPARE(rig->shown(), QStringList{"上一次通话的录音没有确认订单号,已另存为\"" + kept[0] + "\"."});
-        QCOMPARE(Prompt::Test::shown()[0].icon, Prompt::Icon::Information);
+        // Said in the notice line: the batch has just ended and the operator types the order number.
+        QCOMPARE(rig->shown(), QStringList{});
+        QCOMPARE(rig->panel->CallNotice->text(), "上一次通话的录音没有确认订单号,已另存为\"" + kept[0] + "\".");
 
         rig->panel->InputOrderID->setText("E7");
         rig->panel->ComfirmOrderID->click();
         QCOMPARE(contentOf(folder + "E7.wav"), QByteArray("RIFF fake recording 2"));
         QCOMPARE(contentOf(folder + kept[0]), QByteArray("RIFF fake recording 1"));
         QCOMPARE(rig->model().subItem(0, PassengerRow::Recording), RecordingFlag::Present);
-        QCOMPARE(rig->shown().size(), 1);
+        QCOMPARE(rig->shown().size(), 0);
     }
 
     // The batch keys into the call the operator dialed: no step takes the line off hook (which on an ended call
@@ -190,10 +195,10 @@ private slots:
         QTest::addColumn<QString>("reason");
         // 12 ticks key the first passenger; the second waits for its first "1".
         QTest::newRow("far end hangs up after the first passenger")
-            << 14 << 30 << 1000 << "far end hung up" << 2 << "通话已结束,未拨号"
+            << 14 << 30 << 1000 << "far end hung up" << 2 << "通话已结束，未拨号"
             << "对方已挂机";
         QTest::newRow("far end hangs up, old library, stale answer")
-            << 14 << 30 << 200 << "200 OK" << 2 << "通话已结束,未拨号"
+            << 14 << 30 << 200 << "200 OK" << 2 << "通话已结束，未拨号"
             << "对方已挂机";
         QTest::newRow("media stops inside an ID number")
             << 8 << 30 << 1001 << "no audio for 20 s" << 0 << "通话已结束,未完成"
@@ -203,7 +208,7 @@ private slots:
         QTest::newRow("registration lost")
             << 10 << 13 << 1005 << "registration lost: 408 Request Timeout" << 0 << "通话已结束,未完成"
             << "注册已丢失";
-        QTest::newRow("busy tone, no status") << 3 << 27 << 0 << "" << 0 << "通话已结束,未拨号"
+        QTest::newRow("busy tone, no status") << 3 << 27 << 0 << "" << 0 << "通话已结束，未拨号"
                                               << "对方忙或呼叫失败";
     }
     void callEndsMidRun() {

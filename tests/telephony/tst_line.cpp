@@ -648,6 +648,7 @@ private slots:
         rig->setPassengers({{7, 0, "甲", "110101199001011237", {}, true}, {9, 0, "乙", "110101199001015676", {}, true}});
         openBox();
         QVERIFY(rig->panel->HangUp->isEnabled());
+        rig->ctl->dialer.DialNumber(QStringLiteral("95105105"));
         rig->panel->RzToolButton4->click();
         BatchDialer& batch = rig->ctl->batch;
         for (int i = 0; i < 6; ++i)

@@ -116,6 +116,7 @@ private slots:
         QVERIFY(following().save());
         rig.setPassengers({{7, 0, "甲", "110101199001011237", {}, true}});
         rig.markOpen(5);
+        rig.ctl->connection.CallState = UboxConnection::Call::Running; // the booking line was dialled
         rig.panel->chkRecord->setChecked(false);
         rig.panel->RzToolButton4->click();
         BatchDialer& batch = rig.ctl->batch;

@@ -216,8 +216,8 @@ private slots:
         QCOMPARE(rig->panel->RecordVoice->text(), QStringLiteral("录音"));
         QCOMPARE(rig->panel->RecordVoice->property("tag").toInt(), 0);
         QCOMPARE(rig->panel->RecordVoice->property("imageIndex").toInt(), 27);
-        // The library is not asked to stop: the call's end stopped it.
-        QCOMPARE(rig->ubox->callsOf("stop"), QStringList{});
+        // The library is asked to stop: a line on hook is recorded as silence for as long as nobody stops it.
+        QCOMPARE(rig->ubox->callsOf("stop"), QStringList{"stop " + QString::number(rig->ctl->connection.UboxHandle)});
     }
 
     void workMode_data() {

@@ -2,6 +2,10 @@
 // on the simulated line as real tones, recordings are real WAV files, and a whole booking runs through the
 // practice line.
 #include "TelephonyRig.h"
+#include "common/RecordingPaths.h"
+#include "passengers/RecordingFlag.h"
+#include "support/TinyDisk.h"
+#include "telephony/CallRecording.h"
 #include "telephony/LineSettings.h"
 #include "telephony/LineTexts.h"
 #include "telephony/PacingSettings.h"
@@ -196,6 +200,72 @@ private slots:
         QCOMPARE(info.bits, 16);
         QVERIFY(info.seconds > 0.5);
         QCOMPARE(keysHeardIn(path + ".wav"), QStringLiteral("123"));
+    }
+
+    // The call's recording ends with the call: at the far end's hang-up the library stops writing, and the file is
+    // kept at once as an unconfirmed recording that every reader opens whole; filled up during the call, the disk
+    // cuts it short, which is said at once, and the order number files it marked incomplete.
+    void recordingEndsWithTheCall_data() {
+        QTest::addColumn<bool>("fillDisk");
+        QTest::newRow("far end hangs up") << false;
+        QTest::newRow("the disk fills during the call") << true;
+    }
+    void recordingEndsWithTheCall() {
+        QFETCH(bool, fillDisk);
+        std::unique_ptr<TinyDisk> disk;
+        if (fillDisk) {
+            // Room enough for the check before the batch, filled once the recording runs.
+            disk = std::make_unique<TinyDisk>(rig->group.recordFolder(), 16 * 1024, 15 * 1024);
+            QVERIFY2(disk->ok(), qPrintable(disk->error()));
+        }
+        rig->storePassengers({{7, 0, "甲", "110101199001011237", {}, true}});
+        openBox();
+        rig->panel->CALLNUMBER->click();
+        QVERIFY(dialDone(1));
+        rig->panel->RzToolButton4->click();
+        for (int i = 0; i < 50 && rig->ctl->batch.running(); ++i)
+            rig->ctl->batch.TimerTimer();
+        const QString temp = rig->group.tempRecordFile();
+        QVERIFY(QFileInfo::exists(temp));
+        RecordingFollow& follow = rig->ctl->follow;
+        if (fillDisk) {
+            QTest::qWait(500);
+            disk->fill();
+            // Bounded: the recording stops growing within a few looks.
+            for (int i = 0; i < 10 && follow.trouble().isEmpty(); ++i) {
+                follow.WatchTimerTimer();
+                QTest::qWait(1000);
+            }
+            QVERIFY2(follow.trouble().startsWith(QStringLiteral("磁盘空间不足")), qPrintable(follow.trouble()));
+            QVERIFY(rig->panel->CallNotice->text().contains(rig->group.recordFolder()));
+        } else {
+            QTest::qWait(1500);
+            follow.WatchTimerTimer();
+            QVERIFY(follow.trouble().isEmpty());
+        }
+        QCOMPARE(ubox_sim_hang_up(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(temp), 5000);
+        const QStringList kept =
+            QDir(rig->group.recordFolder()).entryList({QStringLiteral("未确认录音_*.wav")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        const QString keptPath = rig->group.recordFolder() + kept[0];
+        const qint64 size = QFileInfo(keptPath).size();
+        QTest::qWait(1200);
+        QCOMPARE(QFileInfo(keptPath).size(), size); // nothing writes to it any more
+        const WavInfo info = readWavInfo(keptPath);
+        QVERIFY(info.valid);
+        QCOMPARE(info.rate, 8000);
+        QVERIFY(info.seconds > 0.3);
+        QCOMPARE(QFileInfo::exists(RecordingPaths::incompleteMarker(keptPath)), fillDisk);
+
+        rig->panel->InputOrderID->setText(QStringLiteral("E9"));
+        QTest::keyClick(rig->panel->InputOrderID, Qt::Key_Return);
+        const QString filed = rig->group.recordFolder() + "E9.wav";
+        QVERIFY(readWavInfo(filed).valid);
+        QCOMPARE(rig->model().subItem(0, PassengerRow::Recording),
+                 fillDisk ? RecordingFlag::Incomplete : RecordingFlag::Present);
+        rig->ctl->FormClose();
+        if (disk) disk.reset();
     }
 
     // The whole road of a booking, as the operator goes it, against the practice line: the order number it announces
