@@ -2,6 +2,8 @@
 
 #include "common/FileWriter.h"
 #include "common/RecordingPaths.h"
+#include "datastore/DbError.h"
+#include "datastore/SeatClaims.h"
 #include "groups/SelectedGroup.h"
 
 #include <QDateTime>
@@ -55,7 +57,21 @@ QString CallRecording::setAside() {
     const QString target = RecordingPaths::unusedRecording(
         m_group.recordFolder(), QStringLiteral("未确认录音_") + when.toString(QStringLiteral("yyyyMMdd_hhmmss")));
     if (target.isEmpty() || !FileWriter::moveIntoPlace(temp, target, nullptr)) return {};
+    linkKeyed(QFileInfo(target).completeBaseName());
     return QFileInfo(target).fileName();
+}
+
+void CallRecording::linkKeyed(const QString& baseName) {
+    // The passengers keyed on the call this recording heard (this run's or, when it was left by a killed run, that
+    // run's) play it until an operator books or releases them.
+    bool ok = false;
+    const qint64 group = m_group.value().toLongLong(&ok);
+    if (!ok) return;
+    try {
+        SeatClaims::program().linkRecording(group, baseName);
+    } catch (const DbError&) {
+        // Out of reach: the recording is kept under its name all the same, and found by it in the group's folder.
+    }
 }
 
 void CallRecording::done() {

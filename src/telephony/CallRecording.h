@@ -9,7 +9,8 @@ class SelectedGroup;
 // order confirmation. It belongs to the passengers that sequence keyed. A temporary recording that belongs to no
 // call being confirmed (an earlier call never confirmed, or one left by an earlier run of the program) is never
 // deleted and never filed under another call's order number: it is kept beside the others under a name that says
-// so, with the time it was recorded ("未确认录音_yyyyMMdd_hhmmss.wav").
+// so, with the time it was recorded ("未确认录音_yyyyMMdd_hhmmss.wav"), and the passengers keyed on its call are linked
+// to it in the database.
 class CallRecording {
 public:
     explicit CallRecording(SelectedGroup& group);
@@ -35,6 +36,8 @@ public:
     const SelectedGroup& group() const { return m_group; }
 
 private:
+    void linkKeyed(const QString& baseName);
+
     SelectedGroup& m_group;
     QString m_temp;             // where the current call's recording runs; empty when none does
     QSet<qint64> m_passengers; // whom it belongs to

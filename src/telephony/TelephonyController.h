@@ -10,6 +10,7 @@
 #include "telephony/UboxConnection.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <memory>
 
@@ -54,4 +55,6 @@ protected:
 
 private:
     void wire();
+
+    QTimer m_takenCheck;
 };
