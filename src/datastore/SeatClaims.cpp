@@ -194,7 +194,7 @@ void SeatClaims::releaseAllBut(const QList<qint64>& keep) {
     Query q(db);
     q.add(QStringLiteral("delete from _Claim where SeatKey=") + SqlText::literal(m_key));
     if (!keep.isEmpty())
-        q.add(QStringLiteral("and uCustomer not in (") + SqlText::idList(keep) + QLatin1Char(')'));
+        q.add(QStringLiteral("and not (uCustomer in (") + SqlText::idList(keep) + QStringLiteral("))"));
     q.execSQL();
 }
 
@@ -205,7 +205,9 @@ bool SeatClaims::markKeyed(qint64 id, const QString& callKey, const QString& at)
         m_seat = seatName(db);
     const QString call = SqlText::literal(callKey);
     Query q(db);
-    q.setLines({QStringLiteral("insert into _Keyed(uCustomer,uGroup,Seat,SeatKey,CallKey,KeyedAt)"),
+    // A passenger keyed already (on another call) is left as it is.
+    q.setLines({QString::fromLatin1(server ? "insert into _Keyed(uCustomer,uGroup,Seat,SeatKey,CallKey,KeyedAt)"
+                                      : "insert or ignore into _Keyed(uCustomer,uGroup,Seat,SeatKey,CallKey,KeyedAt)"),
                 QStringLiteral("select c.Uniqid,c.uGroup,") + SqlText::literal(server ? m_seat : QString()) +
                     QLatin1Char(',') + SqlText::literal(m_key) + QLatin1Char(',') + call + QLatin1Char(',') +
                     SqlText::literal(at),
@@ -215,7 +217,8 @@ bool SeatClaims::markKeyed(qint64 id, const QString& callKey, const QString& at)
         // Only while this seat's claim runs: a lapsed one may be another seat's passenger by now.
         q.add(QStringLiteral("and exists (select 1 from _Claim h where h.uCustomer=c.Uniqid and h.SeatKey=") +
               SqlText::literal(m_key) + QStringLiteral(" and h.Until>=now())"));
-    q.add(QStringLiteral("on conflict (uCustomer) do nothing"));
+    if (server)
+        q.add(QStringLiteral("on conflict (uCustomer) do nothing"));
     q.execSQL();
     Query mine(db);
     mine.add(QStringLiteral("select count(*) from _Keyed where uCustomer=") + QString::number(id) +
@@ -336,7 +339,7 @@ QHash<qint64, QString> SeatClaims::heldElsewhere(qint64 group, qint64* nextLapse
     q.add(QStringLiteral("select uCustomer,Seat,ceil(extract(epoch from Until-clock_timestamp())*1000)::bigint "
                          "from _Claim where uGroup=") +
           QString::number(group) + QStringLiteral(" and SeatKey<>") + SqlText::literal(m_key) +
-          QStringLiteral(" and Until>=clock_timestamp() and uCustomer not in (select uCustomer from _Keyed)"));
+          QStringLiteral(" and Until>=clock_timestamp() and not exists (select 1 from _Keyed k where k.uCustomer=_Claim.uCustomer)"));
     for (q.open(); !q.eof(); q.next()) {
         out.insert(q.fieldAsInteger(0), q.fieldAsString(1));
         const qint64 left = std::max<qint64>(0, q.fieldAsInteger(2));

@@ -59,6 +59,8 @@ public:
     int DialStep = 0; // 0: before the first "1"; 1: before the ID number; 2: before the second "1"
 
 private:
+    friend class TelephonyRig; // sets up a call's keyed passengers without dialling them
+
     // Asks about ticked passengers whose ID number fails CardId::problem; true to start without them (unticked, the
     // reason in their monitor cell), false to start nothing.
     bool leaveOutFailingNumbers();

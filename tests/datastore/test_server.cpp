@@ -60,8 +60,9 @@ private slots:
                                  "data_type='integer' and "
                                  "column_name in ('uniqid','ndate','nfromstation','ntostation','ugroup','status')"));
         types.open();
-        // Uniqid of three tables, the group's three trip numbers, the passenger's uGroup and Status, the claim's uGroup.
-        QCOMPARE(types.fieldAsInteger(0), 9);
+        // Uniqid of three tables, the group's three trip numbers, the passenger's uGroup and Status, the claim's and
+        // the keyed passenger's uGroup.
+        QCOMPARE(types.fieldAsInteger(0), 10);
     }
 
     void openFailuresAreSaidPlainly_data() {

@@ -1,5 +1,6 @@
 // The batch ID-number sequence, tick by tick.
 #include "TelephonyRig.h"
+#include "datastore/SeatClaims.h"
 
 #include "common/Pause.h"
 #include "common/RecordingPaths.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -56,7 +58,7 @@ private slots:
     void init() {
         rig = std::make_unique<TelephonyRig>();
         // The first number is blank-padded, as an import may leave it: it is keyed trimmed.
-        rig->setPassengers({{7, 0, "甲", " 110101199001011237 ", {}, true},
+        rig->storePassengers({{7, 0, "甲", " 110101199001011237 ", {}, true},
                             {8, 0, "丙", "999", {}, false},
                             {9, 0, "乙", "44030419851203001x", {}, true}});
         rig->markOpen(5);
@@ -141,14 +143,17 @@ private slots:
 
     // Two calls in a row without a confirmation: the second recording does not delete the first, which is kept
     // under a name that says so; the confirmation then files only the second call's recording.
+    // The passenger of the first call stays keyed, linked to the first recording.
     void twoCallsWithoutConfirmation() {
-        rig->storePassengers({{7, 0, "甲", "110101199001011237", {}, true}});
+        rig->storePassengers({{7, 0, "甲", "110101199001011237", {}, true}, {9, 0, "乙", "110101199001015676"}});
         const QString folder = rig->group.recordFolder();
         rig->panel->RzToolButton4->click();
         dialOnePassenger(0, "完成拨号,并开始录音中...");
         QCOMPARE(rig->shown(), QStringList{});
+        rig->model().setTicked(0, false);
+        rig->model().setTicked(1, true);
         rig->panel->RzToolButton4->click();
-        dialOnePassenger(0, "完成拨号,并开始录音中...");
+        dialOnePassenger(1, "完成拨号,并开始录音中...");
         const QStringList kept = QDir(folder).entryList({"未确认录音_*.wav"}, QDir::Files);
         QCOMPARE(kept.size(), 1);
         QVERIFY(QRegularExpression("^未确认录音_\\d{8}_\\d{6}\\.wav$").match(kept[0]).hasMatch());
@@ -156,13 +161,17 @@ private slots:
         QCOMPARE(contentOf(rig->group.tempRecordFile()), QByteArray("RIFF fake recording 2"));
         QCOMPARE(rig->shown(), QStringList{"上一次通话的录音没有确认订单号,已另存为\"" + kept[0] + "\"."});
         QCOMPARE(Prompt::Test::shown()[0].icon, Prompt::Icon::Information);
+        QCOMPARE(rig->folder.text("select Recording from _Keyed where uCustomer=7"), QFileInfo(kept[0]).completeBaseName());
+        QCOMPARE(rig->folder.text("select Recording from _Keyed where uCustomer=9"), SeatClaims::RunningRecording);
 
         rig->panel->InputOrderID->setText("E7");
         rig->panel->ComfirmOrderID->click();
         QCOMPARE(contentOf(folder + "E7.wav"), QByteArray("RIFF fake recording 2"));
         QCOMPARE(contentOf(folder + kept[0]), QByteArray("RIFF fake recording 1"));
-        QCOMPARE(rig->model().subItem(0, PassengerRow::Recording), RecordingFlag::Present);
+        QCOMPARE(rig->model().subItem(1, PassengerRow::Recording), RecordingFlag::Present);
         QCOMPARE(rig->shown().size(), 1);
+        QCOMPARE(rig->folder.scalar("select count(*) from _Keyed where uCustomer=9"), 0);
+        QCOMPARE(rig->folder.scalar("select count(*) from _Keyed where uCustomer=7"), 1);
     }
 
     // The batch keys into the call the operator dialed: no step takes the line off hook (which on an ended call
@@ -318,7 +327,7 @@ private slots:
 
     // Rows A, B, C where B has no ID number: after A the run ends as if B and C were not there.
     void emptyIdNumberEndsTheRun() {
-        rig->setPassengers({{1, 0, "A", "110101199001011237", {}, true},
+        rig->storePassengers({{1, 0, "A", "110101199001011237", {}, true},
                             {2, 0, "B", "  ", {}, true},
                             {3, 0, "C", "44030419851203001X", {}, true}});
         rig->panel->RzToolButton4->click();
@@ -338,7 +347,7 @@ private slots:
     void nothingToDial() {
         QFETCH(bool, firstTicked);
         QFETCH(QString, firstId);
-        rig->setPassengers({{1, 0, "A", firstId, {}, firstTicked}, {2, 0, "B", "2", {}, false}});
+        rig->storePassengers({{1, 0, "A", firstId, {}, firstTicked}, {2, 0, "B", "2", {}, false}});
         rig->panel->RzToolButton4->click();
         QCOMPARE(rig->shown(), QStringList{"请勾选要拨号的乘客"});
         QCOMPARE(Prompt::Test::shown()[0].icon, Prompt::Icon::Warning);
@@ -396,7 +405,7 @@ private slots:
     void failingNumbersNamedBeforeTheCall() {
         QFETCH(int, answer);
         const bool goOn = answer == Prompt::Yes;
-        rig->setPassengers({{1, 0, "甲", "1101 01199001011237", {}, true},
+        rig->storePassengers({{1, 0, "甲", "1101 01199001011237", {}, true},
                             {2, 0, "乙", "110101199001011237", {}, true},
                             {3, 0, "丙", " 110101199001011234", {}, true},
                             {4, 0, "丁", "P1234567", {}, false}});
@@ -423,7 +432,7 @@ private slots:
 
     // Every ticked number fails and the operator goes on without them: there is nobody left to dial.
     void nobodyLeftAfterLeavingOut() {
-        rig->setPassengers({{1, 0, "甲", "12a", {}, true}});
+        rig->storePassengers({{1, 0, "甲", "12a", {}, true}});
         Prompt::Test::answer(Prompt::Yes);
         rig->panel->RzToolButton4->click();
         QCOMPARE(rig->shown().size(), 2);
