@@ -198,17 +198,25 @@ void SeatClaims::releaseAllBut(const QList<qint64>& keep) {
     q.execSQL();
 }
 
+QString SeatClaims::keyingSeat() {
+    Connection& db = *connection();
+    if (!db.server())
+        return {};
+    if (m_seat.isEmpty())
+        m_seat = seatName(db);
+    return m_seat;
+}
+
 bool SeatClaims::markKeyed(qint64 id, const QString& callKey, const QString& at) {
     Connection& db = *connection();
     const bool server = db.server() != nullptr;
-    if (server && m_seat.isEmpty())
-        m_seat = seatName(db);
+    const QString seat = keyingSeat();
     const QString call = SqlText::literal(callKey);
     Query q(db);
     // A passenger keyed already (on another call) is left as it is.
     q.setLines({QString::fromLatin1(server ? "insert into _Keyed(uCustomer,uGroup,Seat,SeatKey,CallKey,KeyedAt)"
                                       : "insert or ignore into _Keyed(uCustomer,uGroup,Seat,SeatKey,CallKey,KeyedAt)"),
-                QStringLiteral("select c.Uniqid,c.uGroup,") + SqlText::literal(server ? m_seat : QString()) +
+                QStringLiteral("select c.Uniqid,c.uGroup,") + SqlText::literal(seat) +
                     QLatin1Char(',') + SqlText::literal(m_key) + QLatin1Char(',') + call + QLatin1Char(',') +
                     SqlText::literal(at),
                 QStringLiteral("from _Customer c where c.Uniqid=") + QString::number(id) +
@@ -247,7 +255,7 @@ void SeatClaims::recordingRuns(const QList<qint64>& ids) {
 int SeatClaims::linkRecording(qint64 group, const QString& baseName) {
     Connection& db = *connection();
     // The temporary file lies in this machine's folder: the rows of this seat, whichever run of it keyed them.
-    const QString seat = db.server() ? (m_seat.isEmpty() ? (m_seat = seatName(db)) : m_seat) : QString();
+    const QString seat = keyingSeat();
     const QString where = QStringLiteral(" where uGroup=") + QString::number(group) + QStringLiteral(" and Seat=") +
                           SqlText::literal(seat) + QStringLiteral(" and Recording=") +
                           SqlText::literal(RunningRecording);

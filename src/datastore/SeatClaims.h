@@ -72,6 +72,8 @@ public:
     static QString bookingStatement(const QString& order, const QList<qint64>& ids);
 
     QString seat() const { return m_seat; }
+    // The seat as keyed passengers name it: login@machine on the office server, empty on the local file.
+    QString keyingSeat();
     int leaseSeconds() const { return m_lease; }
     // login@machine for the program's connection.
     static QString seatName(Connection& connection);

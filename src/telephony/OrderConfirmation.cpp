@@ -184,12 +184,16 @@ QString OrderConfirmation::keptRecordingOf(const QList<qint64>& ids) {
     // number heard on it; only when they all came from one such recording.
     const auto group = m_group.value().toLongLong();
     if (group <= 0) return {};
-    const QHash<qint64, SeatClaims::Keyed> keyed = SeatClaims::program().keyed(group);
+    SeatClaims& seat = SeatClaims::program();
+    const QHash<qint64, SeatClaims::Keyed> keyed = seat.keyed(group);
     QSet<QString> recordings;
     for (qint64 id : ids) {
         const auto it = keyed.constFind(id);
         if (it == keyed.cend()) continue;
-        if (it->recording.isEmpty() || it->recording == SeatClaims::RunningRecording) return {};
+        // Still in this seat's temporary file (a run killed before it was kept): that file is their call's.
+        if (it->recording.isEmpty() ||
+            (it->recording == SeatClaims::RunningRecording && it->seat != seat.keyingSeat()))
+            return {};
         recordings.insert(it->recording);
     }
     return recordings.size() == 1 ? *recordings.cbegin() : QString();
@@ -212,12 +216,15 @@ void OrderConfirmation::fileRecording(const QString& order, const QList<qint64>&
     if (folder.isEmpty()) return; // the group's name cannot hold recordings; the group bar has said so
     InstallLayout::makePrivateFolder(folder);
     const QString temp = m_group.tempRecordFile();
-    const bool current = QFileInfo::exists(temp) && m_recording.belongsTo(booked);
+    const bool current =
+        QFileInfo::exists(temp) && (m_recording.belongsTo(booked) || kept == SeatClaims::RunningRecording);
     if (!current) {
         if (QFileInfo::exists(temp)) setAsideTemp(order, temp);
         // Booked from the recording of an earlier call: that recording is now the order's.
         const QString shared = RecordingPaths::sharedGroupFolder(m_group.name());
-        const QString source = kept.isEmpty() ? QString() : RecordingPaths::existingRecording(folder, shared, kept);
+        const QString source = kept.isEmpty() || kept == SeatClaims::RunningRecording
+                                   ? QString()
+                                   : RecordingPaths::existingRecording(folder, shared, kept);
         if (!source.isEmpty()) fileFile(source, order);
         return; // otherwise booked without a recording
     }

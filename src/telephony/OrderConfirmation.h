@@ -51,7 +51,8 @@ private:
     bool askAboutCall(const QString& order, const QList<qint64>& ticked, const QList<qint64>& taken);
     // One question for all ticked passengers that have an order number already; false on No.
     bool askReplacement(const QString& order, const QList<qint64>& ticked);
-    // The kept recording of the earlier call on which all of ids were keyed unconfirmed; empty when none is known.
+    // The kept recording of the earlier call on which all of ids were keyed unconfirmed (SeatClaims::RunningRecording
+    // when it is still this seat's temporary file); empty when none is known.
     QString keptRecordingOf(const QList<qint64>& ids);
     // The call's recording (or kept, the recording of the earlier call the passengers were keyed on) filed under order.
     void fileRecording(const QString& order, const QList<qint64>& booked, const QString& kept);
