@@ -50,8 +50,9 @@ QString BatchDialer::GetCardID() {
 
 void BatchDialer::RzToolButton4Click() {
     PassengerModel& rows = m_list.model();
+    // A keyed passenger's cell says when and where it was keyed; the question below names it.
     for (int i : rows.tickedRows())
-        rows.setSubItem(i, PassengerRow::Monitor, QString());
+        if (!rows.isKeyed(i)) rows.setSubItem(i, PassengerRow::Monitor, QString());
     if (!m_connection.UboxOpened) {
         if (GetCardID().isEmpty())
             Prompt::warning(m_panel.window(), QStringLiteral("请勾选要拨号的乘客"));
@@ -100,10 +101,8 @@ bool BatchDialer::leaveOutKeyed() {
                              list +
                              QStringLiteral("\n\n是否不拨这些乘客，继续拨其他乘客？（选“否”不开始拨号）");
     if (!Prompt::question(m_panel.window(), question)) return false;
-    for (int row : keyed) {
+    for (int row : keyed)
         rows.setTicked(row, false);
-        rows.setSubItem(row, PassengerRow::Monitor, PassengerModel::keyedText(*rows.keyedMark(row)));
-    }
     return true;
 }
 

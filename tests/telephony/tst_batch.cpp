@@ -174,6 +174,47 @@ private slots:
         QCOMPARE(rig->folder.scalar("select count(*) from _Keyed where uCustomer=7"), 1);
     }
 
+    // An order number typed while the batch still runs is refused with the reason, and kept selected so that the
+    // next one typed replaces it; nothing is booked.
+    void orderNumberRefusedWhileTheBatchRuns() {
+        rig->panel->RzToolButton4->click();
+        ticks(2, 0);
+        rig->panel->InputOrderID->setText("E7654321");
+        rig->panel->ComfirmOrderID->click();
+        QCOMPARE(rig->shown().size(), 1);
+        QVERIFY(rig->shown().first().startsWith(QStringLiteral("批量拨号尚未结束")));
+        QCOMPARE(rig->panel->InputOrderID->selectedText(), QStringLiteral("E7654321"));
+        QCOMPARE(rig->folder.scalar("select count(*) from _Customer where Status=2"), 0);
+        QVERIFY(batch().Timer.isActive());
+    }
+
+    // A ticked passenger keyed on an earlier call never confirmed: the batch asks before anything goes out; No starts
+    // nothing, Yes starts without it (unticked, its cell still saying when it was keyed).
+    void keyedPassengerIsAskedAbout_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("leave it out") << int(Prompt::Yes);
+        QTest::newRow("start nothing") << int(Prompt::No);
+    }
+    void keyedPassengerIsAskedAbout() {
+        QFETCH(int, answer);
+        rig->folder.exec("insert into _Keyed(uCustomer,uGroup,KeyedAt) values(7,1,'2027-01-02 19:00:00')");
+        rig->passengers->RefreshData({});
+        rig->model().setTicked(0, true);
+        rig->model().setTicked(2, true);
+        Prompt::Test::answer(Prompt::Button(answer));
+        rig->panel->RzToolButton4->click();
+        QCOMPARE(rig->shown(), QStringList{"以下乘客已在一次没有确认订单号的通话中拨号，可能已订票，请先听录音核实：\n"
+                                           "甲  已拨未确认 2027-01-02 19:00:00\n\n"
+                                           "是否不拨这些乘客，继续拨其他乘客？（选“否”不开始拨号）"});
+        QCOMPARE(batch().Timer.isActive(), answer == Prompt::Yes);
+        QCOMPARE(rig->model().isTicked(0), answer == Prompt::No);
+        QCOMPARE(rig->monitor(0), QStringLiteral("已拨未确认 2027-01-02 19:00:00"));
+        if (answer == Prompt::Yes) {
+            dialOnePassenger(2, "完成拨号,并开始录音中...");
+            QVERIFY(!rig->ubox->callsOf("send").join(' ').contains("110101199001011237"));
+        }
+    }
+
     // The batch keys into the call the operator dialed: no step takes the line off hook (which on an ended call
     // would dial the keys as a number), on any model.
     void keysOnlyNeverHookOff() {
@@ -197,23 +238,24 @@ private slots:
         QTest::addColumn<int>("row");         // the row being keyed when the call ended
         QTest::addColumn<QString>("monitor"); // its cell afterwards
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("firstKeyed"); // the first passenger stays keyed-unconfirmed in the database
         // 12 ticks key the first passenger; the second waits for its first "1".
         QTest::newRow("far end hangs up after the first passenger")
             << 14 << 30 << 1000 << "far end hung up" << 2 << "通话已结束,未拨号"
-            << "对方已挂机";
+            << "对方已挂机" << true;
         QTest::newRow("far end hangs up, old library, stale answer")
             << 14 << 30 << 200 << "200 OK" << 2 << "通话已结束,未拨号"
-            << "对方已挂机";
+            << "对方已挂机" << true;
         QTest::newRow("media stops inside an ID number")
             << 8 << 30 << 1001 << "no audio for 20 s" << 0 << "通话已结束,未完成"
-            << "对方20秒没有声音";
+            << "对方20秒没有声音" << false;
         QTest::newRow("no common codec") << 7 << 27 << 488 << "488 Not Acceptable Here" << 0 << "通话已结束,未完成"
-                                         << "与对方没有共同的语音编码";
+                                         << "与对方没有共同的语音编码" << false;
         QTest::newRow("registration lost")
             << 10 << 13 << 1005 << "registration lost: 408 Request Timeout" << 0 << "通话已结束,未完成"
-            << "注册已丢失";
+            << "注册已丢失" << false;
         QTest::newRow("busy tone, no status") << 3 << 27 << 0 << "" << 0 << "通话已结束,未拨号"
-                                              << "对方忙或呼叫失败";
+                                              << "对方忙或呼叫失败" << false;
     }
     void callEndsMidRun() {
         QFETCH(int, ticksBefore);
@@ -223,12 +265,16 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, monitor);
         QFETCH(QString, reason);
+        QFETCH(bool, firstKeyed);
         rig->storePassengers({{7, 0, "甲", "110101199001011237", {}, true},
                               {8, 0, "丙", "999", {}, false},
                               {9, 0, "乙", "44030419851203001X", {}, true}});
         rig->ctl->connection.CallState = UboxConnection::Call::Running;
         rig->panel->RzToolButton4->click();
         ticks(ticksBefore, 0);
+        // Written before the first key of the passenger being keyed: a program killed now leaves it keyed.
+        const qint64 keying = ticksBefore % 12 >= 6 ? 1 : 0;
+        QCOMPARE(rig->folder.scalar("select count(*) from _Keyed"), (firstKeyed ? 1 : 0) + keying);
         const int sends = int(rig->ubox->callsOf("send").size());
         rig->ubox->status = {code, text};
         UboxEventCallback(5, event, 0, 0, 0, 0);
@@ -236,6 +282,9 @@ private slots:
 
         QVERIFY(!batch().Timer.isActive());
         QCOMPARE(rig->monitor(row), monitor);
+        // Known to be keyed in part or not at all, the passenger is taken off again; one keyed in full stays.
+        QCOMPARE(rig->folder.scalar("select count(*) from _Keyed"), firstKeyed ? 1 : 0);
+        QCOMPARE(rig->folder.scalar("select count(*) from _Keyed where uCustomer=7"), firstKeyed ? 1 : 0);
         if (row == 2) QCOMPARE(rig->monitor(0), QStringLiteral("完成拨号"));
         if (row == 0) QCOMPARE(rig->monitor(2), QString());
         QCOMPARE(rig->monitor(1), QString());
