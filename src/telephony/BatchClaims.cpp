@@ -93,7 +93,7 @@ QList<qint64> book(const QString& order, const QList<qint64>& ids) {
 }
 
 QString takenMessage(const PassengerModel& rows, const QList<qint64>& taken) {
-    return QStringLiteral("本座席这次批量拨号的以下 %1 位乘客在本座席离开期间已被其他座席接手或已订票，不再由本座席拨打或记入订单号：\n")
+    return QStringLiteral("本座席这次批量拨号的以下 %1 位乘客已被其他座席接手或已订票，不再由本座席拨打或记入订单号：\n")
                .arg(taken.size()) +
            names(rows, taken);
 }

@@ -24,7 +24,7 @@ void releaseUnkeyed(PassengerModel& rows, const QList<qint64>& keyed);
 QList<qint64> book(const QString& order, const QList<qint64>& ids);
 // What the operator is told about passengers a confirmation could not book.
 QString lostMessage(const PassengerModel& rows, const QList<qint64>& lost);
-// What the operator is told about passengers of this seat's batch another seat took while this one was away.
+// What the operator is told about passengers of this seat's batch another seat took (while this one was away).
 QString takenMessage(const PassengerModel& rows, const QList<qint64>& taken);
 // Names of the passengers, at most ten and the count.
 QString names(const PassengerModel& rows, const QList<qint64>& ids);

@@ -181,7 +181,7 @@ void BatchDialer::NewCall() {
     m_batch.clear();
 }
 
-void BatchDialer::Booked(const QList<qint64>& ids) {
+void BatchDialer::Settled(const QList<qint64>& ids) {
     const QSet<qint64> done(ids.cbegin(), ids.cend());
     const auto booked = [&](qint64 id) { return done.contains(id); };
     m_keyed.removeIf(booked);

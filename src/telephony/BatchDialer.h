@@ -46,8 +46,8 @@ public:
     QList<qint64> takenUntold();
     // The booking line is dialed anew: passengers keyed on the call before are no longer the current call's.
     void NewCall();
-    // The order number was booked for these: the current call's passengers they were are done.
-    void Booked(const QList<qint64>& ids);
+    // The confirmation booked these, or named them as no longer this seat's: the current call is done with them.
+    void Settled(const QList<qint64>& ids);
     QString GetCardID();
     void TimerTimer();
     void DialStepDone(int mode) override;

@@ -111,13 +111,14 @@ void OrderConfirmation::ComfirmOrderIDClick() {
         restore(notBooked);
         for (qint64 id : lost)
             ids.removeAll(id);
+        if (m_batch) m_batch->Settled(lost);
         Prompt::warning(owner, BatchClaims::lostMessage(rows, lost));
         if (ids.isEmpty())
             return;
     }
     for (qint64 id : ids)
         rows.setKeyedRow(id, std::nullopt);
-    if (m_batch) m_batch->Booked(ids);
+    if (m_batch) m_batch->Settled(ids);
 
     m_api.stopRecord(m_connection.UboxHandle);
     fileRecording(order, ids, keptRecording);
