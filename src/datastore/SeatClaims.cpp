@@ -166,9 +166,11 @@ SeatClaims::Booking SeatClaims::bookClaimed(const QString& order, const QList<qi
                 QStringLiteral("or exists (select 1 from _Keyed k where k.uCustomer=c.Uniqid))"),
                 QStringLiteral("returning c.Uniqid),"),
                 QStringLiteral("unkeyed as (delete from _Keyed where uCustomer in (select Uniqid from booked)),"),
+                // A keyed passenger booked here ends the claim of whichever seat keyed it.
                 QStringLiteral("ended as (delete from _Claim where uCustomer in (") + idList +
                     QStringLiteral(") and (SeatKey=") + key +
-                    QStringLiteral(" or Until<now()) and (select count(*) from booked)>=0)"),
+                    QStringLiteral(" or Until<now() or uCustomer in (select Uniqid from booked)) and "
+                                   "(select count(*) from booked)>=0)"),
                 QStringLiteral("select Uniqid from booked")});
     Booking out;
     out.booked = column0(q);

@@ -17,9 +17,9 @@
 #include "telephony/UboxConnection.h"
 
 #include <QDir>
-#include <QSet>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 OrderConfirmation::OrderConfirmation(UboxApi& api, UboxConnection& connection, TelephonyPanel& panel,
                                      SelectedGroup& group, CallRecording& recording, PassengerList& list)

@@ -233,6 +233,9 @@ private slots:
         QCOMPARE(booking.booked, (QList<qint64>{1, 5}));
         QCOMPARE(scalar(*b, QStringLiteral("select count(*) from _Keyed")), 0);
         QCOMPARE(scalar(*b, QStringLiteral("select count(*) from booking_log")), 2);
+        // The living seat's claim of the passenger booked here ends with the booking; its other claim stays.
+        QCOMPARE(scalar(*b, QStringLiteral("select count(*) from _Claim where Seat='alive@vm'")), 1);
+        QCOMPARE(scalar(*b, QStringLiteral("select count(*) from _Claim where Seat='alive@vm' and uCustomer=6")), 1);
         // The living seat's own confirmation of the same passenger afterwards books nothing twice.
         QCOMPARE(alive.confirm(QStringLiteral("E5"), {5}).lost, QList<qint64>{5});
     }
