@@ -91,7 +91,7 @@ QString fileDialog(QWidget* owner, const QString& title, const QString& start, c
 
 } // namespace
 
-int message(QWidget* owner, const QString& title, const QString& text, Icon icon, int buttons) {
+int message(QWidget* owner, const QString& title, const QString& text, Icon icon, int buttons, int defaultButton) {
     if (state().enabled) {
         record({QStringLiteral("message"), title, text, icon, buttons, owner, {}, {}});
         if (buttons == Ok)
@@ -113,8 +113,12 @@ int message(QWidget* owner, const QString& title, const QString& text, Icon icon
         {Ok, {QMessageBox::Ok, "确定"}},
         {Cancel, {QMessageBox::Cancel, "取消"}}};
     for (const auto& [flag, button] : captions) {
-        if (buttons & flag)
-            box.addButton(button.first)->setText(QString::fromUtf8(button.second));
+        if (!(buttons & flag))
+            continue;
+        QPushButton* added = box.addButton(button.first);
+        added->setText(QString::fromUtf8(button.second));
+        if (flag == defaultButton)
+            box.setDefaultButton(added);
     }
     switch (box.exec()) {
     case QMessageBox::Yes: return Yes;
@@ -131,6 +135,10 @@ void warning(QWidget* owner, const QString& text, const QString& title) { messag
 void error(QWidget* owner, const QString& text, const QString& title) { message(owner, title, text, Icon::Critical); }
 bool question(QWidget* owner, const QString& text, const QString& title) {
     return message(owner, title, text, Icon::Question, Yes | No) == Yes;
+}
+
+bool questionDefaultNo(QWidget* owner, const QString& text, const QString& title) {
+    return message(owner, title, text, Icon::Question, Yes | No, No) == Yes;
 }
 
 bool input(QWidget* owner, const QString& title, const QString& label, QString& value) {

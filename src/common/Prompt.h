@@ -13,7 +13,8 @@ enum class Icon { None, Information, Warning, Critical, Question };
 enum Button { Ok = 0x1, Yes = 0x2, No = 0x4, Cancel = 0x8 };
 
 // Shows a modal message box owned by owner; returns the button chosen (Cancel when the box was closed otherwise).
-int message(QWidget* owner, const QString& title, const QString& text, Icon icon, int buttons = Ok);
+int message(QWidget* owner, const QString& title, const QString& text, Icon icon, int buttons = Ok,
+            int defaultButton = 0);
 
 // The program's usual boxes, titled "提示" unless a title is given.
 void information(QWidget* owner, const QString& text, const QString& title = QStringLiteral("提示"));
@@ -21,6 +22,8 @@ void warning(QWidget* owner, const QString& text, const QString& title = QString
 void error(QWidget* owner, const QString& text, const QString& title = QStringLiteral("提示"));
 // Question icon with Yes and No; true on Yes.
 bool question(QWidget* owner, const QString& text, const QString& title = QStringLiteral("提示"));
+// The same with No as the default button: for questions where Enter must not say yes by itself.
+bool questionDefaultNo(QWidget* owner, const QString& text, const QString& title = QStringLiteral("提示"));
 
 // Input box: true and value set when accepted.
 bool input(QWidget* owner, const QString& title, const QString& label, QString& value);

@@ -4,6 +4,8 @@
 #include "datastore/DbFileLock.h"
 #include "datastore/DbFileVfs.h"
 #include "datastore/DbHealth.h"
+#include "datastore/Query.h"
+#include "datastore/Schema.h"
 #include "datastore/ServerLink.h"
 #include "datastore/Statement.h"
 
@@ -63,6 +65,8 @@ std::unique_ptr<Connection> Connection::open(const QString& path, const QString&
     c->m_lock = std::move(lock);
     requireTables(c->handle());
     DbHealth::watch(c->handle());
+    // A database made before passengers keyed on an unconfirmed call were kept gains their table; nothing else changes.
+    c->exec(Schema::keyedSql());
     return c;
 }
 
@@ -72,7 +76,19 @@ std::unique_ptr<Connection> Connection::create(const QString& path, const QStrin
 }
 
 std::unique_ptr<Connection> Connection::openServer(const ServerAddress& address, bool checkTables) {
-    return std::unique_ptr<Connection>(new Connection(ServerLink::open(address, checkTables)));
+    std::unique_ptr<Connection> c(new Connection(ServerLink::open(address, checkTables)));
+    if (checkTables) {
+        // The seats' logins cannot make tables: the administrator's make-database --server adds it.
+        Query q(*c);
+        q.add(QStringLiteral("select count(*) from pg_catalog.pg_tables where tablename='_keyed' "
+                             "and schemaname=current_schema()"));
+        q.open();
+        if (q.fieldAsInteger(0) != 1)
+            throw DbError(QStringLiteral("服务器上的数据库 %1 需要升级（缺少“已拨未确认”乘客表）：请由管理员运行 "
+                                         "make-database --server。")
+                              .arg(address.database));
+    }
+    return c;
 }
 
 Connection::Connection(sqlite3* db) : m_db(db) {}

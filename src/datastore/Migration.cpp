@@ -11,8 +11,9 @@ namespace {
 
 struct Table {
     const char* name;
-    QStringList integers; // columns copied as integers
+    QStringList integers; // columns copied as integers; the first is the row's key
     QStringList texts;
+    const char* rows = ""; // which rows are copied, when not all
 };
 
 const Table Tables[] = {
@@ -23,11 +24,17 @@ const Table Tables[] = {
      {QStringLiteral("Seq"), QStringLiteral("CustomerName"), QStringLiteral("CardID"), QStringLiteral("OrderID"),
       QStringLiteral("Remark")}},
     {"_AreaNumber", {QStringLiteral("Uniqid")}, {QStringLiteral("CodeID"), QStringLiteral("Tagname")}},
+    // Passengers keyed on a call never confirmed stay so on the server: no seat keys them again unasked.
+    {"_Keyed", {QStringLiteral("uCustomer"), QStringLiteral("uGroup")},
+     {QStringLiteral("Seat"), QStringLiteral("SeatKey"), QStringLiteral("CallKey"), QStringLiteral("KeyedAt"),
+      QStringLiteral("Recording")},
+     // A passenger deleted since it was keyed leaves nothing to keep.
+     " where uCustomer in (select Uniqid from _Customer)"},
 };
 
-qint64 count(Connection& db, const char* table) {
+qint64 count(Connection& db, const char* table, const char* rows = "") {
     Query q(db);
-    q.add(QStringLiteral("select count(*) from ") + QLatin1String(table));
+    q.add(QStringLiteral("select count(*) from ") + QLatin1String(table) + QLatin1String(rows));
     q.open();
     return q.fieldAsInteger(0);
 }
@@ -46,7 +53,8 @@ void copy(Connection& file, Connection& server, const Table& t, qint64& done, qi
     for (const QString& c : columns)
         select.append(QStringLiteral("%1 is null as null_%1, %1").arg(c));
     QueryCursor rows(file, {QStringLiteral("select ") + select.join(QLatin1Char(',')) + QStringLiteral(" from ") +
-                            QLatin1String(t.name) + QStringLiteral(" order by Uniqid")});
+                            QLatin1String(t.name) + QLatin1String(t.rows) + QStringLiteral(" order by ") +
+                            t.integers.first()});
     while (rows.next()) {
         for (int i = 0; i < columns.size(); ++i) {
             const bool isNull = rows.integer(2 * i) != 0;
@@ -73,7 +81,8 @@ Counts toServer(Connection& file, Connection& server, const std::function<void(q
     Counts source{count(file, "_Group"), count(file, "_Customer"), count(file, "_AreaNumber")};
     if (count(server, "_Group") + count(server, "_Customer") + count(server, "_AreaNumber") != 0)
         throw DbError(QStringLiteral("办公室数据库中已经有数据,迁移只能在空的数据库上进行."));
-    const qint64 total = source.groups + source.passengers + source.areaCodes;
+    const qint64 keyed = count(file, "_Keyed", Tables[3].rows);
+    const qint64 total = source.groups + source.passengers + source.areaCodes + keyed;
     qint64 done = 0;
     server.exec(QStringLiteral("begin transaction"));
     try {
@@ -83,7 +92,7 @@ Counts toServer(Connection& file, Connection& server, const std::function<void(q
         server.server()->alignIds();
         const Counts copied{count(server, "_Group"), count(server, "_Customer"), count(server, "_AreaNumber")};
         if (copied.groups != source.groups || copied.passengers != source.passengers ||
-            copied.areaCodes != source.areaCodes)
+            copied.areaCodes != source.areaCodes || count(server, "_Keyed") != keyed)
             throw DbError(QStringLiteral("迁移后的数量与本机数据库不一致,已撤销迁移."));
         server.exec(QStringLiteral("commit transaction"));
         if (progress)

@@ -7,9 +7,11 @@
 #include "datastore/SqlText.h"
 #include "datastore/TADOMain.h"
 
-#include <QSysInfo>
 #include <QSet>
+#include <QSysInfo>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace {
 
@@ -87,6 +89,8 @@ QStringList SeatClaims::claimLines(const QList<qint64>& ids) {
                 QLatin1Char(')'),
             QStringLiteral("from _Customer c where c.Status<>2 and c.Uniqid in (") + SqlText::idList(ids) +
                 QLatin1Char(')'),
+            // Keyed on a call never confirmed: the railway may have booked it; it waits for an operator's word.
+            QStringLiteral("and not exists (select 1 from _Keyed k where k.uCustomer=c.Uniqid)"),
             // Passed before any row is touched: a confirmation under way is waited for, and one that starts later
             // waits for this claim and then sees it.
             QStringLiteral("and (select pg_advisory_xact_lock_shared(") + gateKey + QStringLiteral(") is not null)"),
@@ -110,6 +114,10 @@ SeatClaims::Booking SeatClaims::confirm(const QString& order, const QList<qint64
     if (!db.server()) {
         q.add(bookingStatement(order, ids));
         q.execSQL();
+        Query unkeyed(db);
+        unkeyed.add(QStringLiteral("delete from _Keyed where uCustomer in (") + SqlText::idList(ids) +
+                    QStringLiteral(")"));
+        unkeyed.execSQL();
         return {ids, {}};
     }
     // The gate is passed alone before the claims are read: a claim under way is waited for and then seen by the
@@ -152,12 +160,17 @@ SeatClaims::Booking SeatClaims::bookClaimed(const QString& order, const QList<qi
     const QString key = SqlText::literal(m_key);
     q.setLines({QStringLiteral("with booked as (update _Customer c set Status=2,OrderID=") + SqlText::literal(order),
                 QStringLiteral("where c.Uniqid in (") + idList + QStringLiteral(") and c.Status<>2"),
-                QStringLiteral("and not exists (select 1 from _Claim h where h.uCustomer=c.Uniqid and h.SeatKey<>") +
+                QStringLiteral("and (not exists (select 1 from _Claim h where h.uCustomer=c.Uniqid and h.SeatKey<>") +
                     key + QStringLiteral(" and h.Until>=now())"),
+                // A passenger keyed on a call never confirmed is booked from any seat: its own may never come back.
+                QStringLiteral("or exists (select 1 from _Keyed k where k.uCustomer=c.Uniqid))"),
                 QStringLiteral("returning c.Uniqid),"),
+                QStringLiteral("unkeyed as (delete from _Keyed where uCustomer in (select Uniqid from booked)),"),
+                // A keyed passenger booked here ends the claim of whichever seat keyed it.
                 QStringLiteral("ended as (delete from _Claim where uCustomer in (") + idList +
                     QStringLiteral(") and (SeatKey=") + key +
-                    QStringLiteral(" or Until<now()) and (select count(*) from booked)>=0)"),
+                    QStringLiteral(" or Until<now() or uCustomer in (select Uniqid from booked)) and "
+                                   "(select count(*) from booked)>=0)"),
                 QStringLiteral("select Uniqid from booked")});
     Booking out;
     out.booked = column0(q);
@@ -176,6 +189,141 @@ void SeatClaims::release(const QList<qint64>& ids) {
     q.execSQL();
 }
 
+void SeatClaims::releaseAllBut(const QList<qint64>& keep) {
+    Connection& db = *connection();
+    if (!db.server())
+        return;
+    Query q(db);
+    q.add(QStringLiteral("delete from _Claim where SeatKey=") + SqlText::literal(m_key));
+    if (!keep.isEmpty())
+        q.add(QStringLiteral("and not (uCustomer in (") + SqlText::idList(keep) + QStringLiteral("))"));
+    q.execSQL();
+}
+
+QString SeatClaims::keyingSeat() {
+    Connection& db = *connection();
+    if (!db.server())
+        return {};
+    if (m_seat.isEmpty())
+        m_seat = seatName(db);
+    return m_seat;
+}
+
+bool SeatClaims::markKeyed(qint64 id, const QString& callKey, const QString& at) {
+    Connection& db = *connection();
+    const bool server = db.server() != nullptr;
+    const QString seat = keyingSeat();
+    const QString call = SqlText::literal(callKey);
+    Query q(db);
+    // A passenger keyed already (on another call) is left as it is.
+    q.setLines({QString::fromLatin1(server ? "insert into _Keyed(uCustomer,uGroup,Seat,SeatKey,CallKey,KeyedAt)"
+                                      : "insert or ignore into _Keyed(uCustomer,uGroup,Seat,SeatKey,CallKey,KeyedAt)"),
+                QStringLiteral("select c.Uniqid,c.uGroup,") + SqlText::literal(seat) +
+                    QLatin1Char(',') + SqlText::literal(m_key) + QLatin1Char(',') + call + QLatin1Char(',') +
+                    SqlText::literal(at),
+                QStringLiteral("from _Customer c where c.Uniqid=") + QString::number(id) +
+                    QStringLiteral(" and c.Status<>2")});
+    if (server)
+        // Only while this seat's claim runs: a lapsed one may be another seat's passenger by now.
+        q.add(QStringLiteral("and exists (select 1 from _Claim h where h.uCustomer=c.Uniqid and h.SeatKey=") +
+              SqlText::literal(m_key) + QStringLiteral(" and h.Until>=now())"));
+    if (server)
+        q.add(QStringLiteral("on conflict (uCustomer) do nothing"));
+    q.execSQL();
+    Query mine(db);
+    mine.add(QStringLiteral("select count(*) from _Keyed where uCustomer=") + QString::number(id) +
+             QStringLiteral(" and CallKey=") + call);
+    mine.open();
+    return mine.fieldAsInteger(0) == 1;
+}
+
+void SeatClaims::unmarkKeyed(qint64 id, const QString& callKey) {
+    Query q(*connection());
+    q.add(QStringLiteral("delete from _Keyed where uCustomer=") + QString::number(id) + QStringLiteral(" and CallKey=") +
+          SqlText::literal(callKey));
+    q.execSQL();
+}
+
+void SeatClaims::recordingRuns(const QList<qint64>& ids) {
+    if (ids.isEmpty())
+        return;
+    Query q(*connection());
+    q.add(QStringLiteral("update _Keyed set Recording=") + SqlText::literal(RunningRecording) +
+          QStringLiteral(" where SeatKey=") + SqlText::literal(m_key) + QStringLiteral(" and uCustomer in (") +
+          SqlText::idList(ids) + QLatin1Char(')'));
+    q.execSQL();
+}
+
+int SeatClaims::linkRecording(qint64 group, const QString& baseName) {
+    Connection& db = *connection();
+    // The temporary file lies in this machine's folder: the rows of this seat, whichever run of it keyed them.
+    const QString seat = keyingSeat();
+    const QString where = QStringLiteral(" where uGroup=") + QString::number(group) + QStringLiteral(" and Seat=") +
+                          SqlText::literal(seat) + QStringLiteral(" and Recording=") +
+                          SqlText::literal(RunningRecording);
+    Query count(db);
+    count.add(QStringLiteral("select count(*) from _Keyed") + where);
+    count.open();
+    const int n = int(count.fieldAsInteger(0));
+    count.close();
+    if (n == 0)
+        return 0;
+    Query q(db);
+    q.add(QStringLiteral("update _Keyed set Recording=") + SqlText::literal(baseName) + where);
+    q.execSQL();
+    return n;
+}
+
+QHash<qint64, SeatClaims::Keyed> SeatClaims::keyed(qint64 group) {
+    Query q(*connection());
+    q.setReused(true);
+    q.add(QStringLiteral("select k.uCustomer,k.Seat,k.KeyedAt,k.Recording from _Keyed k join _Customer c on "
+                         "c.Uniqid=k.uCustomer where c.Status<>2 and k.uGroup=") +
+          QString::number(group));
+    QHash<qint64, Keyed> out;
+    for (q.open(); !q.eof(); q.next())
+        out.insert(q.fieldAsInteger(0), {q.fieldAsString(1), q.fieldAsString(2), q.fieldAsString(3)});
+    return out;
+}
+
+QList<qint64> SeatClaims::releaseKeyed(const QList<qint64>& ids) {
+    Connection& db = *connection();
+    if (ids.isEmpty())
+        return {};
+    const QString idList = SqlText::idList(ids);
+    const bool own = !db.inTransaction();
+    if (own)
+        db.exec(QStringLiteral("begin"));
+    try {
+        Query which(db);
+        which.add(QStringLiteral("select uCustomer from _Keyed where uCustomer in (") + idList +
+                  QStringLiteral(") order by uCustomer"));
+        const QList<qint64> out = column0(which);
+        Query q(db);
+        q.add(QStringLiteral("delete from _Keyed where uCustomer in (") + idList + QLatin1Char(')'));
+        q.execSQL();
+        if (db.server() && !out.isEmpty()) {
+            // The claims that held them for the seat that keyed them end too: whoever dials them next claims anew.
+            Query claims(db);
+            claims.add(QStringLiteral("delete from _Claim where uCustomer in (") + SqlText::idList(out) +
+                       QLatin1Char(')'));
+            claims.execSQL();
+        }
+        if (own)
+            db.exec(QStringLiteral("commit"));
+        return out;
+    } catch (...) {
+        if (own && db.inTransaction()) {
+            try {
+                db.exec(QStringLiteral("rollback"));
+            } catch (...) {
+                // The connection is gone: the server ended the transaction with it.
+            }
+        }
+        throw;
+    }
+}
+
 void SeatClaims::renew() {
     Connection& db = *connection();
     if (!db.server())
@@ -188,16 +336,25 @@ void SeatClaims::renew() {
     q.execSQL();
 }
 
-QHash<qint64, QString> SeatClaims::heldElsewhere(qint64 group) {
+QHash<qint64, QString> SeatClaims::heldElsewhere(qint64 group, qint64* nextLapseMs) {
     Connection& db = *connection();
     QHash<qint64, QString> out;
+    if (nextLapseMs)
+        *nextLapseMs = -1;
     if (!db.server())
         return out;
     Query q(db);
     q.setReused(true);
-    q.add(QStringLiteral("select uCustomer,Seat from _Claim where uGroup=") + QString::number(group) +
-          QStringLiteral(" and SeatKey<>") + SqlText::literal(m_key) + QStringLiteral(" and Until>=now()"));
-    for (q.open(); !q.eof(); q.next())
+    // The clock of the statement, not of its transaction: a list read inside a long transaction sees lapses as now.
+    q.add(QStringLiteral("select uCustomer,Seat,ceil(extract(epoch from Until-clock_timestamp())*1000)::bigint "
+                         "from _Claim where uGroup=") +
+          QString::number(group) + QStringLiteral(" and SeatKey<>") + SqlText::literal(m_key) +
+          QStringLiteral(" and Until>=clock_timestamp() and not exists (select 1 from _Keyed k where k.uCustomer=_Claim.uCustomer)"));
+    for (q.open(); !q.eof(); q.next()) {
         out.insert(q.fieldAsInteger(0), q.fieldAsString(1));
+        const qint64 left = std::max<qint64>(0, q.fieldAsInteger(2));
+        if (nextLapseMs && (*nextLapseMs < 0 || left < *nextLapseMs))
+            *nextLapseMs = left;
+    }
     return out;
 }

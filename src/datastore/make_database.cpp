@@ -48,7 +48,10 @@ void makeServerTables(bool demo) {
     const qint64 tables = q.fieldAsInteger(0);
     if (tables == 0)
         db->server()->runScript(QStringLiteral("begin;\n") + Schema::serverSql() + QStringLiteral("\ncommit;"));
-    else if (tables != 4)
+    else if (tables == 4)
+        // A database made before passengers keyed on an unconfirmed call were kept gains their table.
+        db->server()->runScript(QStringLiteral("begin;\n") + Schema::serverKeyedSql() + QStringLiteral("\ncommit;"));
+    else
         throw DbError(QStringLiteral("服务器上的数据库 %1 只有一部分表，请换一个空的数据库.").arg(address.database));
     if (demo)
         addDemo(*db);
@@ -58,6 +61,7 @@ const char* const Usage = "usage: make-database [--demo] [--server] <program fol
                           "Lays out a portable program folder: Trelwick.ini with a fresh random database key and\n"
                           "VoiceData/VoiceData.db keyed with it. An existing database is never touched.\n"
                           "  --server make the tables on the empty office server database named in the folder's\n"
+                          "           (or add the tables a database made by an older version lacks)\n"
                           "           Database settings (the password from there, or from PGPASSWORD)\n"
                           "  --demo   add a small demonstration data set to a database without groups\n"
                           "  --help   show this text\n";

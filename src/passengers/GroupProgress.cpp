@@ -31,22 +31,29 @@ GroupProgress::GroupProgress(PassengerPanel& panel, QWidget* parent) : QProgress
 void GroupProgress::refresh() {
     m_settle.stop();
     const auto id = PassengerQuery::groupId(m_panel.group().value());
-    m_booked = m_total = 0;
+    int booked = 0, total = 0;
     if (m_panel.group().index() >= 0 && id) {
-        // A bar is a glance, not a command: a store that cannot answer leaves it blank rather than interrupting.
+        // A bar is a glance, not a command: a store that cannot answer leaves the last count it gave for this group
+        // (marked as such) rather than interrupting, or claiming the group is empty.
         try {
             Query q;
             q.add(QStringLiteral("select count(*),coalesce(sum(case when Status=2 then 1 else 0 end),0) from _Customer "
                                  "where uGroup=") +
                   QString::number(*id));
             q.open();
-            m_total = int(q.fieldAsInteger(0));
-            m_booked = int(q.fieldAsInteger(1));
+            total = int(q.fieldAsInteger(0));
+            booked = int(q.fieldAsInteger(1));
             q.close();
         } catch (const std::exception&) {
-            m_booked = m_total = 0;
+            if (m_group == *id && m_total > 0) {
+                setToolTip(QStringLiteral("本组订票进度（数据库暂时无法读取，显示的是最后一次读到的数字）"));
+                return;
+            }
         }
     }
+    m_group = id.value_or(-1);
+    m_booked = booked;
+    m_total = total;
     setRange(0, std::max(1, m_total));
     setValue(m_booked);
     setFormat(m_total == 0 ? QStringLiteral("本组暂无乘客")

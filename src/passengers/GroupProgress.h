@@ -22,4 +22,5 @@ private:
     QTimer m_settle;
     int m_booked = 0;
     int m_total = 0;
+    qint64 m_group = -1; // whose counts these are
 };

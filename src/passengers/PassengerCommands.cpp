@@ -3,6 +3,7 @@
 #include "common/Guard.h"
 #include "common/Prompt.h"
 #include "datastore/Query.h"
+#include "datastore/SeatClaims.h"
 #include "datastore/SqlText.h"
 #include "passengers/PassengerPanel.h"
 
@@ -74,4 +75,30 @@ void PassengerCommands::N2Click() {
 
 void PassengerCommands::R2Click() {
     guarded(&m_panel, [this] { m_panel.RefreshData(m_panel.keyword()); });
+}
+
+void PassengerCommands::ReleaseKeyedClick() {
+    PassengerModel& model = m_panel.model();
+    QList<qint64> ids;
+    QString list;
+    for (int r : m_panel.selectedRows()) {
+        const SeatClaims::Keyed* mark = model.keyedMark(r);
+        if (!mark) continue;
+        ids.append(model.uniqid(r));
+        if (ids.size() <= 10)
+            list += QStringLiteral("\n%1  %2").arg(model.subItem(r, PassengerRow::Name), PassengerModel::keyedText(*mark));
+    }
+    if (ids.isEmpty()) {
+        Prompt::warning(&m_panel, QStringLiteral("选中的乘客中没有“已拨未确认”的乘客。"));
+        return;
+    }
+    if (ids.size() > 10) list += QStringLiteral("\n……共 %1 人").arg(ids.size());
+    const QString question =
+        QStringLiteral("以下乘客已在一次没有确认订单号的通话中拨号：") + list +
+        QStringLiteral("\n\n请先播放该通话的录音核实。确认铁路没有为他们订票，把他们设为未订票（以后可以重新拨号）吗？");
+    if (!Prompt::questionDefaultNo(&m_panel, question)) return;
+    guarded(&m_panel, [&] {
+        for (qint64 id : SeatClaims::program().releaseKeyed(ids))
+            model.setKeyedRow(id, std::nullopt);
+    });
 }

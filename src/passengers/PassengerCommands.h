@@ -22,6 +22,9 @@ public:
     // cleared. The rows change only once the statement has stored the change.
     void SetStatus(int code);
     void N2Click(); // delete the selected passengers
+    // The selected passengers keyed on a call never confirmed: an operator listened to the call's recording and
+    // says it booked nothing. Asked once; they are then unprocessed passengers like any other.
+    void ReleaseKeyedClick();
     void R2Click(); // reload
 
     // Uniqid values of the rows at positions, joined by "," for an "in (...)" condition.

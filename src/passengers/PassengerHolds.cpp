@@ -1,4 +1,4 @@
-// The passengers another seat holds, as the list shows them.
+// The passengers another seat holds, and those keyed on a call never confirmed, as the list shows them.
 #include "passengers/PassengerModel.h"
 
 QString PassengerModel::heldText(const QString& seat) { return QStringLiteral("座席 %1 正在拨").arg(seat); }
@@ -17,4 +17,46 @@ void PassengerModel::setHeldElsewhere(const QHash<qint64, QString>& seats) {
         m_rows.setTicked(r, false);
         setSubItem(r, PassengerRow::Monitor, heldText(it.value()));
     }
+}
+
+QString PassengerModel::keyedText(const SeatClaims::Keyed& mark) {
+    QString text = KeyedCaption + QLatin1Char(' ') + mark.at;
+    if (!mark.seat.isEmpty())
+        text += QStringLiteral("（座席 %1）").arg(mark.seat);
+    return text;
+}
+
+const SeatClaims::Keyed* PassengerModel::keyedMark(int i) const {
+    const auto it = m_keyed.constFind(uniqid(i));
+    return it == m_keyed.cend() ? nullptr : &*it;
+}
+
+void PassengerModel::setKeyed(const QHash<qint64, SeatClaims::Keyed>& keyed) {
+    const QHash<qint64, SeatClaims::Keyed> before = std::exchange(m_keyed, keyed);
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const int r = rowOfUniqid(it.key());
+        if (r >= 0 && !m_keyed.contains(it.key()) && subItem(r, PassengerRow::Monitor) == keyedText(it.value()))
+            setSubItem(r, PassengerRow::Monitor, QString());
+    }
+    for (auto it = m_keyed.cbegin(); it != m_keyed.cend(); ++it)
+        if (const int r = rowOfUniqid(it.key()); r >= 0)
+            setSubItem(r, PassengerRow::Monitor, keyedText(it.value()));
+}
+
+void PassengerModel::setKeyedRow(qint64 id, const std::optional<SeatClaims::Keyed>& mark) {
+    const int r = rowOfUniqid(id);
+    if (mark) {
+        m_keyed.insert(id, *mark);
+        if (r >= 0) rowChanged(r);
+        return;
+    }
+    const auto it = m_keyed.constFind(id);
+    if (it == m_keyed.cend()) return;
+    const QString shown = keyedText(*it);
+    m_keyed.erase(it);
+    if (r < 0) return;
+    if (subItem(r, PassengerRow::Monitor) == shown)
+        setSubItem(r, PassengerRow::Monitor, QString());
+    else
+        rowChanged(r);
 }

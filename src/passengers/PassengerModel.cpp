@@ -173,7 +173,9 @@ QVariant PassengerModel::data(const QModelIndex& index, int role) const {
     const int i = index.row();
     const int col = index.column();
     switch (role) {
-    case Qt::DisplayRole: return col == 0 ? m_rows.caption(i) : m_rows.text(i, col - 1);
+    case Qt::DisplayRole:
+        if (col == 0 && isKeyed(i) && m_rows.statusIcon(i) != 2) return KeyedCaption;
+        return col == 0 ? m_rows.caption(i) : m_rows.text(i, col - 1);
     case Qt::DecorationRole: {
         const int icon = m_rows.statusIcon(i);
         if (col == 0 && icon >= 0 && icon < 3)
@@ -198,6 +200,9 @@ QVariant PassengerModel::data(const QModelIndex& index, int role) const {
             const QString why = CardId::problem(m_rows.text(i, PassengerRow::CardID));
             if (!why.isEmpty()) return why;
         }
+        if (col == 0 && isKeyed(i))
+            return QStringLiteral("这位乘客的号码已在一次没有确认订单号的通话中拨出，铁路可能已为其订票：请先听该通话的录音核实，"
+                                  "再输入听到的订单号，或设为未订票。");
         return {};
     default: return {};
     }

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QString>
 
+#include "datastore/SeatClaims.h"
 #include "passengers/PassengerRows.h"
 
 #include <optional>
@@ -63,6 +64,17 @@ public:
     bool isHeldElsewhere(int i) const { return !m_held.isEmpty() && m_held.contains(uniqid(i)); }
     static QString heldText(const QString& seat); // the monitor cell of a row another seat holds
 
+    // Passengers keyed on a call whose order number was never confirmed: the railway may have booked them. The status
+    // column reads "已拨未确认" for them and their monitor cell the seat and time of the call. Replaces the previous
+    // set; rows no longer keyed get their monitor cell cleared.
+    void setKeyed(const QHash<qint64, SeatClaims::Keyed>& keyed);
+    // One passenger keyed now (mark) or no longer (std::nullopt).
+    void setKeyedRow(qint64 id, const std::optional<SeatClaims::Keyed>& mark);
+    bool isKeyed(int i) const { return !m_keyed.isEmpty() && m_keyed.contains(uniqid(i)); }
+    const SeatClaims::Keyed* keyedMark(int i) const;
+    static QString keyedText(const SeatClaims::Keyed& mark); // "已拨未确认 <time>（座席 <seat>）"
+    static inline const QString KeyedCaption = QStringLiteral("已拨未确认");
+
     // QAbstractTableModel
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -84,4 +96,5 @@ private:
     // 100,000 ticked passengers by a scan of the list would be quadratic.
     mutable std::vector<int> m_byUniqid;
     QHash<qint64, QString> m_held; // Uniqid -> the seat that holds it
+    QHash<qint64, SeatClaims::Keyed> m_keyed;
 };

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 
 PassengerPanel::PassengerPanel(SelectedGroup& group, ProcessPanel& progress, QWidget* parent)
     : QWidget(parent), m_group(group), m_progress(progress) {
@@ -93,6 +94,8 @@ PassengerPanel::PassengerPanel(SelectedGroup& group, ProcessPanel& progress, QWi
     connect(SourceSearch, &QPushButton::clicked, this, &PassengerPanel::SourceSearchClick);
     connect(Status, &QComboBox::currentIndexChanged, this, &PassengerPanel::StatusChange);
     Keyword->installEventFilter(this);
+    m_lapse.setSingleShot(true);
+    connect(&m_lapse, &QTimer::timeout, this, &PassengerPanel::claimsLapsed);
 }
 
 PassengerPanel::~PassengerPanel() = default;
@@ -132,6 +135,8 @@ void PassengerPanel::buildPopupMenu() {
         a->setData(code);
         connect(a, &QAction::triggered, this, [c, a] { c->NSetStatus0Click(a->data().toInt()); });
     }
+    item(PopupMenu, QStringLiteral("NReleaseKeyed"), "选中已拨未确认的乘客设为未订票(&N)...",
+         [c] { c->ReleaseKeyedClick(); });
     PopupMenu->addSeparator();
     item(PopupMenu, QStringLiteral("N20"), "选中项另存为...", [this] { m_export->N20Click(); });
     PopupMenu->addSeparator();
@@ -166,6 +171,8 @@ void PassengerPanel::RefreshData(const QString& keyword) {
     if (!id) {
         m_model.clear();
         m_model.setHeldElsewhere({});
+        m_model.setKeyed({});
+        m_lapse.stop();
         m_group.blankTripFields();
         setCount(0);
         return;
@@ -180,8 +187,31 @@ void PassengerPanel::RefreshData(const QString& keyword) {
                                         m_progress));
     // Whatever reads the list (a group picked, a search, the start) marks the passengers other seats dial: a list
     // read before any other seat announced a change would let them be ticked here.
-    m_model.setHeldElsewhere(SeatClaims::program().heldElsewhere(*id));
+    m_model.setKeyed(SeatClaims::program().keyed(*id));
+    markHeld(*id);
     setCount(m_model.count());
+}
+
+void PassengerPanel::markHeld(qint64 group) {
+    qint64 lapse = -1;
+    m_model.setHeldElsewhere(SeatClaims::program().heldElsewhere(group, &lapse));
+    // A seat that vanished announces nothing: its claims are shown free when their lease ends, not at the next
+    // announcement of some other change.
+    m_lapseGroup = group;
+    if (lapse >= 0)
+        m_lapse.start(int(std::min<qint64>(lapse + 100, 24 * 3600 * 1000)));
+    else
+        m_lapse.stop();
+}
+
+void PassengerPanel::claimsLapsed() {
+    const auto id = PassengerQuery::groupId(m_group.value());
+    if (!id || *id != m_lapseGroup) return;
+    // A glance at the claims: out of reach, the list stays as it is and the connection's watch says so.
+    try {
+        markHeld(*id);
+    } catch (const std::exception&) {
+    }
 }
 
 void PassengerPanel::reloadShowingErrors() {

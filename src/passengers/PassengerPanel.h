@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QWidget>
 
@@ -71,6 +72,9 @@ private:
     void buildPopupMenu();
     void connectPopupMenu();
     void reloadShowingErrors();
+    // Marks the passengers other seats hold, and looks again when the first of their claims lapses.
+    void markHeld(qint64 group);
+    void claimsLapsed();
 
     SelectedGroup& m_group;
     ProcessPanel& m_progress;
@@ -79,4 +83,6 @@ private:
     std::unique_ptr<PassengerEdits> m_edits;
     std::unique_ptr<PassengerExport> m_export;
     std::unique_ptr<PassengerImport> m_import;
+    QTimer m_lapse;
+    qint64 m_lapseGroup = -1;
 };

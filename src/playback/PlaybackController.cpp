@@ -5,10 +5,13 @@
 #include "common/Pause.h"
 #include "common/Prompt.h"
 #include "common/RecordingPaths.h"
+#include "datastore/SeatClaims.h"
 #include "groups/SelectedGroup.h"
 #include "passengers/PassengerPanel.h"
 
 #include <QItemSelectionModel>
+
+#include <exception>
 
 namespace {
 const QString CaptionPlay = QStringLiteral("播放录音");
@@ -47,10 +50,33 @@ void PlaybackController::setButton(int imageIndex, const QString& caption) {
     button->setText(caption);
 }
 
+namespace {
+
+// The kept recording of the call a passenger was keyed on unconfirmed; empty when none is known yet.
+QString keyedRecording(qint64 id, const SelectedGroup& group) {
+    bool ok = false;
+    const qint64 g = group.value().toLongLong(&ok);
+    if (!ok) return {};
+    try {
+        const QHash<qint64, SeatClaims::Keyed> marks = SeatClaims::program().keyed(g);
+        const auto it = marks.constFind(id);
+        if (it == marks.cend() || it->recording == SeatClaims::RunningRecording) return {};
+        return it->recording;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+} // namespace
+
 QString PlaybackController::recordingOf(int row) const {
-    const QString orderId = m_passengers.model().subItem(row, PassengerRow::OrderID);
+    const PassengerModel& model = m_passengers.model();
+    QString name = model.subItem(row, PassengerRow::OrderID);
+    // Keyed on a call never confirmed: that call's kept recording, as the database knows it now (it may have been
+    // kept since the list was read).
+    if (name.isEmpty() && model.isKeyed(row)) name = keyedRecording(model.uniqid(row), m_group);
     return RecordingPaths::existingRecording(m_group.recordFolder(), RecordingPaths::sharedGroupFolder(m_group.name()),
-                                             orderId);
+                                             name);
 }
 
 void PlaybackController::remember(int row) {

@@ -179,7 +179,15 @@ void TfrmMain::wireRooms() {
     // groups
     connect(groupBar, &GroupBar::groupChanged, this, [this] {
         showListOrFirstSteps();
-        guarded(this, [this] { passengers->RefreshData(passengers->keyword()); });
+        // The same group again (its trip or name edited): the operator's ticks and the monitor cells stay.
+        const bool same = !m_listedGroup.isEmpty() && groupBar->value() == m_listedGroup;
+        m_listedGroup = groupBar->value();
+        guarded(this, [this, same] {
+            if (same)
+                ListFollow::reload(*passengers);
+            else
+                passengers->RefreshData(passengers->keyword());
+        });
     });
     const auto accountAdmin = [this] { guarded(this, [this] { groupBar->AccountAdminClick(); }); };
     connect(firstSteps->NewGroup, &QPushButton::clicked, this,
@@ -274,6 +282,7 @@ void TfrmMain::FormShow() {
         areaCode->restoreLastCode();
         showListOrFirstSteps();
         groupBar->updateRecordPaths();
+        m_listedGroup = groupBar->value();
         passengers->RefreshData(passengers->keyword());
     });
     findChild<TelephonyController*>()->KeepLeftoverRecordings();

@@ -71,4 +71,5 @@ private:
     void showListOrFirstSteps();
 
     bool m_shown = false;
+    QString m_listedGroup; // the group whose passengers the list shows
 };

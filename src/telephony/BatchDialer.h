@@ -3,6 +3,7 @@
 #include "telephony/MenuPacing.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -19,6 +20,9 @@ class UboxConnection;
 // row: when the passenger has left the list the sequence stops. When the call ends before the last key went out
 // (the line's end, a refused send, the operator hanging up) the sequence stops at once and no order number is taken
 // for it: the railway has not booked what was not keyed.
+// Every passenger is stored as keyed on this call before its first key goes out, so that a call that is never
+// confirmed (dropped, the program killed, the seat gone) leaves it keyed-unconfirmed rather than free to be keyed
+// again; a passenger none of whose keys went out after all is taken off again.
 class BatchDialer : public DialSteps {
 public:
     BatchDialer(UboxApi& api, UboxConnection& connection, Dialer& dialer, TelephonyPanel& panel,
@@ -32,10 +36,19 @@ public:
     // The office database went out of reach: this seat can no longer keep its passengers from other seats, so a
     // sequence under way stops where it stands, as at a call's end.
     void DatabaseLost();
-    // A sequence is under way: pausing between keys, or keys going out.
-    bool running() const { return Timer.isActive() || m_hasRow; }
     // Why an order number cannot be confirmed for the last sequence; empty when it may.
     QString confirmRefusal() const;
+    // A sequence is under way: a pause runs or a key is going out.
+    bool running() const { return m_running; }
+    // The passengers every key of which went out on the current call.
+    const QList<qint64>& keyedOnCall() const { return m_keyed; }
+    // The passengers of the current call's batch another seat has taken meanwhile (claimed or booked) and this seat
+    // has not named yet; they are named once, at the confirmation or when the list shows them taken.
+    QList<qint64> takenUntold();
+    // The booking line is dialed anew: passengers keyed on the call before are no longer the current call's.
+    void NewCall();
+    // The confirmation booked these, or named them as no longer this seat's: the current call is done with them.
+    void Settled(const QList<qint64>& ids);
     QString GetCardID();
     void TimerTimer();
     void DialStepDone(int mode) override;
@@ -49,9 +62,20 @@ public:
     MenuPacing Pacing;
 
 private:
+    friend class TelephonyRig; // sets up a call's keyed passengers without dialling them
+
     // Asks about ticked passengers whose ID number fails CardId::problem; true to start without them (unticked, the
     // reason in their monitor cell), false to start nothing.
     bool leaveOutFailingNumbers();
+    // Asks about ticked passengers keyed on an earlier call never confirmed; true to start without them, false to
+    // start nothing.
+    bool leaveOutKeyed();
+    // Stores the passenger as keyed on this call before its first key; false (the sequence stopped, the operator
+    // told) when it may not be keyed.
+    bool markBeforeKeys(int row);
+    // The passenger being keyed did not get all of its keys out: it is no longer keyed on this call.
+    void unmarkPartial();
+    void stopped();
     void setMonitor(int row, const QString& text);
     void stopRun();
     // With 录音 ticked, a batch starts only when its recording can be kept: false (and the operator told why)
@@ -73,6 +97,13 @@ private:
     CallRecording& m_recording;
     PassengerList& m_list;
     QList<qint64> m_keyed; // passengers keyed in this run: the recording that follows is theirs
+    QList<qint64> m_batch; // passengers this run claimed
+    QSet<qint64> m_told;   // of them, those named as taken by another seat
+    QString m_callKey;     // this run's call, as the database knows it
+    QString m_callAt;      // and its local time
+    bool m_running = false;
+    bool m_marked = false; // the passenger being keyed is stored as keyed on this call
+    qint64 m_markedId = 0;
     QString m_broken;      // why the last sequence stopped before its last key; empty when it did not
     bool m_hasRow = false; // GetCardID found a passenger
     qint64 m_uniqid = 0;   // and this is it

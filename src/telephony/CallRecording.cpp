@@ -4,6 +4,10 @@
 #include "common/InstallLayout.h"
 #include "common/RecordingPaths.h"
 #include "common/WavHeader.h"
+#include "datastore/DbError.h"
+#include "datastore/Query.h"
+#include "datastore/SeatClaims.h"
+#include "datastore/SqlText.h"
 #include "groups/SelectedGroup.h"
 
 #include <QDateTime>
@@ -73,7 +77,9 @@ QString CallRecording::callEnded() {
     const QString temp = m_temp;
     if (temp != m_group.tempRecordFile()) {
         // The group changed during the call: its recording is kept in the folder it was recorded in.
-        const QString keptAs = keepUnconfirmed(QFileInfo(temp).path() + QLatin1Char('/'), temp, m_incomplete);
+        const QString folder = QFileInfo(temp).path() + QLatin1Char('/');
+        const QString keptAs = keepUnconfirmed(folder, temp, m_incomplete);
+        if (const qint64 group = keptAs.isEmpty() ? 0 : groupOfFolder(folder)) linkKeyed(group, keptAs);
         m_temp.clear();
         return keptAs;
     }
@@ -120,6 +126,9 @@ QString CallRecording::keepUnconfirmed(const QString& folder, const QString& tem
 QString CallRecording::setAside() {
     const QString keptAs = keepUnconfirmed(m_group.recordFolder(), m_group.tempRecordFile(), m_incomplete);
     if (!keptAs.isEmpty() && m_temp == m_group.tempRecordFile()) m_temp.clear();
+    bool ok = false;
+    const qint64 group = m_group.value().toLongLong(&ok);
+    if (!keptAs.isEmpty() && ok) linkKeyed(group, keptAs);
     return keptAs;
 }
 
@@ -132,7 +141,9 @@ QStringList CallRecording::keepLeftovers(const QString& baseFolder) {
     for (const QString& folder : folders) {
         const QString temp = RecordingPaths::tempFile(folder);
         const QString keptAs = keepUnconfirmed(folder, temp);
-        if (!keptAs.isEmpty()) kept.append(folder + keptAs);
+        if (keptAs.isEmpty()) continue;
+        kept.append(folder + keptAs);
+        if (const qint64 group = groupOfFolder(folder)) linkKeyed(group, keptAs);
     }
     return kept;
 }
@@ -148,6 +159,29 @@ void CallRecording::markFile(const QString& recording, const QString& cause) {
     marker.write((QStringLiteral("录音不完整：") + cause + QLatin1Char('\n')).toUtf8());
     marker.close();
     makePrivate(marker.fileName());
+}
+
+void CallRecording::linkKeyed(qint64 group, const QString& keptName) {
+    try {
+        SeatClaims::program().linkRecording(group, QFileInfo(keptName).completeBaseName());
+    } catch (const DbError&) {
+        // Out of reach: the recording is kept under its name all the same, and found by it in the group's folder.
+    }
+}
+
+qint64 CallRecording::groupOfFolder(const QString& folder) {
+    const QString name = QDir(folder).dirName();
+    if (name.isEmpty()) return 0;
+    try {
+        Query q;
+        q.add(QStringLiteral("select Uniqid from _Group where GroupName=") + SqlText::literal(name));
+        q.open();
+        const qint64 id = q.eof() ? 0 : q.fieldAsInteger(0);
+        q.close();
+        return id;
+    } catch (const DbError&) {
+        return 0;
+    }
 }
 
 void CallRecording::done() {

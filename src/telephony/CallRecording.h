@@ -12,7 +12,7 @@ class SelectedGroup;
 // ("未确认录音_yyyyMMdd_hhmmss.wav"); the confirmation then files it under the order number. A temporary recording
 // that belongs to no call being confirmed (an earlier call never confirmed, or one left by a killed program) is never
 // deleted and never filed under another call's order number. Every recording kept is a whole WAV file, private to
-// the user.
+// the user, and the passengers keyed on its call are linked to it in the database.
 class CallRecording {
 public:
     explicit CallRecording(SelectedGroup& group);
@@ -60,6 +60,12 @@ public:
     static void markFile(const QString& recording, const QString& cause);
 
 private:
+    // The passengers of a group keyed on the call a kept recording heard (this run's, or a killed run's) play it until
+    // an operator books or releases them. Quietly nothing when the store is out of reach: the recording keeps its name.
+    static void linkKeyed(qint64 group, const QString& keptName);
+    // The group whose recording folder this is; 0 for none.
+    static qint64 groupOfFolder(const QString& folder);
+
     SelectedGroup& m_group;
     QString m_temp;             // where the current call's recording runs; empty when none does
     QString m_kept;             // where it was kept when its call ended; empty before

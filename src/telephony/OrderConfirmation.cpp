@@ -8,6 +8,7 @@
 #include "groups/SelectedGroup.h"
 #include "passengers/RecordingFlag.h"
 #include "telephony/BatchClaims.h"
+#include "telephony/BatchDialer.h"
 #include "telephony/CallRecording.h"
 #include "telephony/PassengerList.h"
 #include "telephony/ShareFiling.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 OrderConfirmation::OrderConfirmation(UboxApi& api, UboxConnection& connection, TelephonyPanel& panel,
                                      SelectedGroup& group, CallRecording& recording, PassengerList& list)
@@ -38,6 +40,8 @@ void OrderConfirmation::ComfirmOrderIDClick() {
     const QString order = m_panel.InputOrderID->text().trimmed();
     if (const QString refused = m_refusal ? m_refusal() : QString(); !refused.isEmpty()) {
         Prompt::warning(owner, refused);
+        // Kept for when it may be confirmed, and replaced by whatever is typed next.
+        m_panel.InputOrderID->selectAll();
         return;
     }
     if (order.isEmpty()) {
@@ -57,49 +61,41 @@ void OrderConfirmation::ComfirmOrderIDClick() {
     QList<qint64> ticked;
     for (int i : rows.tickedRows())
         ticked.append(rows.uniqid(i));
+    const QList<qint64> taken = m_batch ? m_batch->takenUntold() : QList<qint64>();
+    if (ticked.isEmpty()) {
+        Prompt::warning(owner, taken.isEmpty() ? QStringLiteral("请选择乘客.") : BatchClaims::takenMessage(rows, taken));
+        return;
+    }
+    if (!askAboutCall(order, ticked, taken) || !askReplacement(order, ticked)) return;
+
     QList<qint64> ids;
     std::vector<Marked> marked;
-    // Rows are marked in bulk: one repaint and one selection change for all of them rather than one per row.
-    // Before each question the rows marked so far are shown, as they would be row by row.
-    std::vector<int> pending;
-    PassengerModel::RowChange booked;
-    booked.status = 2;
-    booked.ticked = false;
-    booked.orderId = order;
-    const auto show = [&] {
-        rows.changeRows(pending, booked);
-        m_list.setSelected(pending, false);
-        pending.clear();
-    };
-    std::vector<bool> selected = m_list.selectedFlags();
+    std::vector<int> positions;
+    const std::vector<bool> selected = m_list.selectedFlags();
     for (qint64 id : ticked) {
-        int r = rows.rowOfUniqid(id);
+        const int r = rows.rowOfUniqid(id);
         if (r < 0) continue;
-        if (!rows.subItem(r, PassengerRow::OrderID).isEmpty()) {
-            show();
-            const QString question = QStringLiteral("乘客: ") + rows.subItem(r, PassengerRow::Name) +
-                                     QStringLiteral(" 已有订单号,是否要替换?");
-            if (!Prompt::question(owner, question)) {
-                restore(marked);
-                return;
-            }
-            r = rows.rowOfUniqid(id);
-            if (r < 0) continue;
-            selected = m_list.selectedFlags();
-        }
         ids.append(id);
         marked.push_back({id, rows.caption(r), rows.statusIcon(r), rows.subItem(r, PassengerRow::OrderID),
                           rows.isTicked(r), selected[size_t(r)]});
-        pending.push_back(r);
+        positions.push_back(r);
     }
-    show();
     if (ids.isEmpty()) {
         Prompt::warning(owner, QStringLiteral("请选择乘客."));
         return;
     }
+    // Rows are marked in bulk: one repaint and one selection change for all of them.
+    PassengerModel::RowChange booked;
+    booked.status = 2;
+    booked.ticked = false;
+    booked.orderId = order;
+    rows.changeRows(positions, booked);
+    m_list.setSelected(positions, false);
 
     QList<qint64> lost;
+    QString keptRecording;
     try {
+        keptRecording = keptRecordingOf(ids);
         lost = BatchClaims::book(order, ids);
     } catch (...) {
         // Nothing was booked: the rows show what is stored again.
@@ -115,17 +111,93 @@ void OrderConfirmation::ComfirmOrderIDClick() {
         restore(notBooked);
         for (qint64 id : lost)
             ids.removeAll(id);
+        if (m_batch) m_batch->Settled(lost);
         Prompt::warning(owner, BatchClaims::lostMessage(rows, lost));
         if (ids.isEmpty())
             return;
     }
+    for (qint64 id : ids)
+        rows.setKeyedRow(id, std::nullopt);
+    if (m_batch) m_batch->Settled(ids);
 
     m_api.stopRecord(m_connection.UboxHandle);
-    fileRecording(order, ids);
+    fileRecording(order, ids, keptRecording);
     showRecordingFlags(order, ids);
     m_panel.Title->clear();
     m_panel.InputOrderID->clear();
     m_panel.ShowDigit->clear();
+}
+
+bool OrderConfirmation::askAboutCall(const QString& order, const QList<qint64>& ticked, const QList<qint64>& taken) {
+    const PassengerModel& rows = m_list.model();
+    const QList<qint64> onCall = m_batch ? m_batch->keyedOnCall() : QList<qint64>();
+    const QSet<qint64> keyed(onCall.cbegin(), onCall.cend()), chosen(ticked.cbegin(), ticked.cend()),
+        gone(taken.cbegin(), taken.cend());
+    QList<qint64> notKeyed, leftOut;
+    for (qint64 id : ticked)
+        if (!keyed.contains(id)) notKeyed.append(id);
+    for (qint64 id : onCall) {
+        const int r = rows.rowOfUniqid(id);
+        if (!chosen.contains(id) && !gone.contains(id) && r >= 0 && rows.statusIcon(r) != 2) leftOut.append(id);
+    }
+    QString text;
+    if (!notKeyed.isEmpty())
+        text = QStringLiteral("以下乘客没有在本次通话中拨号：") + BatchClaims::names(rows, notKeyed) +
+               QStringLiteral("\n仍要记入订单号 %1 吗？").arg(order);
+    if (!leftOut.isEmpty()) {
+        if (!text.isEmpty()) text += QStringLiteral("\n\n");
+        text += QStringLiteral("本次通话中拨号的以下乘客没有勾选，不会记入这个订单号：") + BatchClaims::names(rows, leftOut);
+        if (notKeyed.isEmpty()) text += QStringLiteral("\n仍要只为勾选的乘客记入订单号 %1 吗？").arg(order);
+    }
+    if (!taken.isEmpty()) {
+        const QString said = BatchClaims::takenMessage(rows, taken);
+        if (text.isEmpty()) {
+            // Nothing to decide: the passengers still ticked are exactly those keyed on this call.
+            Prompt::warning(m_panel.window(), said);
+            return true;
+        }
+        text += QStringLiteral("\n\n") + said;
+    }
+    // Booking an order made elsewhere stays possible, but never by a key pressed without reading.
+    return text.isEmpty() || Prompt::questionDefaultNo(m_panel.window(), text);
+}
+
+bool OrderConfirmation::askReplacement(const QString& order, const QList<qint64>& ticked) {
+    const PassengerModel& rows = m_list.model();
+    QStringList withOrder;
+    int count = 0;
+    for (qint64 id : ticked) {
+        const int r = rows.rowOfUniqid(id);
+        if (r < 0 || rows.subItem(r, PassengerRow::OrderID).isEmpty()) continue;
+        if (++count <= 10)
+            withOrder.append(QStringLiteral("%1（%2）").arg(rows.subItem(r, PassengerRow::Name),
+                                                         rows.subItem(r, PassengerRow::OrderID)));
+    }
+    if (count == 0) return true;
+    QString list = withOrder.join(QStringLiteral("、"));
+    if (count > 10) list += QStringLiteral("等 %1 人").arg(count);
+    return Prompt::question(m_panel.window(), QStringLiteral("以下 %1 位乘客已有订单号：").arg(count) + list +
+                                                  QStringLiteral("\n是否要替换为订单号 %1？").arg(order));
+}
+
+QString OrderConfirmation::keptRecordingOf(const QList<qint64>& ids) {
+    // Passengers keyed on a call never confirmed bring that call's kept recording, which is filed under the order
+    // number heard on it; only when they all came from one such recording.
+    const auto group = m_group.value().toLongLong();
+    if (group <= 0) return {};
+    SeatClaims& seat = SeatClaims::program();
+    const QHash<qint64, SeatClaims::Keyed> keyed = seat.keyed(group);
+    QSet<QString> recordings;
+    for (qint64 id : ids) {
+        const auto it = keyed.constFind(id);
+        if (it == keyed.cend()) continue;
+        // Still in this seat's temporary file (a run killed before it was kept): that file is their call's.
+        if (it->recording.isEmpty() ||
+            (it->recording == SeatClaims::RunningRecording && it->seat != seat.keyingSeat()))
+            return {};
+        recordings.insert(it->recording);
+    }
+    return recordings.size() == 1 ? *recordings.cbegin() : QString();
 }
 
 void OrderConfirmation::restore(const std::vector<Marked>& marked) {
@@ -140,38 +212,65 @@ void OrderConfirmation::restore(const std::vector<Marked>& marked) {
     }
 }
 
-void OrderConfirmation::fileRecording(const QString& order, const QList<qint64>& booked) {
+void OrderConfirmation::fileRecording(const QString& order, const QList<qint64>& booked, const QString& kept) {
     const QString folder = m_group.recordFolder();
     if (folder.isEmpty()) return; // the group's name cannot hold recordings; the group bar has said so
     InstallLayout::makePrivateFolder(folder);
     const QString temp = m_group.tempRecordFile();
-    QWidget* owner = m_panel.window();
     // This call's recording: still in the temporary file, or kept when the call ended before the confirmation.
-    const QString source = m_recording.recordingOf(booked);
+    QString source = m_recording.recordingOf(booked);
+    if (source.isEmpty() && kept == SeatClaims::RunningRecording && QFileInfo::exists(temp)) source = temp;
     if (source.isEmpty()) {
-        if (!QFileInfo::exists(temp)) {
-            m_recording.done();
-            return; // booked without a recording
-        }
-        // Not the call of these passengers: filed under this order number it would stand for a call it is not.
-        const QString keptAs = m_recording.setAside();
-        m_recording.done();
-        if (keptAs.isEmpty())
-            Prompt::error(owner, QStringLiteral("临时录音不是本次确认乘客的通话录音,无法另存,仍保留在\"%1\".")
-                                     .arg(QDir::toNativeSeparators(temp)));
+        if (QFileInfo::exists(temp))
+            setAsideTemp(order, temp);
         else
-            Prompt::information(owner, QStringLiteral("临时录音是较早一次未确认订单号的通话录音,没有存为订单号\"%1\"的录音,"
-                                                      "已另存为\"%2\".")
-                                           .arg(order, keptAs));
-        return;
+            m_recording.done();
+        // Booked from the recording of an earlier call, kept and linked to these passengers: it is now the order's.
+        const QString shared = RecordingPaths::sharedGroupFolder(m_group.name());
+        const QString earlier = kept.isEmpty() || kept == SeatClaims::RunningRecording
+                                    ? QString()
+                                    : RecordingPaths::existingRecording(folder, shared, kept);
+        if (!earlier.isEmpty()) fileFile(earlier, order, {});
+        return; // otherwise booked without a recording
     }
-    // A recording that stopped growing during the call is filed as incomplete, its marker beside it.
     const QString incomplete = m_recording.incompleteCause();
-    const auto marked = [&](const QString& filedAs) {
-        QFile::remove(RecordingPaths::incompleteMarker(source));
-        if (!incomplete.isEmpty()) CallRecording::markFile(filedAs, incomplete);
-    };
     m_recording.done();
+    fileFile(source, order, incomplete);
+}
+
+void OrderConfirmation::setAsideTemp(const QString& order, const QString& temp) {
+    QWidget* owner = m_panel.window();
+    // Not the call of these passengers: filed under this order number it would stand for a call it is not.
+    const QString keptAs = m_recording.setAside();
+    m_recording.done();
+    if (keptAs.isEmpty())
+        Prompt::error(owner, QStringLiteral("临时录音不是本次确认乘客的通话录音,无法另存,仍保留在\"%1\".")
+                                 .arg(QDir::toNativeSeparators(temp)));
+    else
+        Prompt::information(owner, QStringLiteral("临时录音是较早一次未确认订单号的通话录音,没有存为订单号\"%1\"的录音,"
+                                                  "已另存为\"%2\".")
+                                       .arg(order, keptAs));
+}
+
+void OrderConfirmation::fileFile(const QString& source, const QString& order, const QString& incompleteCause) {
+    QWidget* owner = m_panel.window();
+    const QString folder = m_group.recordFolder();
+    // A recording that stopped growing during its call is filed as incomplete, its marker beside it: the cause is
+    // this call's, or the one a kept recording's marker holds.
+    QString cause = incompleteCause;
+    const QString markerBeside = RecordingPaths::incompleteMarker(source);
+    if (cause.isEmpty()) {
+        QFile marker(markerBeside);
+        if (marker.open(QIODevice::ReadOnly)) {
+            cause = QString::fromUtf8(marker.read(4096)).trimmed();
+            cause.remove(0, cause.indexOf(QStringLiteral("：")) + 1);
+            if (cause.isEmpty()) cause = QStringLiteral("录音中断");
+        }
+    }
+    const auto marked = [&](const QString& filedAs) {
+        QFile::remove(markerBeside);
+        if (!cause.isEmpty()) CallRecording::markFile(filedAs, cause);
+    };
     const auto tellRenamed = [&](const QString& filedAs) {
         if (QFileInfo(filedAs).fileName() != order + QStringLiteral(".wav"))
             Prompt::information(owner, QStringLiteral("订单号\"%1\"已有录音文件,本次录音另存为\"%2\".")

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+class BatchDialer;
 class CallRecording;
 class PassengerList;
 class SelectedGroup;
@@ -24,6 +25,8 @@ public:
     // Asked before anything is booked: a non-empty answer is shown and nothing is booked (a batch whose call ended
     // before its last key).
     void setRefusal(std::function<QString()> refusal) { m_refusal = std::move(refusal); }
+    // The batch whose call is confirmed: who was keyed on it, and who was taken from it while this seat was away.
+    void setBatch(BatchDialer* batch) { m_batch = batch; }
 
     void ComfirmOrderIDClick();
     // Enter in the order-number box confirms; true when the key was taken.
@@ -43,7 +46,19 @@ private:
         bool selected;
     };
     void restore(const std::vector<Marked>& marked);
-    void fileRecording(const QString& order, const QList<qint64>& booked);
+    // One question, default No, when the ticked passengers are not exactly those keyed on the current call; false
+    // when the operator did not say yes.
+    bool askAboutCall(const QString& order, const QList<qint64>& ticked, const QList<qint64>& taken);
+    // One question for all ticked passengers that have an order number already; false on No.
+    bool askReplacement(const QString& order, const QList<qint64>& ticked);
+    // The kept recording of the earlier call on which all of ids were keyed unconfirmed (SeatClaims::RunningRecording
+    // when it is still this seat's temporary file); empty when none is known.
+    QString keptRecordingOf(const QList<qint64>& ids);
+    // The call's recording (or kept, the recording of the earlier call the passengers were keyed on) filed under order.
+    void fileRecording(const QString& order, const QList<qint64>& booked, const QString& kept);
+    void setAsideTemp(const QString& order, const QString& temp);
+    // Files a recording under the order number (in the office share when there is one), with its incomplete marker.
+    void fileFile(const QString& source, const QString& order, const QString& incompleteCause);
     void showRecordingFlags(const QString& order, const QList<qint64>& booked);
 
     UboxApi& m_api;
@@ -53,4 +68,5 @@ private:
     CallRecording& m_recording;
     PassengerList& m_list;
     std::function<QString()> m_refusal;
+    BatchDialer* m_batch = nullptr;
 };

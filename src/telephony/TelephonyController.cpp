@@ -4,6 +4,7 @@
 #include "common/Guard.h"
 #include "common/Prompt.h"
 #include "passengers/PassengerPanel.h"
+#include "telephony/BatchClaims.h"
 #include "telephony/TelephonyPanel.h"
 #include "telephony/UboxApi.h"
 
@@ -21,6 +22,7 @@ TelephonyController::TelephonyController(std::unique_ptr<UboxApi> api, Telephony
     setObjectName(QStringLiteral("telephonyController"));
     dialer.setSteps(&batch);
     confirmation.setRefusal([this] { return batch.confirmRefusal(); });
+    confirmation.setBatch(&batch);
     wire();
 }
 
@@ -70,7 +72,10 @@ void TelephonyController::wire() {
     connect(m_panel.N31, &QAction::triggered, this, [this] { connection.N31Click(); });
     click(m_panel.HangUp, [this] { line.HangUpClick(); });
     click(m_panel.RecordVoice, [this] { recorder.RecordVoiceClick(); });
-    click(m_panel.CALLNUMBER, [this] { dialer.CALLNUMBERClick(); });
+    click(m_panel.CALLNUMBER, [this] {
+        batch.NewCall();
+        dialer.CALLNUMBERClick();
+    });
     click(m_panel.RzToolButton1, [this] { dialer.RzToolButton1Click(); });
     click(m_panel.RzToolButton2, [this] { dialer.RzToolButton2Click(); });
     click(m_panel.RzToolButton3, [this] { dialer.RzToolButton3Click(); });
@@ -94,6 +99,14 @@ void TelephonyController::wire() {
         Prompt::warning(m_panel.window(), QStringLiteral("呼叫%1没有接通：%2。").arg(connection.CallNumber, reason));
     });
     m_panel.InputOrderID->installEventFilter(this);
+    // A list read again after this seat was away (frozen, cut off) may show passengers of its batch taken by another
+    // seat: said at once, not first at the confirmation.
+    m_takenCheck.setSingleShot(true);
+    connect(&m_passengers.model(), &QAbstractItemModel::modelReset, this, [this] { m_takenCheck.start(0); });
+    connect(&m_takenCheck, &QTimer::timeout, this, [this] {
+        const QList<qint64> taken = batch.takenUntold();
+        if (!taken.isEmpty()) Prompt::warning(m_panel.window(), BatchClaims::takenMessage(m_passengers.model(), taken));
+    });
 }
 
 bool TelephonyController::eventFilter(QObject* watched, QEvent* e) {

@@ -12,6 +12,7 @@
 #include "telephony/UboxConnection.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <memory>
 
@@ -64,4 +65,6 @@ protected:
 private:
     void wire();
     void confirm(const std::function<void()>& step);
+
+    QTimer m_takenCheck;
 };

@@ -1,11 +1,17 @@
 #include "telephony/TripComposer.h"
 
+#include "common/Guard.h"
 #include "groups/SelectedGroup.h"
 #include "passengers/CardId.h"
 #include "passengers/PassengerModel.h"
+#include "telephony/BatchClaims.h"
 #include "telephony/PanelLook.h"
 #include "telephony/PassengerList.h"
 #include "telephony/TelephonyPanel.h"
+
+#include <QLabel>
+
+#include <algorithm>
 
 TripComposer::TripComposer(TelephonyPanel& panel, SelectedGroup& group, PassengerList& list)
     : m_panel(panel), m_group(group), m_list(list) {}
@@ -38,20 +44,44 @@ void TripComposer::TB0Click() {
     m_panel.Title->setText(QStringLiteral("乘客数量"));
     PanelLook::layoutDigits(m_panel, Qt::AlignHCenter, 48);
     PassengerModel& rows = m_list.model();
-    rows.setAllTicked(false);
+    const std::vector<int> before = rows.tickedRows();
     const int limit = m_panel.CustomerCountTxt->value();
     const QString unprocessed = PassengerModel::statusText(0);
-    int count = 0;
-    int first = -1;
-    for (int i = 0; i < rows.count() && count < limit; ++i) {
-        // A passenger another seat dials cannot be ticked here, so it must not be counted in what the line is told.
-        if (rows.caption(i) != unprocessed || rows.isHeldElsewhere(i)) continue;
-        rows.setTicked(i, true);
-        if (first < 0) first = i;
-        ++count;
+    // A passenger another seat dials cannot be ticked here, and one keyed on a call never confirmed may be booked
+    // already: neither may be counted in what the line is told.
+    std::vector<int> candidates;
+    for (int i = 0; i < rows.count(); ++i)
+        if (rows.caption(i) == unprocessed && !rows.isHeldElsewhere(i) && !rows.isKeyed(i)) candidates.push_back(i);
+    std::vector<int> ticked;
+    // Claimed before the count is keyed: out of reach of the office, nothing is ticked and the count not shown.
+    if (!guarded(m_panel.window(), [&] { ticked = BatchClaims::claimUpTo(rows, candidates, limit); })) return;
+    rows.setAllTicked(false);
+    rows.setTickedRows(ticked, true);
+    if (!ticked.empty()) m_list.setSelected(ticked.front(), true);
+    PanelLook::setDigits(m_panel, QString::number(ticked.size()));
+    tellTicked(before, ticked);
+}
+
+void TripComposer::tellTicked(const std::vector<int>& before, const std::vector<int>& ticked) {
+    const PassengerModel& rows = m_list.model();
+    QList<qint64> now, dropped;
+    for (int r : ticked)
+        now.append(rows.uniqid(r));
+    for (int r : before)
+        if (!std::binary_search(ticked.begin(), ticked.end(), r)) dropped.append(rows.uniqid(r));
+    QString text = now.isEmpty() ? QStringLiteral("没有可勾选的未处理乘客。")
+                                 : QStringLiteral("已勾选 %1 位未处理乘客：").arg(now.size()) +
+                                       BatchClaims::names(rows, now) + QStringLiteral("。");
+    // Ticks the operator set are taken away only in so many words.
+    if (!dropped.isEmpty())
+        text += QStringLiteral("已取消原先勾选的 %1 位：").arg(dropped.size()) + BatchClaims::names(rows, dropped) +
+                QStringLiteral("。");
+    m_lastSaid = text;
+    m_panel.TB0->setToolTip(text);
+    if (auto* tips = m_panel.window()->findChild<QLabel*>(QStringLiteral("_StatusTips"))) {
+        tips->setText(text);
+        tips->setToolTip(text);
     }
-    if (first >= 0) m_list.setSelected(first, true);
-    PanelLook::setDigits(m_panel, QString::number(count));
 }
 
 void TripComposer::RzListViewDblClick() {

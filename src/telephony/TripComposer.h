@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <vector>
+
 class PassengerList;
 class SelectedGroup;
 class TelephonyPanel;
@@ -15,13 +17,19 @@ public:
     void TB2Click();            // date
     void RzToolButton29Click(); // boarding station
     void RzToolButton30Click(); // arrival station
-    void TB0Click();            // passenger count: ticks up to the spin box's value of unprocessed passengers
+    // Passenger count: ticks up to the spin box's value of unprocessed passengers (claimed first on the office
+    // server) and says whom it ticked and which ticks it took away, in the status bar.
+    void TB0Click();
     void RzListViewDblClick();  // ID number of the first highlighted passenger
+    // What the last passenger count said.
+    const QString& lastSaid() const { return m_lastSaid; }
 
 private:
     void showTrip(const QString& title, const QString& value);
+    void tellTicked(const std::vector<int>& before, const std::vector<int>& ticked);
 
     TelephonyPanel& m_panel;
     SelectedGroup& m_group;
     PassengerList& m_list;
+    QString m_lastSaid;
 };

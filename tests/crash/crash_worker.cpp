@@ -102,9 +102,14 @@ int main(int argc, char** argv) {
         panel->InputOrderID->setText(argument);
         controller.connection.UboxOpened = true;
         controller.connection.UboxHandle = 5;
+        // No batch of this run keyed them: the confirmation asks once, and is told yes.
+        Prompt::Test::answer(Prompt::Yes);
         say("READY");
         clock.start();
         controller.confirmation.ComfirmOrderIDClick();
+        const QStringList said = Prompt::Test::texts();
+        if (said.size() == 1 && said[0].startsWith(QStringLiteral("以下乘客没有在本次通话中拨号：")))
+            Prompt::Test::clearShown(); // that question was all it said
     } else if (action == QStringLiteral("delete")) {
         say("READY");
         clock.start();

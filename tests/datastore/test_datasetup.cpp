@@ -78,7 +78,8 @@ private slots:
         const QString key = Settings().value(Key);
         QVERIFY2(key.size() >= 32, qPrintable(key));
         QCOMPARE(tablesOf(TADOMain::databasePath(), key),
-                 QStringList({QStringLiteral("_AreaNumber"), QStringLiteral("_Customer"), QStringLiteral("_Group")}));
+                 QStringList({QStringLiteral("_AreaNumber"), QStringLiteral("_Customer"), QStringLiteral("_Group"),
+                              QStringLiteral("_Keyed")}));
         QVERIFY_THROWS_EXCEPTION(std::exception, Connection::open(TADOMain::databasePath(), QString()));
         // The country's area codes come with the new database.
         Query codes;
@@ -130,7 +131,7 @@ private slots:
         Settings().setValue(Key, QStringLiteral("the-users-own-key"));
         QVERIFY(DataSetup::ensure());
         QCOMPARE(Settings().value(Key), QStringLiteral("the-users-own-key"));
-        QCOMPARE(tablesOf(TADOMain::databasePath(), QStringLiteral("the-users-own-key")).size(), 3);
+        QCOMPARE(tablesOf(TADOMain::databasePath(), QStringLiteral("the-users-own-key")).size(), 4);
     }
 
     void unwritableHomeIsReported() {

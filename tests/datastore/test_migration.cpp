@@ -17,7 +17,8 @@ QString dump(Connection& db) {
     const char* selects[] = {
         "select Uniqid,GroupName,TrainNumber,nDate,nFromStation,nToStation from _Group order by Uniqid",
         "select Uniqid,Seq,CustomerName,CardID,uGroup,Status,OrderID,Remark from _Customer order by Uniqid",
-        "select Uniqid,CodeID,Tagname from _AreaNumber order by Uniqid"};
+        "select Uniqid,CodeID,Tagname from _AreaNumber order by Uniqid",
+        "select uCustomer,uGroup,Seat,SeatKey,CallKey,KeyedAt,Recording from _Keyed order by uCustomer"};
     for (const char* sql : selects) {
         Query q(db);
         q.add(QString::fromLatin1(sql));
@@ -44,7 +45,9 @@ const char* const Rows =
     "insert into _Customer(Seq,CustomerName,CardID,uGroup,Status,OrderID,Remark) "
     "select '2','王芳','11010119851112048X',3,2,'E123','备注 ''引号''';"
     "insert into _Customer(Seq,CustomerName,CardID,uGroup,Remark) select '3','',null,3,'';"
-    "insert into _AreaNumber(CodeID,Tagname) select '010','北京';";
+    "insert into _AreaNumber(CodeID,Tagname) select '010','北京';"
+    // Keyed on a call never confirmed: the server keeps it so.
+    "insert into _Keyed(uCustomer,uGroup,CallKey,KeyedAt,Recording) select 1,2,'c1','2027-01-02 09:00:00','未确认录音_1';";
 
 } // namespace
 
@@ -70,6 +73,37 @@ private slots:
         QCOMPARE(q.fieldAsInteger(0), 4);
         // A second copy onto a server that holds data is refused, and changes nothing.
         QVERIFY_THROWS_EXCEPTION(DbError, Migration::toServer(file, *target));
+    }
+
+    // A database made before the keyed passengers' table gains it on opening, and loses nothing; a keyed row whose
+    // passenger was deleted is not copied to the server (there it would name no passenger).
+    void olderFileGainsTheKeyedTable() {
+        TestFolder folder;
+        folder.exec(QString::fromUtf8(Rows));
+        folder.exec(QStringLiteral("insert into _Keyed(uCustomer,uGroup,KeyedAt) select 99,2,'2027-01-01 08:00:00'"));
+        const QString before = dump(TADOMain::instance().connection());
+        TADOMain::instance().close();
+        {
+            auto old = Connection::open(folder.databasePath(), folder.password());
+            old->exec(QStringLiteral("drop table _Keyed"));
+        }
+        auto reopened = Connection::open(folder.databasePath(), folder.password());
+        QCOMPARE(dump(*reopened).count(u'\n'), before.count(u'\n') - 2);
+        Query q(*reopened);
+        q.add(QStringLiteral("select count(*) from _Keyed"));
+        q.open();
+        QCOMPARE(q.fieldAsInteger(0), 0);
+        reopened->exec(QStringLiteral("insert into _Keyed(uCustomer,uGroup,KeyedAt) select 1,2,'x'"));
+        reopened.reset();
+        TADOMain::instance().openFile(folder.databasePath(), folder.password());
+        folder.exec(QStringLiteral("insert into _Keyed(uCustomer,uGroup,KeyedAt) select 99,2,'2027-01-01 08:00:00'"));
+        PgServer& server = PgServer::shared();
+        auto target = Connection::openServer(server.admin(server.createDatabase()));
+        Migration::toServer(TADOMain::instance().connection(), *target);
+        Query k(*target);
+        k.add(QStringLiteral("select string_agg(uCustomer::text, ',') from _Keyed"));
+        k.open();
+        QCOMPARE(k.fieldAsString(0), QStringLiteral("1"));
     }
 
     void failureHalfWayLeavesNothing() {

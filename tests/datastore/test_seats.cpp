@@ -189,6 +189,57 @@ private slots:
         verifyBookedOnce(address, passengers, seats);
     }
 
+    // Passengers keyed on a call never confirmed stay out of every seat's batch after the keying seat's lease lapsed,
+    // are shown as keyed (not as held) with the seat and time, play the call's recording once it is kept, and any
+    // seat resolves them: books them (even while the keying seat still lives) or releases them.
+    void keyedPassengersWaitForAnOperator() {
+        const ServerAddress address = groupOf(6);
+        auto a = Connection::openServer(address);
+        auto b = Connection::openServer(address);
+        auto c = Connection::openServer(address);
+        SeatClaims gone(*a, QStringLiteral("gone@vm"), 1), here(*b, QStringLiteral("here@test"), 60),
+            alive(*c, QStringLiteral("alive@vm"), 60);
+        // Keyed only while the seat's own claim runs.
+        QVERIFY(!here.markKeyed(4, QStringLiteral("h1"), QStringLiteral("2027-01-02 10:00:00")));
+        QCOMPARE(gone.claim({1, 2, 3}).claimed, (QList<qint64>{1, 2, 3}));
+        QVERIFY(gone.markKeyed(1, QStringLiteral("g1"), QStringLiteral("2027-01-02 09:00:00")));
+        QVERIFY(gone.markKeyed(2, QStringLiteral("g1"), QStringLiteral("2027-01-02 09:00:00")));
+        gone.recordingRuns({1, 2});
+        QCOMPARE(alive.claim({5, 6}).claimed, (QList<qint64>{5, 6}));
+        QVERIFY(alive.markKeyed(5, QStringLiteral("a1"), QStringLiteral("2027-01-02 09:30:00")));
+
+        QThread::msleep(1200); // gone's lease lapses
+        const auto claimed = here.claim({1, 2, 3});
+        QCOMPARE(claimed.claimed, QList<qint64>{3});
+        QCOMPARE(claimed.taken, (QList<qint64>{1, 2}));
+        QVERIFY(!gone.markKeyed(3, QStringLiteral("g1"), QStringLiteral("2027-01-02 09:00:00"))); // here's now
+        qint64 lapse = -2;
+        const QHash<qint64, QString> held = here.heldElsewhere(Group, &lapse);
+        QCOMPARE(QSet<qint64>(held.keyBegin(), held.keyEnd()), QSet<qint64>{6});
+        QVERIFY2(lapse > 50000 && lapse <= 60000, qPrintable(QString::number(lapse)));
+        const QHash<qint64, SeatClaims::Keyed> keyed = here.keyed(Group);
+        QCOMPARE(QSet<qint64>(keyed.keyBegin(), keyed.keyEnd()), (QSet<qint64>{1, 2, 5}));
+        QCOMPARE(keyed.value(1).seat, QStringLiteral("gone@vm"));
+        QCOMPARE(keyed.value(1).at, QStringLiteral("2027-01-02 09:00:00"));
+        QCOMPARE(keyed.value(1).recording, SeatClaims::RunningRecording);
+        QCOMPARE(gone.linkRecording(Group, QStringLiteral("未确认录音_20270102_090000")), 2);
+        QCOMPARE(here.keyed(Group).value(2).recording, QStringLiteral("未确认录音_20270102_090000"));
+        QCOMPARE(here.keyed(Group).value(5).recording, QString());
+
+        QCOMPARE(here.releaseKeyed({2, 3}), QList<qint64>{2});
+        QCOMPARE(here.claim({2}).claimed, QList<qint64>{2});
+        auto booking = here.confirm(QStringLiteral("E9"), {1, 5});
+        std::sort(booking.booked.begin(), booking.booked.end());
+        QCOMPARE(booking.booked, (QList<qint64>{1, 5}));
+        QCOMPARE(scalar(*b, QStringLiteral("select count(*) from _Keyed")), 0);
+        QCOMPARE(scalar(*b, QStringLiteral("select count(*) from booking_log")), 2);
+        // The living seat's claim of the passenger booked here ends with the booking; its other claim stays.
+        QCOMPARE(scalar(*b, QStringLiteral("select count(*) from _Claim where Seat='alive@vm'")), 1);
+        QCOMPARE(scalar(*b, QStringLiteral("select count(*) from _Claim where Seat='alive@vm' and uCustomer=6")), 1);
+        // The living seat's own confirmation of the same passenger afterwards books nothing twice.
+        QCOMPARE(alive.confirm(QStringLiteral("E5"), {5}).lost, QList<qint64>{5});
+    }
+
     // The confirmation books only what this seat still holds, and says which rows it lost.
     void confirmationBooksOnlyHeldRows() {
         const ServerAddress address = groupOf(5);

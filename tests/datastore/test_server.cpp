@@ -60,8 +60,32 @@ private slots:
                                  "data_type='integer' and "
                                  "column_name in ('uniqid','ndate','nfromstation','ntostation','ugroup','status')"));
         types.open();
-        // Uniqid of three tables, the group's three trip numbers, the passenger's uGroup and Status, the claim's uGroup.
-        QCOMPARE(types.fieldAsInteger(0), 9);
+        // Uniqid of three tables, the group's three trip numbers, the passenger's uGroup and Status, the claim's and
+        // the keyed passenger's uGroup.
+        QCOMPARE(types.fieldAsInteger(0), 10);
+    }
+
+    // A server database made before the keyed passengers' table: the seats are told to have it upgraded, and the
+    // administrator's make-database --server adds it with the rights the seats' logins have on the claims.
+    void olderServerDatabaseIsUpgraded() {
+        PgServer& server = PgServer::shared();
+        TestFolder folder(false);
+        const QString name = server.createDatabase();
+        server.run(name, QStringLiteral("drop table _Keyed;\n"
+                                        "insert into _Group(GroupName) values('老组');\n"
+                                        "insert into _Customer(CustomerName,uGroup) values('甲',1)"));
+        const ServerAddress seat = server.makeLogin(name, QStringLiteral("seat_old"), QStringLiteral("s3cret"));
+        QVERIFY(failureOf(seat).contains(QStringLiteral("需要升级")));
+        TestFolder::useServer(server.admin(name));
+        QProcess maker;
+        maker.setProcessChannelMode(QProcess::MergedChannels);
+        maker.start(QStringLiteral(MAKE_DATABASE), {QStringLiteral("--server"), folder.path()});
+        QVERIFY(maker.waitForFinished(60000));
+        QVERIFY2(maker.exitCode() == 0, maker.readAll().constData());
+        auto db = Connection::openServer(seat);
+        db->exec(QStringLiteral("insert into _Keyed(uCustomer,uGroup,KeyedAt) values(1,1,'2027-01-02 08:00:00')"));
+        QCOMPARE(scalar(*db, QStringLiteral("select count(*) from _Keyed")), 1);
+        QCOMPARE(scalar(*db, QStringLiteral("select count(*) from _Customer")), 1);
     }
 
     void openFailuresAreSaidPlainly_data() {

@@ -19,6 +19,8 @@ private slots:
     void setStatusDeclined();
     void setStatusWithoutSelection();
     void setStatusFailedStatementChangesNoRow();
+    void releaseKeyed_data();
+    void releaseKeyed();
     void deleteOne();
     void deleteSeveralKeepsOtherRows();
     void deleteDeclined();
@@ -33,7 +35,8 @@ void TestPassengerCommands::menuItems() {
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
     QCOMPARE(captions, (QStringList{"全选(&A)", "-", "勾选所有", "取消所有勾选", "-", "选中勾选", "选中取消勾选", "-",
                                     "修改乘客信息", "-", "选中设为未处理(&U)", "选中设为挂起(&S)",
-                                    "选中设为已订票(&O)           ", "选中设为未处理并清空订单号(&W)", "-",
+                                    "选中设为已订票(&O)           ", "选中设为未处理并清空订单号(&W)",
+                                    "选中已拨未确认的乘客设为未订票(&N)...", "-",
                                     "选中项另存为...", "-", "删除选中项(&D)", "-", "刷新(&R)"}));
     for (int code = 0; code < 4; ++code)
         QCOMPARE(f.panel->PopupMenu->findChild<QAction*>(QStringLiteral("NSetStatus%1").arg(code))->data().toInt(),
@@ -248,3 +251,58 @@ void TestPassengerCommands::refresh() {
 
 QTEST_MAIN(TestPassengerCommands)
 #include "tst_passenger_commands.moc"
+
+void TestPassengerCommands::releaseKeyed_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("released") << int(Prompt::Yes);
+    QTest::newRow("declined") << int(Prompt::No);
+}
+
+// Passengers keyed on a call never confirmed, one of them still claimed by the seat that keyed it: shown as keyed
+// with the seat and time; released (asked once, for the keyed ones among the selected) they are plain unprocessed
+// passengers again, on the file and on the server, and any seat may claim them.
+void TestPassengerCommands::releaseKeyed() {
+    QFETCH(int, answer);
+    const bool yes = answer == Prompt::Yes;
+    PassengerFixture f;
+    const qint64 a = f.addPassenger("1", "甲", "1");
+    const qint64 b = f.addPassenger("2", "乙", "2");
+    const qint64 c = f.addPassenger("3", "丙", "3");
+    for (qint64 id : {a, b})
+        f.folder.exec(QStringLiteral("insert into _Keyed(uCustomer,uGroup,Seat,SeatKey,CallKey,KeyedAt,Recording) "
+                                     "values(%1,%2,'seat3@vm','k3','c3','2027-01-02 20:01:02','')")
+                          .arg(id)
+                          .arg(f.groupId));
+    if (TestFolder::onServer())
+        f.folder.exec(QStringLiteral("insert into _Claim(uCustomer,uGroup,Seat,SeatKey,Until) "
+                                     "values(%1,%2,'seat3@vm','k3',now()+make_interval(secs=>3600))")
+                          .arg(a)
+                          .arg(f.groupId));
+    f.load();
+    PassengerModel& m = f.panel->model();
+    const QString shown = QStringLiteral("已拨未确认 2027-01-02 20:01:02（座席 seat3@vm）");
+    for (qint64 id : {a, b}) {
+        QCOMPARE(m.data(m.index(f.rowOf(id), 0), Qt::DisplayRole).toString(), QStringLiteral("已拨未确认"));
+        QCOMPARE(m.subItem(f.rowOf(id), PassengerRow::Monitor), shown);
+        QVERIFY(m.flags(m.index(f.rowOf(id), 0)).testFlag(Qt::ItemIsUserCheckable)); // any seat may resolve it
+    }
+    QCOMPARE(m.data(m.index(f.rowOf(c), 0), Qt::DisplayRole).toString(), QStringLiteral("未处理"));
+    f.select({f.rowOf(a), f.rowOf(b), f.rowOf(c)});
+    Prompt::Test::answer(Prompt::Button(answer));
+    f.panel->PopupMenu->findChild<QAction*>(QStringLiteral("NReleaseKeyed"))->trigger();
+    QCOMPARE(Prompt::Test::texts(),
+             QStringList{"以下乘客已在一次没有确认订单号的通话中拨号：\n甲  " + shown + "\n乙  " + shown +
+                         "\n\n请先播放该通话的录音核实。确认铁路没有为他们订票，把他们设为未订票（以后可以重新拨号）吗？"});
+    QCOMPARE(f.folder.scalar("select count(*) from _Keyed"), yes ? 0 : 2);
+    if (TestFolder::onServer()) QCOMPARE(f.folder.scalar("select count(*) from _Claim"), yes ? 0 : 1);
+    for (qint64 id : {a, b}) {
+        QCOMPARE(m.data(m.index(f.rowOf(id), 0), Qt::DisplayRole).toString(),
+                 yes ? QStringLiteral("未处理") : QStringLiteral("已拨未确认"));
+        QCOMPARE(m.subItem(f.rowOf(id), PassengerRow::Monitor), yes ? QString() : shown);
+    }
+    QCOMPARE(f.folder.scalar("select count(*) from _Customer where Status<>0"), 0);
+    // Nothing keyed among the selected: said, nothing asked.
+    f.select({f.rowOf(c)});
+    f.panel->commands().ReleaseKeyedClick();
+    QCOMPARE(Prompt::Test::texts().last(), QStringLiteral("选中的乘客中没有“已拨未确认”的乘客。"));
+}

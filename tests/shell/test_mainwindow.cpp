@@ -4,6 +4,7 @@
 #include "common/Prompt.h"
 #include "groups/GroupBar.h"
 #include "groups/TfrmGroupModi.h"
+#include "passengers/PassengerModel.h"
 #include "passengers/PassengerPanel.h"
 #include "shell/FirstSteps.h"
 #include "shell/QtTranslations.h"
@@ -151,6 +152,33 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(w.passengers->isVisible());
         QVERIFY(!w.firstSteps->isVisible());
+    }
+
+    // The group on show edited (its trip or name): the list is read again with the operator's ticks and monitor
+    // cells; another group's list starts without them.
+    void groupEditKeepsTicksAndMonitorCells() {
+        TestFolder folder;
+        folder.exec("insert into _Group(GroupName,TrainNumber,nDate,nFromStation,nToStation) values('一团','K1',305,1,2)");
+        folder.exec("insert into _Group(GroupName,TrainNumber,nDate,nFromStation,nToStation) values('二团','K2',306,1,2)");
+        folder.exec("insert into _Customer(Seq,CustomerName,CardID,uGroup) values('1','甲','1',2),('2','乙','2',2)");
+        TfrmMain w;
+        w.show();
+        PassengerModel& model = w.passengers->model();
+        QCOMPARE(model.count(), 2);
+        model.setTicked(1, true);
+        model.setSubItem(0, PassengerRow::Monitor, QStringLiteral("完成拨号"));
+        folder.exec("update _Group set TrainNumber='K9' where Uniqid=2");
+        emit w.groupBar->groupChanged(); // as after the group administration window
+        QCOMPARE(model.count(), 2);
+        QCOMPARE(model.tickedRows(), std::vector<int>{1});
+        QCOMPARE(model.subItem(0, PassengerRow::Monitor), QStringLiteral("完成拨号"));
+        w.groupBar->Grouplist->setCurrentIndex(1);
+        w.groupBar->GrouplistChange();
+        QCOMPARE(model.count(), 0);
+        w.groupBar->Grouplist->setCurrentIndex(0);
+        w.groupBar->GrouplistChange();
+        QCOMPARE(model.tickedRows(), std::vector<int>{});
+        QCOMPARE(model.subItem(0, PassengerRow::Monitor), QString());
     }
 
     void everyRegionIsThereByName() {

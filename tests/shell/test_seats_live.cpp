@@ -9,6 +9,7 @@
 #include "datastore/ServerWatch.h"
 #include "datastore/TADOMain.h"
 #include "groups/GroupBar.h"
+#include "passengers/GroupProgress.h"
 #include "passengers/PassengerModel.h"
 #include "passengers/PassengerPanel.h"
 #include "shell/TfrmMain.h"
@@ -258,6 +259,30 @@ private slots:
         QCOMPARE(SeatClaims::program().confirm(QStringLiteral("E201"), {1, 2}).booked, QList<qint64>{});
         QCOMPARE(scalar(office, "select count(*) from _Customer where Status=2 and OrderID='E200'"), 2);
         QCOMPARE(claims(office), 0);
+    }
+
+    // A seat that vanished announces nothing: its claim is shown free once its lease ends, without any other change
+    // on the server to make the list look again. The progress keeps its count while the server is out of reach.
+    void lapsedClaimShownFreeAndProgressKeptWhileDown() {
+        Office office(3);
+        office.otherRuns(QStringLiteral("update _Customer set Status=2,OrderID='E1' where Uniqid=1"));
+        TfrmMain w;
+        w.show();
+        PassengerModel& model = w.passengers->model();
+        SeatClaims brief(*office.other, QStringLiteral("brief@desk3"), 2);
+        QCOMPARE(brief.claim({3}).claimed, QList<qint64>{3});
+        QTRY_COMPARE_WITH_TIMEOUT(model.subItem(rowOf(model, 3), PassengerRow::Monitor),
+                                  PassengerModel::heldText(QStringLiteral("brief@desk3")), FollowMs);
+        QVERIFY(!model.flags(model.index(rowOf(model, 3), 0)).testFlag(Qt::ItemIsUserCheckable));
+        QTRY_COMPARE_WITH_TIMEOUT(model.subItem(rowOf(model, 3), PassengerRow::Monitor), QString(), 2000 + FollowMs);
+        QVERIFY(model.flags(model.index(rowOf(model, 3), 0)).testFlag(Qt::ItemIsUserCheckable));
+
+        w.groupProgress->refresh();
+        QCOMPARE(w.groupProgress->text(), QStringLiteral("已订票 1 / 共 3 人"));
+        office.server.stop();
+        w.groupProgress->refresh();
+        QCOMPARE(w.groupProgress->text(), QStringLiteral("已订票 1 / 共 3 人"));
+        office.server.start();
     }
 
 private:

@@ -59,14 +59,24 @@ void TelephonyRig::setPassengers(const std::vector<Passenger>& list) {
 }
 
 void TelephonyRig::storePassengers(const std::vector<Passenger>& list) {
-    for (const Passenger& p : list)
+    for (const Passenger& p : list) {
+        // Stored again (a test over the fixture's passengers) it replaces the row the fixture stored.
+        folder.exec(QStringLiteral("delete from _Customer where Uniqid=%1").arg(p.uniqid));
         folder.exec(QStringLiteral("insert into _Customer (Uniqid, Seq, CustomerName, CardID, uGroup, Status, OrderID) "
                                    "values (%1, '1', %2, %3, 1, %4, %5)")
                         .arg(p.uniqid)
                         .arg(SqlText::literal(p.name), SqlText::literal(p.cardId))
                         .arg(p.status)
                         .arg(SqlText::literal(p.orderId)));
+    }
     setPassengers(list);
+}
+
+void TelephonyRig::tickedKeyedOnCall() {
+    QList<qint64> ids;
+    for (int r : model().tickedRows())
+        ids.append(model().uniqid(r));
+    keyedOnCall(ids);
 }
 
 void TelephonyRig::select(int row) {

@@ -56,8 +56,12 @@ public:
 
     // Replaces the list's rows (as a reload does).
     void setPassengers(const std::vector<Passenger>& list);
-    // Stores the passengers in _Customer as well (group 1).
+    // Stores the passengers in _Customer as well (group 1), as every batch needs: it writes down whom it keys.
     void storePassengers(const std::vector<Passenger>& list);
+    // The current call as if a batch had keyed these passengers in full (every key out, no confirmation yet).
+    void keyedOnCall(const QList<qint64>& ids) { ctl->batch.m_keyed = ids; }
+    // The same for the ticked passengers.
+    void tickedKeyedOnCall();
     // Adds a row to the list's highlight, as a click with Ctrl does.
     void select(int row);
     // The connection as after a successful open and "device found" with this handle.

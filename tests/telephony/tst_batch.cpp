@@ -1,5 +1,6 @@
 // The batch ID-number sequence, tick by tick.
 #include "TelephonyRig.h"
+#include "datastore/SeatClaims.h"
 
 #include "common/Pause.h"
 #include "common/RecordingPaths.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -56,7 +58,7 @@ private slots:
     void init() {
         rig = std::make_unique<TelephonyRig>();
         // The first number is blank-padded, as an import may leave it: it is keyed trimmed.
-        rig->setPassengers({{7, 0, "甲", " 110101199001011237 ", {}, true},
+        rig->storePassengers({{7, 0, "甲", " 110101199001011237 ", {}, true},
                             {8, 0, "丙", "999", {}, false},
                             {9, 0, "乙", "44030419851203001x", {}, true}});
         rig->markOpen(5);
@@ -145,14 +147,17 @@ private slots:
 
     // Two calls in a row without a confirmation: the second recording does not delete the first, which is kept
     // under a name that says so; the confirmation then files only the second call's recording.
+    // The passenger of the first call stays keyed, linked to the first recording.
     void twoCallsWithoutConfirmation() {
-        rig->storePassengers({{7, 0, "甲", "110101199001011237", {}, true}});
+        rig->storePassengers({{7, 0, "甲", "110101199001011237", {}, true}, {9, 0, "乙", "110101199001015676"}});
         const QString folder = rig->group.recordFolder();
         rig->panel->RzToolButton4->click();
         dialOnePassenger(0, "完成拨号,并开始录音中...");
         QCOMPARE(rig->shown(), QStringList{});
+        rig->model().setTicked(0, false);
+        rig->model().setTicked(1, true);
         rig->panel->RzToolButton4->click();
-        dialOnePassenger(0, "完成拨号,并开始录音中...");
+        dialOnePassenger(1, "完成拨号,并开始录音中...");
         const QStringList kept = QDir(folder).entryList({"未确认录音_*.wav"}, QDir::Files);
         QCOMPARE(kept.size(), 1);
         QVERIFY(QRegularExpression("^未确认录音_\\d{8}_\\d{6}\\.wav$").match(kept[0]).hasMatch());
@@ -161,13 +166,58 @@ private slots:
         // Said in the notice line: the batch has just ended and the operator types the order number.
         QCOMPARE(rig->shown(), QStringList{});
         QCOMPARE(rig->panel->CallNotice->text(), "上一次通话的录音没有确认订单号,已另存为\"" + kept[0] + "\".");
+        QCOMPARE(rig->folder.text("select Recording from _Keyed where uCustomer=7"), QFileInfo(kept[0]).completeBaseName());
+        QCOMPARE(rig->folder.text("select Recording from _Keyed where uCustomer=9"), SeatClaims::RunningRecording);
 
         rig->panel->InputOrderID->setText("E7");
         rig->panel->ComfirmOrderID->click();
         QCOMPARE(contentOf(folder + "E7.wav"), QByteArray("RIFF fake recording 2"));
         QCOMPARE(contentOf(folder + kept[0]), QByteArray("RIFF fake recording 1"));
-        QCOMPARE(rig->model().subItem(0, PassengerRow::Recording), RecordingFlag::Present);
+        QCOMPARE(rig->model().subItem(1, PassengerRow::Recording), RecordingFlag::Present);
         QCOMPARE(rig->shown().size(), 0);
+        QCOMPARE(rig->folder.scalar("select count(*) from _Keyed where uCustomer=9"), 0);
+        QCOMPARE(rig->folder.scalar("select count(*) from _Keyed where uCustomer=7"), 1);
+    }
+
+    // An order number typed while the batch still runs is refused with the reason, and kept selected so that the
+    // next one typed replaces it; nothing is booked.
+    void orderNumberRefusedWhileTheBatchRuns() {
+        rig->panel->RzToolButton4->click();
+        ticks(2, 0);
+        rig->panel->InputOrderID->setText("E7654321");
+        rig->panel->ComfirmOrderID->click();
+        QCOMPARE(rig->shown().size(), 1);
+        QVERIFY(rig->shown().first().startsWith(QStringLiteral("批量拨号尚未结束")));
+        QCOMPARE(rig->panel->InputOrderID->selectedText(), QStringLiteral("E7654321"));
+        QCOMPARE(rig->folder.scalar("select count(*) from _Customer where Status=2"), 0);
+        QVERIFY(batch().Timer.isActive());
+    }
+
+    // A ticked passenger keyed on an earlier call never confirmed: the batch asks before anything goes out; No starts
+    // nothing, Yes starts without it (unticked, its cell still saying when it was keyed).
+    void keyedPassengerIsAskedAbout_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("leave it out") << int(Prompt::Yes);
+        QTest::newRow("start nothing") << int(Prompt::No);
+    }
+    void keyedPassengerIsAskedAbout() {
+        QFETCH(int, answer);
+        rig->folder.exec("insert into _Keyed(uCustomer,uGroup,KeyedAt) values(7,1,'2027-01-02 19:00:00')");
+        rig->passengers->RefreshData({});
+        rig->model().setTicked(0, true);
+        rig->model().setTicked(2, true);
+        Prompt::Test::answer(Prompt::Button(answer));
+        rig->panel->RzToolButton4->click();
+        QCOMPARE(rig->shown(), QStringList{"以下乘客已在一次没有确认订单号的通话中拨号，可能已订票，请先听录音核实：\n"
+                                           "甲  已拨未确认 2027-01-02 19:00:00\n\n"
+                                           "是否不拨这些乘客，继续拨其他乘客？（选“否”不开始拨号）"});
+        QCOMPARE(batch().Timer.isActive(), answer == Prompt::Yes);
+        QCOMPARE(rig->model().isTicked(0), answer == Prompt::No);
+        QCOMPARE(rig->monitor(0), QStringLiteral("已拨未确认 2027-01-02 19:00:00"));
+        if (answer == Prompt::Yes) {
+            dialOnePassenger(2, "完成拨号,并开始录音中...");
+            QVERIFY(!rig->ubox->callsOf("send").join(' ').contains("110101199001011237"));
+        }
     }
 
     // The batch keys into the call the operator dialed: no step takes the line off hook (which on an ended call
@@ -193,23 +243,24 @@ private slots:
         QTest::addColumn<int>("row");         // the row being keyed when the call ended
         QTest::addColumn<QString>("monitor"); // its cell afterwards
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("firstKeyed"); // the first passenger stays keyed-unconfirmed in the database
         // 12 ticks key the first passenger; the second waits for its first "1".
         QTest::newRow("far end hangs up after the first passenger")
             << 14 << 30 << 1000 << "far end hung up" << 2 << "通话已结束，未拨号"
-            << "对方已挂机";
+            << "对方已挂机" << true;
         QTest::newRow("far end hangs up, old library, stale answer")
             << 14 << 30 << 200 << "200 OK" << 2 << "通话已结束，未拨号"
-            << "对方已挂机";
+            << "对方已挂机" << true;
         QTest::newRow("media stops inside an ID number")
             << 8 << 30 << 1001 << "no audio for 20 s" << 0 << "通话已结束,未完成"
-            << "对方20秒没有声音";
+            << "对方20秒没有声音" << false;
         QTest::newRow("no common codec") << 7 << 27 << 488 << "488 Not Acceptable Here" << 0 << "通话已结束,未完成"
-                                         << "与对方没有共同的语音编码";
+                                         << "与对方没有共同的语音编码" << false;
         QTest::newRow("registration lost")
             << 10 << 13 << 1005 << "registration lost: 408 Request Timeout" << 0 << "通话已结束,未完成"
-            << "注册已丢失";
+            << "注册已丢失" << false;
         QTest::newRow("busy tone, no status") << 3 << 27 << 0 << "" << 0 << "通话已结束，未拨号"
-                                              << "对方忙或呼叫失败";
+                                              << "对方忙或呼叫失败" << false;
     }
     void callEndsMidRun() {
         QFETCH(int, ticksBefore);
@@ -219,12 +270,16 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, monitor);
         QFETCH(QString, reason);
+        QFETCH(bool, firstKeyed);
         rig->storePassengers({{7, 0, "甲", "110101199001011237", {}, true},
                               {8, 0, "丙", "999", {}, false},
                               {9, 0, "乙", "44030419851203001X", {}, true}});
         rig->ctl->connection.CallState = UboxConnection::Call::Running;
         rig->panel->RzToolButton4->click();
         ticks(ticksBefore, 0);
+        // Written before the first key of the passenger being keyed: a program killed now leaves it keyed.
+        const qint64 keying = ticksBefore % 12 >= 6 ? 1 : 0;
+        QCOMPARE(rig->folder.scalar("select count(*) from _Keyed"), (firstKeyed ? 1 : 0) + keying);
         const int sends = int(rig->ubox->callsOf("send").size());
         rig->ubox->status = {code, text};
         UboxEventCallback(5, event, 0, 0, 0, 0);
@@ -232,6 +287,9 @@ private slots:
 
         QVERIFY(!batch().Timer.isActive());
         QCOMPARE(rig->monitor(row), monitor);
+        // Known to be keyed in part or not at all, the passenger is taken off again; one keyed in full stays.
+        QCOMPARE(rig->folder.scalar("select count(*) from _Keyed"), firstKeyed ? 1 : 0);
+        QCOMPARE(rig->folder.scalar("select count(*) from _Keyed where uCustomer=7"), firstKeyed ? 1 : 0);
         if (row == 2) QCOMPARE(rig->monitor(0), QStringLiteral("完成拨号"));
         if (row == 0) QCOMPARE(rig->monitor(2), QString());
         QCOMPARE(rig->monitor(1), QString());
@@ -323,7 +381,7 @@ private slots:
 
     // Rows A, B, C where B has no ID number: after A the run ends as if B and C were not there.
     void emptyIdNumberEndsTheRun() {
-        rig->setPassengers({{1, 0, "A", "110101199001011237", {}, true},
+        rig->storePassengers({{1, 0, "A", "110101199001011237", {}, true},
                             {2, 0, "B", "  ", {}, true},
                             {3, 0, "C", "44030419851203001X", {}, true}});
         rig->panel->RzToolButton4->click();
@@ -343,7 +401,7 @@ private slots:
     void nothingToDial() {
         QFETCH(bool, firstTicked);
         QFETCH(QString, firstId);
-        rig->setPassengers({{1, 0, "A", firstId, {}, firstTicked}, {2, 0, "B", "2", {}, false}});
+        rig->storePassengers({{1, 0, "A", firstId, {}, firstTicked}, {2, 0, "B", "2", {}, false}});
         rig->panel->RzToolButton4->click();
         QCOMPARE(rig->shown(), QStringList{"请勾选要拨号的乘客"});
         QCOMPARE(Prompt::Test::shown()[0].icon, Prompt::Icon::Warning);
@@ -403,7 +461,7 @@ private slots:
     void failingNumbersNamedBeforeTheCall() {
         QFETCH(int, answer);
         const bool goOn = answer == Prompt::Yes;
-        rig->setPassengers({{1, 0, "甲", "1101 01199001011237", {}, true},
+        rig->storePassengers({{1, 0, "甲", "1101 01199001011237", {}, true},
                             {2, 0, "乙", "110101199001011237", {}, true},
                             {3, 0, "丙", " 110101199001011234", {}, true},
                             {4, 0, "丁", "P1234567", {}, false}});
@@ -430,7 +488,7 @@ private slots:
 
     // Every ticked number fails and the operator goes on without them: there is nobody left to dial.
     void nobodyLeftAfterLeavingOut() {
-        rig->setPassengers({{1, 0, "甲", "12a", {}, true}});
+        rig->storePassengers({{1, 0, "甲", "12a", {}, true}});
         Prompt::Test::answer(Prompt::Yes);
         rig->panel->RzToolButton4->click();
         QCOMPARE(rig->shown().size(), 2);

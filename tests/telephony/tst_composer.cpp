@@ -1,6 +1,7 @@
 // The trip digit composer: trip buttons, passenger count and the ID number of a double-clicked passenger.
 #include "TelephonyRig.h"
 
+#include <QLabel>
 #include <QTest>
 
 class TestComposer : public QObject {
@@ -119,6 +120,30 @@ private slots:
         rig->panel->TB0->click();
         QCOMPARE(tickedRows(), (std::vector<int>{1, 3}));
         QCOMPARE(rig->panel->ShowDigit->text(), QStringLiteral("2"));
+    }
+
+    // Keyed on a call never confirmed: passed over like a passenger another seat dials. What was ticked and what
+    // was unticked is said in the status bar, the operator's own ticks by name.
+    void passengerCountSaysWhatItDid() {
+        rig->setPassengers({{1, 0, "甲", "1"}, {2, 0, "乙", "2"}, {3, 0, "丙", "3"}, {4, 1, "丁", "4", {}, true},
+                            {5, 0, "戊", "5", {}, true}});
+        rig->model().setKeyed({{2, SeatClaims::Keyed{QStringLiteral("li@desk2"), QStringLiteral("2027-01-02 09:00:00"), {}}}});
+        auto* tips = new QLabel(rig->window.get());
+        tips->setObjectName(QStringLiteral("_StatusTips"));
+        rig->panel->CustomerCountTxt->setValue(2);
+        rig->panel->TB0->click();
+        QCOMPARE(tickedRows(), (std::vector<int>{0, 2}));
+        QCOMPARE(rig->panel->ShowDigit->text(), QStringLiteral("2"));
+        const QString said = QStringLiteral("已勾选 2 位未处理乘客：甲、丙。已取消原先勾选的 2 位：丁、戊。");
+        QCOMPARE(rig->ctl->composer.lastSaid(), said);
+        QCOMPARE(tips->text(), said);
+        // Nothing to tick, nothing taken away.
+        rig->model().setAllTicked(false);
+        rig->panel->CustomerCountTxt->setValue(5);
+        rig->model().setKeyed({{1, {}}, {2, {}}, {3, {}}, {5, {}}});
+        rig->panel->TB0->click();
+        QCOMPARE(tips->text(), QStringLiteral("没有可勾选的未处理乘客。"));
+        QCOMPARE(rig->panel->ShowDigit->text(), QStringLiteral("0"));
     }
 
     // The number is shown as it is keyed: without the blanks an import left around it, so "拨出" sends only keys.

@@ -27,7 +27,9 @@ class TestConfirmation : public QObject {
         QList<qint64> passengers;
         for (int i = 0; i < rig->model().count(); ++i)
             passengers.append(rig->model().uniqid(i));
-        if (thisCall) rig->ctl->recording.started(passengers);
+        if (!thisCall) return;
+        rig->ctl->recording.started(passengers);
+        rig->tickedKeyedOnCall();
     }
     static QByteArray contentOf(const QString& path) {
         QFile f(path);
@@ -104,6 +106,7 @@ private slots:
     void enterConfirms() {
         QFETCH(int, key);
         rig->storePassengers({{7, 0, "甲", "1", {}, true}});
+        rig->tickedKeyedOnCall();
         fillInputs("E9");
         QTest::keyClick(rig->panel->InputOrderID, Qt::Key(key));
         QCOMPARE(stored(7), QStringLiteral("2|E9"));
@@ -136,7 +139,7 @@ private slots:
         fillInputs("E8");
         Prompt::Test::answer(answer);
         rig->panel->ComfirmOrderID->click();
-        QCOMPARE(rig->shown(), QStringList{"乘客: 乙 已有订单号,是否要替换?"});
+        QCOMPARE(rig->shown(), QStringList{"以下 1 位乘客已有订单号：乙（E7）\n是否要替换为订单号 E8？"});
         QCOMPARE(Prompt::Test::shown()[0].icon, Prompt::Icon::Question);
         for (qint64 id : {1, 3})
             QCOMPARE(stored(id), yes ? QStringLiteral("2|E8") : QStringLiteral("0|"));
@@ -175,10 +178,13 @@ private slots:
         for (int i = 0; i < n; i += 5)
             rig->select(i);
         fillInputs("E5");
+        rig->tickedKeyedOnCall();
         Prompt::Test::answer(Prompt::Button(answer));
         rig->panel->ComfirmOrderID->click();
 
-        QCOMPARE(rig->shown(), QStringList{QStringLiteral("乘客: 乘客%1 已有订单号,是否要替换?").arg(alreadyBooked)});
+        // One question for all of them, naming those that have an order number.
+        QCOMPARE(rig->shown(),
+                 QStringList{QStringLiteral("以下 1 位乘客已有订单号：乘客%1（E7）\n是否要替换为订单号 E5？").arg(alreadyBooked)});
         std::vector<int> highlighted;
         for (int i = 0; i < n; ++i) {
             const bool booked = yes && i % 3 == 0;
@@ -194,6 +200,74 @@ private slots:
                 highlighted.push_back(i);
         }
         QCOMPARE(rig->selected(), highlighted);
+    }
+
+    // The ticked passengers are not exactly those keyed on the current call (or nobody was keyed): one question,
+    // naming them, answered No unless the operator says yes; booked only on Yes.
+    void tickedAreNotTheCalls_data() {
+        QTest::addColumn<QList<qint64>>("keyed"); // on the current call
+        QTest::addColumn<int>("answer");          // 0: no question expected
+        QTest::addColumn<QString>("question");
+        QTest::newRow("no call, no")
+            << QList<qint64>{} << int(Prompt::No) << "以下乘客没有在本次通话中拨号：甲、乙\n仍要记入订单号 E3 吗？";
+        QTest::newRow("no call, yes")
+            << QList<qint64>{} << int(Prompt::Yes) << "以下乘客没有在本次通话中拨号：甲、乙\n仍要记入订单号 E3 吗？";
+        QTest::newRow("one of them keyed, no")
+            << QList<qint64>{7} << int(Prompt::No) << "以下乘客没有在本次通话中拨号：乙\n仍要记入订单号 E3 吗？";
+        QTest::newRow("one keyed left unticked, yes")
+            << QList<qint64>{7, 8, 9} << int(Prompt::Yes)
+            << "本次通话中拨号的以下乘客没有勾选，不会记入这个订单号：丙\n仍要只为勾选的乘客记入订单号 E3 吗？";
+        QTest::newRow("exactly the call's") << QList<qint64>{9, 7} << 0 << "";
+    }
+    void tickedAreNotTheCalls() {
+        QFETCH(QList<qint64>, keyed);
+        QFETCH(int, answer);
+        QFETCH(QString, question);
+        rig->storePassengers({{7, 0, "甲", "1", {}, true}, {8, 0, "丙", "3", {}, false}, {9, 0, "乙", "2", {}, true}});
+        rig->keyedOnCall(keyed);
+        if (answer) Prompt::Test::answer(Prompt::Button(answer));
+        fillInputs("E3");
+        rig->panel->ComfirmOrderID->click();
+        const bool booked = question.isEmpty() || answer == Prompt::Yes;
+        QCOMPARE(rig->shown(), question.isEmpty() ? QStringList{} : QStringList{question});
+        if (!question.isEmpty()) QCOMPARE(Prompt::Test::shown()[0].icon, Prompt::Icon::Question);
+        for (qint64 id : {7, 9})
+            QCOMPARE(stored(id), booked ? QStringLiteral("2|E3") : QStringLiteral("0|"));
+        QCOMPARE(stored(8), QStringLiteral("0|"));
+        QCOMPARE(rig->model().isTicked(0), !booked);
+        QCOMPARE(rig->model().caption(0), PassengerModel::statusText(booked ? 2 : 0));
+        checkInputs(booked);
+    }
+
+    // Booked from the recording of an earlier call on which they were keyed but never confirmed: the question
+    // (they were not keyed on this call), then the kept recording becomes the order's, and they are keyed no longer.
+    void bookedFromAnEarlierCallsRecording() {
+        rig->storePassengers({{7, 0, "甲", "1", {}, true}, {9, 0, "乙", "2", {}, true}});
+        QVERIFY(QDir().mkpath(folder()));
+        QFile kept(folder() + "未确认录音_20270102_101010.wav");
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.write("RIFF the earlier call");
+        kept.close();
+        for (qint64 id : {7, 9})
+            rig->folder.exec(QStringLiteral("insert into _Keyed(uCustomer,uGroup,CallKey,KeyedAt,Recording) values "
+                                            "(%1,1,'c1','2027-01-02 10:10:10','未确认录音_20270102_101010')")
+                                 .arg(id));
+        rig->passengers->RefreshData({});
+        QCOMPARE(rig->model().data(rig->model().index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("已拨未确认"));
+        QCOMPARE(rig->monitor(0), QStringLiteral("已拨未确认 2027-01-02 10:10:10"));
+        rig->model().setAllTicked(true);
+        Prompt::Test::answer(Prompt::Yes);
+        fillInputs("E44");
+        rig->panel->ComfirmOrderID->click();
+        QCOMPARE(rig->shown(), QStringList{"以下乘客没有在本次通话中拨号：甲、乙\n仍要记入订单号 E44 吗？"});
+        for (qint64 id : {7, 9})
+            QCOMPARE(stored(id), QStringLiteral("2|E44"));
+        QCOMPARE(rig->folder.scalar("select count(*) from _Keyed"), 0);
+        QCOMPARE(contentOf(folder() + "E44.wav"), QByteArray("RIFF the earlier call"));
+        QVERIFY(!QFile::exists(kept.fileName()));
+        QCOMPARE(rig->model().data(rig->model().index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("已订票"));
+        QCOMPARE(rig->monitor(0), QString());
+        QCOMPARE(rig->model().subItem(0, PassengerRow::Recording), QStringLiteral("有"));
     }
 
     void emptyOrderNumber() {
@@ -279,6 +353,7 @@ private slots:
         makeTemp("an earlier call", otherPassengers);
         rig->storePassengers({{8, 0, "乙", "2", {}, true}});
         fillInputs("E6");
+        Prompt::Test::answer(Prompt::Yes); // booked though not keyed on this call
         rig->panel->ComfirmOrderID->click();
         QCOMPARE(stored(8), QStringLiteral("2|E6"));
         QVERIFY(!QFile::exists(folder() + "E6.wav"));
@@ -286,8 +361,9 @@ private slots:
         const QStringList kept = QDir(folder()).entryList({"未确认录音_*.wav"}, QDir::Files);
         QCOMPARE(kept.size(), 1);
         QCOMPARE(contentOf(folder() + kept[0]), QByteArray("an earlier call"));
-        QCOMPARE(rig->shown(), QStringList{"临时录音是较早一次未确认订单号的通话录音,没有存为订单号\"E6\"的录音,已另存为\"" +
-                                           kept[0] + "\"."});
+        QCOMPARE(rig->shown(), QStringList({"以下乘客没有在本次通话中拨号：乙\n仍要记入订单号 E6 吗？",
+                                            "临时录音是较早一次未确认订单号的通话录音,没有存为订单号\"E6\"的录音,已另存为\"" +
+                                                kept[0] + "\"."}));
         QCOMPARE(rig->model().subItem(0, PassengerRow::Recording), QStringLiteral("无"));
         checkInputs(true);
     }
@@ -302,6 +378,7 @@ private slots:
         QCOMPARE(rig->ubox->calls, QStringList{"record 5 " + temp()});
         makeTemp("by hand", false);
         rig->ctl->recording.newCall();
+        rig->tickedKeyedOnCall();
         fillInputs("E8");
         rig->panel->ComfirmOrderID->click();
         QCOMPARE(stored(8), QStringLiteral("2|E8"));
@@ -311,6 +388,7 @@ private slots:
 
     void withoutRecordingTheFolderIsStillMade() {
         rig->storePassengers({{7, 0, "甲", "1", {}, true}});
+        rig->tickedKeyedOnCall();
         fillInputs("E2");
         QVERIFY(!QFileInfo::exists(folder()));
         rig->panel->ComfirmOrderID->click();
@@ -522,6 +600,7 @@ private slots:
         rig->storePassengers({{7, 0, "甲", "1", {}, true}});
         Prompt::Test::answerText(rig->folder.path() + "manual.wav");
         rig->panel->RecordVoice->click();
+        rig->tickedKeyedOnCall();
         fillInputs("E1");
         rig->panel->ComfirmOrderID->click();
         QCOMPARE(rig->ubox->calls.last(), QStringLiteral("stop 5"));

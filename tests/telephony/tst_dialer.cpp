@@ -152,7 +152,7 @@ private slots:
         QFETCH(QStringList, memo);
         QFETCH(QString, box);
         QFETCH(QString, monitor);
-        rig->setPassengers({{7, 0, "甲", "110101199001011234", {}, true}, {9, 0, "乙", "110", {}, true}});
+        rig->storePassengers({{7, 0, "甲", "110101199001011234", {}, true}, {9, 0, "乙", "110", {}, true}});
         QCOMPARE(rig->ctl->batch.GetCardID(), QStringLiteral("110101199001011234")); // row 0 is being dialed
         rig->markOpen();
         rig->ubox->next("send", rc);

@@ -645,7 +645,7 @@ private slots:
 
     // Hanging up ends the call and a running batch; the next passengers are not keyed into a dead line.
     void hangUpStopsBatch() {
-        rig->setPassengers({{7, 0, "甲", "110101199001011237", {}, true}, {9, 0, "乙", "110101199001015676", {}, true}});
+        rig->storePassengers({{7, 0, "甲", "110101199001011237", {}, true}, {9, 0, "乙", "110101199001015676", {}, true}});
         openBox();
         QVERIFY(rig->panel->HangUp->isEnabled());
         rig->ctl->dialer.DialNumber(QStringLiteral("95105105"));

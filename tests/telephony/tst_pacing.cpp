@@ -114,7 +114,7 @@ private slots:
         LevelsUbox& box = *owned;
         TelephonyRig rig(std::move(owned));
         QVERIFY(following().save());
-        rig.setPassengers({{7, 0, "甲", "110101199001011237", {}, true}});
+        rig.storePassengers({{7, 0, "甲", "110101199001011237", {}, true}});
         rig.markOpen(5);
         rig.ctl->connection.CallState = UboxConnection::Call::Running; // the booking line was dialled
         rig.panel->chkRecord->setChecked(false);
