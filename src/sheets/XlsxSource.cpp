@@ -314,7 +314,9 @@ bool XlsxSource::next(Row& out) {
         if (!named(xml, "row")) continue;
         bool ok = false;
         const qint64 given = xml.attributes().value(QLatin1String("r")).toLongLong(&ok);
-        m_rowNumber = ok && given > 0 ? given : m_rowNumber + 1;
+        // Rows come in order; a row number that goes back is a damaged sheet.
+        if (ok && given <= m_rowNumber) return fail(SheetTexts::damaged(Xlsx));
+        m_rowNumber = ok ? given : m_rowNumber + 1;
         Row row{m_rowNumber, {}};
         const int depth = m_feed.depth();
         qint64 nextColumn = 0;
