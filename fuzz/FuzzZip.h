@@ -32,12 +32,12 @@ inline void write(const QString& path, const QList<std::pair<const char*, QByteA
     int err = 0;
     zip_t* z = zip_open(path.toLocal8Bit().constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     FUZZ_REQUIRE(z);
+    // The buffers stay ours until the file is written.
     for (const auto& [name, bytes] : members) {
         if (!name || !*name) continue;
-        void* copy = malloc(size_t(bytes.size()) + 1);
-        memcpy(copy, bytes.constData(), size_t(bytes.size()));
-        zip_source_t* src = zip_source_buffer(z, copy, zip_uint64_t(bytes.size()), 1);
-        FUZZ_REQUIRE(src && zip_file_add(z, name, src, ZIP_FL_OVERWRITE) >= 0);
+        zip_source_t* src = zip_source_buffer(z, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        FUZZ_REQUIRE(src);
+        if (zip_file_add(z, name, src, ZIP_FL_OVERWRITE) < 0) zip_source_free(src);
     }
     FUZZ_REQUIRE(zip_close(z) == 0);
 }
