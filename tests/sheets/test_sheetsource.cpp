@@ -22,6 +22,7 @@ private slots:
     void csvRoundTrip();
     void refusesHostile_data();
     void refusesHostile();
+    void xlsLibraryFaultStaysOutside();
 
 private:
     static QString sheet(const QString& name) { return QStringLiteral(TRELWICK_TEST_DATA "/sheets/") + name; }
@@ -339,6 +340,25 @@ void TestSheetSource::refusesHostile() {
     // The process as a whole: the test program, its libraries and the file's rows; far below what the files claim.
     QVERIFY2(o.peakKb < 256 * 1024, qPrintable(QStringLiteral("peak %1 KB").arg(o.peakKb)));
     QVERIFY2(o.ms < 60000, qPrintable(QStringLiteral("%1 ms").arg(o.ms)));
+}
+
+// A file found by fuzzing on which the .xls library reads past a buffer of its own (a sanitized build stops it
+// there): it is read in a child process, so this process goes on and is told of it in words.
+void TestSheetSource::xlsLibraryFaultStaysOutside() {
+    QString error;
+    const std::unique_ptr<Sheets::Source> source = Sheets::open(sheet(QStringLiteral("library_overread.xls")), &error);
+    if (!source) {
+        QVERIFY2(error.startsWith(QStringLiteral(".xls 表格文件")), qPrintable(error));
+        return;
+    }
+    for (int i = 0; i < source->sheets().size(); ++i) {
+        if (!source->select(i)) continue;
+        Sheets::Row row;
+        while (source->next(row)) {
+        }
+    }
+    // Still here, and the ordinary files still read.
+    QVERIFY(Sheets::open(sheet(QStringLiteral("id_text.xls")), &error));
 }
 
 QTEST_GUILESS_MAIN(TestSheetSource)
