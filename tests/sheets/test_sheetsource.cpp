@@ -18,6 +18,9 @@ class TestSheetSource : public QObject {
 private slots:
     void readsEveryKind_data();
     void readsEveryKind();
+    void readsDates_data();
+    void readsDates();
+    void progressAsItReads();
     void csvRoundTrip_data();
     void csvRoundTrip();
     void refusesHostile_data();
@@ -65,6 +68,99 @@ void TestSheetSource::readsEveryKind() {
     QCOMPARE(rows.size(), 4);
     QCOMPARE(rows.at(1), QStringLiteral("2:1|张三|110105199001010021"));
     QCOMPARE(rows.at(3), QStringLiteral("4:3|王五|11010519900303004X"));
+}
+
+void TestSheetSource::readsDates_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("cells"); // kind and value of each cell of row 1: D<date>, N<number>, T<text>
+    const QByteArray styles =
+        "<?xml version=\"1.0\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"m&quot;月&quot;d&quot;日&quot;\"/>"
+        "<numFmt numFmtId=\"165\" formatCode=\"0000\"/></numFmts><cellXfs count=\"5\"><xf numFmtId=\"0\"/>"
+        "<xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/><xf numFmtId=\"20\"/></cellXfs>"
+        "</styleSheet>";
+    QList<HostileFiles::Member> book = HostileFiles::xlsx("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>46451</v></c><c r=\"B1\" s=\"2\">"
+                                            "<v>46451</v></c><c r=\"C1\" s=\"3\"><v>305</v></c><c r=\"D1\" s=\"4\">"
+                                            "<v>0.5</v></c><c r=\"E1\"><v>46451</v></c><c r=\"F1\" t=\"d\">"
+                                            "<v>2027-03-05T00:00:00</v></c></row>");
+    book.append({"xl/styles.xml", styles});
+    // Dates as the sheet shows them, and as days; a time of day, a padded number and a plain number are no dates.
+    QTest::newRow("xlsx") << "d.xlsx" << HostileFiles::zip(book)
+                          << "D2027-03-05:2027/3/5|D2027-03-05:3月5日|N305:0305|N0.5:12:00|N46451:46451|"
+                             "D2027-03-05:2027-03-05T00:00:00";
+    QTest::newRow("ods") << "d.ods"
+                         << HostileFiles::zip(HostileFiles::ods(
+                                "<table:table-row><table:table-cell office:value-type=\"date\" "
+                                "office:date-value=\"2027-03-05\"><text:p>3月5日</text:p></table:table-cell>"
+                                "<table:table-cell office:value-type=\"float\" office:value=\"305\"><text:p>0305"
+                                "</text:p></table:table-cell><table:table-cell office:value-type=\"string\"><text:p>"
+                                "0305</text:p></table:table-cell></table:table-row>"))
+                         << "D2027-03-05:3月5日|N305:0305|T:0305";
+}
+
+void TestSheetSource::readsDates() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, cells);
+    const QString path = m_dir.filePath(name);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    QString error;
+    const std::unique_ptr<Sheets::Source> source = Sheets::open(path, &error);
+    QVERIFY2(source && source->select(0), qPrintable(error));
+    Sheets::Row row;
+    QVERIFY2(source->next(row), qPrintable(source->error()));
+    QStringList got;
+    for (const Sheets::Cell& c : row.cells) {
+        switch (c.kind) {
+        case Sheets::Cell::Kind::Date:
+            got.append(QLatin1Char('D') + c.date.toString(Qt::ISODate) + QLatin1Char(':') + c.text);
+            break;
+        case Sheets::Cell::Kind::Number:
+            got.append(QLatin1Char('N') + QString::number(c.number) + QLatin1Char(':') + c.text);
+            break;
+        case Sheets::Cell::Kind::Text:
+            got.append(QStringLiteral("T:") + c.text);
+            break;
+        }
+    }
+    QCOMPARE(got.join(QLatin1Char('|')), cells);
+}
+
+// Progress goes up as the rows are read, whatever the kind of file, and stands at 1 at the end.
+void TestSheetSource::progressAsItReads() {
+    QByteArray rows, csv = "序号,姓名\r\n";
+    for (int i = 1; i <= 20000; ++i) {
+        rows += "<row r=\"" + QByteArray::number(i) + "\"><c t=\"inlineStr\"><is><t>乘客" + QByteArray::number(i) +
+                "</t></is></c></row>";
+        csv += QByteArray::number(i) + ",乘客" + QByteArray::number(i) + "\r\n";
+    }
+    for (const auto& [name, bytes] : {std::pair{QStringLiteral("p.xlsx"), HostileFiles::zip(HostileFiles::xlsx(rows))},
+                                      std::pair{QStringLiteral("p.csv"), csv}}) {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        QString error;
+        const std::unique_ptr<Sheets::Source> source = Sheets::open(path, &error);
+        QVERIFY2(source && source->select(0), qPrintable(error));
+        Sheets::Row row;
+        QList<double> seen;
+        qint64 n = 0;
+        while (source->next(row)) {
+            if (++n % 5000 == 0) seen.append(source->progress());
+        }
+        QVERIFY2(source->error().isEmpty(), qPrintable(source->error()));
+        QCOMPARE(seen.size(), 4);
+        for (qsizetype i = 1; i < seen.size(); ++i)
+            QVERIFY2(seen.at(i) > seen.at(i - 1), qPrintable(name));
+        QVERIFY2(seen.first() > 0 && seen.first() < 0.6, qPrintable(name));
+        QCOMPARE(source->progress(), 1.0);
+    }
 }
 
 void TestSheetSource::csvRoundTrip_data() {
