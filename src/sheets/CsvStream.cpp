@@ -79,6 +79,12 @@ bool CsvStream::open(const QString& path, QString* error) {
     m_error.clear();
     m_fileTrouble = false;
     m_total = 0;
+    m_block.clear();
+    m_pos = 0;
+    m_eof = false;
+    m_pendingCr = false;
+    m_lineIndex = -1;
+    m_consumed = 0;
     m_path = path;
     const QByteArray name = QFile::encodeName(path);
     // A pipe or a device would block the open or the reading for good: refused by what it is, before it is opened.
