@@ -31,6 +31,9 @@ constexpr Kind Xls = Kind::Xls;
 enum class Outcome : quint8 { Ok, Damaged, Locked, NoSheet, TooManyCells };
 enum class Type : quint8 { Number, Text, Date, EndOfSheet };
 constexpr int ChildSeconds = 60;
+// Address space the child may add to what it was born with: the library lays a sheet out in one block as its
+// dimensions claim.
+constexpr qint64 ChildExtraBytes = qint64(1) << 30;
 constexpr qint64 MaxPipeBytes = qint64(512) << 20;
 
 struct CloseWorkbook {
@@ -97,8 +100,34 @@ private:
     size_t m_used = 0;
 };
 
-[[noreturn]] void readInChild(const QByteArray& name, int fd) {
+// This process's address space now, from /proc/self/statm (pages); 0 when it cannot be read.
+qint64 addressSpace() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return f.readLine().split(' ').value(0).toLongLong() * ::sysconf(_SC_PAGESIZE);
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SHEETS_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SHEETS_ASAN 1
+#endif
+
+[[noreturn]] void readInChild(const QByteArray& name, int fd, qint64 bornWith) {
     ::alarm(ChildSeconds);
+#ifndef SHEETS_ASAN
+    // (The address sanitizer reserves far more address space than it uses: there the limit is left alone.)
+    if (bornWith > 0) {
+        const rlim_t most = rlim_t(bornWith + ChildExtraBytes);
+        const struct rlimit limit {most, most};
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
+#else
+    (void)bornWith;
+#endif
     Out out(fd);
     const void* raw = nullptr;
     if (freexl_open(name.constData(), &raw) != FREEXL_OK) {
@@ -305,6 +334,7 @@ bool XlsSource::load(const QString& path, QString* error) {
     if (QFileInfo(path).size() > Limits::MaxXlsBytes) return done(fail(SheetTexts::fileTooBig(Xls)));
     if (passwordProtected(path)) return done(fail(SheetTexts::locked(Xls)));
     const QByteArray name = QFile::encodeName(path);
+    const qint64 bornWith = addressSpace();
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return done(fail(SheetTexts::damaged(Xls)));
     const pid_t pid = ::fork();
@@ -315,7 +345,7 @@ bool XlsSource::load(const QString& path, QString* error) {
     }
     if (pid == 0) {
         ::close(fds[0]);
-        readInChild(name, fds[1]);
+        readInChild(name, fds[1], bornWith);
     }
     ::close(fds[1]);
     QByteArray got;

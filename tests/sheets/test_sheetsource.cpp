@@ -25,6 +25,7 @@ private slots:
     void csvRoundTrip();
     void refusesHostile_data();
     void refusesHostile();
+    void xlsLibraryFaultStaysOutside_data();
     void xlsLibraryFaultStaysOutside();
 
 private:
@@ -442,11 +443,20 @@ void TestSheetSource::refusesHostile() {
     QVERIFY2(o.ms < 60000, qPrintable(QStringLiteral("%1 ms").arg(o.ms)));
 }
 
-// A file found by fuzzing on which the .xls library reads past a buffer of its own (a sanitized build stops it
-// there): it is read in a child process, so this process goes on and is told of it in words.
+void TestSheetSource::xlsLibraryFaultStaysOutside_data() {
+    QTest::addColumn<QString>("file");
+    // The library reads past a buffer of its own (a sanitized build stops it there).
+    QTest::newRow("reads past its buffer") << "library_overread.xls";
+    // The library asks for gigabytes at once: the child's address space is limited.
+    QTest::newRow("asks for gigabytes") << "library_huge_alloc.xls";
+}
+
+// Files found by fuzzing that the .xls library mishandles: each is read in a child process, so this process goes on
+// and is told of it in words.
 void TestSheetSource::xlsLibraryFaultStaysOutside() {
+    QFETCH(QString, file);
     QString error;
-    const std::unique_ptr<Sheets::Source> source = Sheets::open(sheet(QStringLiteral("library_overread.xls")), &error);
+    const std::unique_ptr<Sheets::Source> source = Sheets::open(sheet(file), &error);
     if (!source) {
         QVERIFY2(error.startsWith(QStringLiteral(".xls 表格文件")), qPrintable(error));
         return;
