@@ -1,7 +1,7 @@
 #include "areacodes/AreaCodeImport.h"
 
-#include "common/CsvFile.h"
-#include "common/ImportFile.h"
+#include "sheets/CsvFile.h"
+#include "sheets/ImportFile.h"
 #include "common/LongTask.h"
 #include "datastore/DbError.h"
 #include "datastore/EngineText.h"

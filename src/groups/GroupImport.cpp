@@ -1,7 +1,7 @@
 #include "groups/GroupImport.h"
 
 #include "common/Guard.h"
-#include "common/ImportFile.h"
+#include "sheets/ImportFile.h"
 #include "common/LongTask.h"
 #include "common/RecordingPaths.h"
 #include "datastore/DbError.h"

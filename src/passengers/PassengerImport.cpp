@@ -1,6 +1,6 @@
 #include "passengers/PassengerImport.h"
 
-#include "common/ImportFile.h"
+#include "sheets/ImportFile.h"
 #include "common/Guard.h"
 #include "common/LongTask.h"
 #include "common/Prompt.h"

@@ -1,0 +1,400 @@
+#include "sheets/XlsSource.h"
+
+#include "sheets/SheetLimits.h"
+#include "sheets/SheetNumberFormat.h"
+#include "sheets/SheetRows.h"
+#include "sheets/SheetTexts.h"
+
+#include <freexl.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace Sheets {
+namespace {
+
+using SheetTexts::Kind;
+constexpr Kind Xls = Kind::Xls;
+
+// The library reads hostile files past its own buffers, so it reads each file in a child process of its own: the
+// child writes what it found to a pipe and ends; a child that fails, crashes or runs too long is a file refused.
+enum class Outcome : quint8 { Ok, Damaged, Locked, NoSheet, TooManyCells };
+enum class Type : quint8 { Number, Text, Date, EndOfSheet };
+constexpr int ChildSeconds = 60;
+// Address space the child may add to what it was born with: the library lays a sheet out in one block as its
+// dimensions claim.
+constexpr qint64 ChildExtraBytes = qint64(1) << 30;
+constexpr qint64 MaxPipeBytes = qint64(512) << 20;
+
+struct CloseWorkbook {
+    void operator()(const void* handle) const { freexl_close(handle); }
+};
+using Workbook = std::unique_ptr<const void, CloseWorkbook>;
+
+// Whether the workbook was saved with a password to open. A new-style workbook so saved is a compound file holding
+// a stream of this name (UTF-16); an old one opens its workbook stream with a beginning-of-file record followed
+// straight away by the record that announces the encryption (0x2F), which the library reads as a workbook without
+// sheets.
+bool passwordProtected(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = f.read(1 << 20);
+    static const QByteArray name = QByteArray::fromRawData("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32);
+    if (head.contains(name)) return true;
+    // BIFF8 and BIFF5 beginning-of-file records, and the length of their data.
+    const std::pair<QByteArray, int> bofs[] = {{QByteArray("\x09\x08\x10\x00", 4), 16},
+                                               {QByteArray("\x09\x08\x08\x00", 4), 8}};
+    for (const auto& [bof, size] : bofs) {
+        const qsizetype at = head.indexOf(bof);
+        if (at >= 0 && head.mid(at + 4 + size, 2) == QByteArray("\x2F\x00", 2)) return true;
+    }
+    return false;
+}
+
+// The child's side: plain writes only, no Qt.
+class Out {
+public:
+    explicit Out(int fd) : m_fd(fd) {}
+    ~Out() { flush(); }
+    void bytes(const void* data, size_t n) {
+        const char* p = static_cast<const char*>(data);
+        while (n > 0) {
+            if (m_used == sizeof m_buf) flush();
+            const size_t k = std::min(n, sizeof m_buf - m_used);
+            std::memcpy(m_buf + m_used, p, k);
+            m_used += k;
+            p += k;
+            n -= k;
+        }
+    }
+    template <class T> void put(T v) { bytes(&v, sizeof v); }
+    void text(const char* s) {
+        const quint32 n = s ? quint32(std::min<size_t>(std::strlen(s), 0xFFFFFFFFu)) : 0;
+        put(n);
+        bytes(s, n);
+    }
+    void flush() {
+        size_t done = 0;
+        while (done < m_used) {
+            const ssize_t n = ::write(m_fd, m_buf + done, m_used - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ::_exit(3);
+            done += size_t(n);
+        }
+        m_used = 0;
+    }
+
+private:
+    int m_fd;
+    char m_buf[64 * 1024];
+    size_t m_used = 0;
+};
+
+// This process's address space now, from /proc/self/statm (pages); 0 when it cannot be read.
+qint64 addressSpace() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return f.readLine().split(' ').value(0).toLongLong() * ::sysconf(_SC_PAGESIZE);
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SHEETS_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SHEETS_ASAN 1
+#endif
+
+[[noreturn]] void readInChild(const QByteArray& name, int fd, qint64 bornWith) {
+    ::alarm(ChildSeconds);
+#ifndef SHEETS_ASAN
+    // (The address sanitizer reserves far more address space than it uses: there the limit is left alone.)
+    if (bornWith > 0) {
+        const rlim_t most = rlim_t(bornWith + ChildExtraBytes);
+        const struct rlimit limit {most, most};
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
+#else
+    (void)bornWith;
+#endif
+    Out out(fd);
+    const void* raw = nullptr;
+    if (freexl_open(name.constData(), &raw) != FREEXL_OK) {
+        out.put(Outcome::Damaged);
+        out.flush();
+        ::_exit(0);
+    }
+    Workbook book(raw);
+    unsigned int info = 0;
+    if (freexl_get_info(raw, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
+        out.put(Outcome::Locked);
+        out.flush();
+        ::_exit(0);
+    }
+    unsigned int count = 0;
+    if (freexl_get_info(raw, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0) {
+        out.put(Outcome::NoSheet);
+        out.flush();
+        ::_exit(0);
+    }
+    count = std::min<unsigned int>(count, Limits::MaxSheets);
+    out.put(Outcome::Ok);
+    out.put(quint32(count));
+    for (unsigned int i = 0; i < count; ++i) {
+        const char* sheetName = nullptr;
+        if (freexl_get_worksheet_name(raw, static_cast<unsigned short>(i), &sheetName) != FREEXL_OK)
+            sheetName = nullptr;
+        out.text(sheetName);
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        unsigned int height = 0;
+        unsigned short width = 0;
+        const bool ok = freexl_select_active_worksheet(raw, static_cast<unsigned short>(i)) == FREEXL_OK &&
+                        freexl_worksheet_dimensions(raw, &height, &width) == FREEXL_OK;
+        // A sheet that cannot be read, or is too big, is said in its place: it is refused when it is selected.
+        const Outcome sheet = !ok                                            ? Outcome::Damaged
+                              : qint64(height) * width > Limits::MaxXlsCells ? Outcome::TooManyCells
+                                                                             : Outcome::Ok;
+        out.put(sheet);
+        for (unsigned int r = 0; sheet == Outcome::Ok && r < height; ++r) {
+            for (unsigned short c = 0; c < width; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(raw, r, c, &v) != FREEXL_OK) continue;
+                auto head = [&](Type t) {
+                    out.put(t);
+                    out.put(quint32(r));
+                    out.put(quint16(c));
+                };
+                switch (v.type) {
+                case FREEXL_CELL_INT:
+                    head(Type::Number);
+                    out.put(double(v.value.int_value));
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    head(Type::Number);
+                    out.put(v.value.double_value);
+                    break;
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                    head(Type::Date);
+                    out.text(v.value.text_value);
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                case FREEXL_CELL_TIME:
+                    head(Type::Text);
+                    out.text(v.value.text_value);
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        out.put(Type::EndOfSheet);
+    }
+    out.flush();
+    ::_exit(0);
+}
+
+// What the child wrote, read with every count checked against what is left.
+class In {
+public:
+    explicit In(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    template <class T> bool get(T& v) {
+        if (m_bytes.size() - m_pos < qsizetype(sizeof v)) return false;
+        std::memcpy(&v, m_bytes.constData() + m_pos, sizeof v);
+        m_pos += sizeof v;
+        return true;
+    }
+    bool text(QByteArray& s) {
+        quint32 n = 0;
+        if (!get(n) || m_bytes.size() - m_pos < qsizetype(n)) return false;
+        s = QByteArray::fromRawData(m_bytes.constData() + m_pos, qsizetype(n));
+        m_pos += n;
+        return true;
+    }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_pos = 0;
+};
+
+struct SheetData {
+    Outcome outcome = Outcome::Ok;
+    QList<Row> rows;
+};
+
+class XlsSource : public Source {
+public:
+    bool load(const QString& path, QString* error);
+    QList<SheetInfo> sheets() const override { return m_sheets; }
+    bool select(int index) override;
+    bool next(Row& row) override;
+    QString error() const override { return m_error; }
+    double progress() const override {
+        return m_current && !m_current->rows.isEmpty() ? double(m_next) / double(m_current->rows.size()) : 0.0;
+    }
+    qint64 lastRow() const override {
+        return m_current && !m_current->rows.isEmpty() ? m_current->rows.last().number : 0;
+    }
+
+private:
+    bool fail(const QString& text) {
+        if (m_error.isEmpty()) m_error = text;
+        return false;
+    }
+    bool parse(QByteArray bytes);
+
+    QList<SheetInfo> m_sheets;
+    std::vector<SheetData> m_data;
+    const SheetData* m_current = nullptr;
+    qsizetype m_next = 0;
+    QString m_error;
+};
+
+bool XlsSource::parse(QByteArray bytes) {
+    In in(std::move(bytes));
+    Outcome outcome{};
+    if (!in.get(outcome)) return fail(SheetTexts::damaged(Xls));
+    switch (outcome) {
+    case Outcome::Ok:
+        break;
+    case Outcome::Locked:
+        return fail(SheetTexts::locked(Xls));
+    case Outcome::NoSheet:
+        return fail(SheetTexts::noSheet(Xls));
+    default:
+        return fail(SheetTexts::damaged(Xls));
+    }
+    quint32 count = 0;
+    if (!in.get(count) || count == 0 || count > Limits::MaxSheets) return fail(SheetTexts::damaged(Xls));
+    QByteArray text;
+    for (quint32 i = 0; i < count; ++i) {
+        if (!in.text(text)) return fail(SheetTexts::damaged(Xls));
+        m_sheets.append({QString::fromUtf8(text), false});
+    }
+    m_data.resize(count);
+    for (SheetData& sheet : m_data) {
+        if (!in.get(sheet.outcome)) return fail(SheetTexts::damaged(Xls));
+        Row row;
+        auto finish = [&] {
+            if (hasText(row)) sheet.rows.append(std::move(row));
+            row = Row{};
+        };
+        for (;;) {
+            Type type{};
+            quint32 r = 0;
+            quint16 c = 0;
+            if (!in.get(type)) return fail(SheetTexts::damaged(Xls));
+            if (type == Type::EndOfSheet) break;
+            if (!in.get(r) || !in.get(c) || c >= Limits::MaxColumns) return fail(SheetTexts::damaged(Xls));
+            if (qint64(r) + 1 != row.number) {
+                if (qint64(r) + 1 < row.number) return fail(SheetTexts::damaged(Xls));
+                finish();
+                row.number = qint64(r) + 1;
+            }
+            Cell cell;
+            if (type == Type::Number) {
+                if (!in.get(cell.number)) return fail(SheetTexts::damaged(Xls));
+                cell.kind = Cell::Kind::Number;
+                cell.text = SheetNumberFormat::general(cell.number);
+            } else {
+                if (!in.text(text)) return fail(SheetTexts::damaged(Xls));
+                if (text.size() > Limits::MaxCellChars * 4) return fail(SheetTexts::cellTooLong(Xls, row.number));
+                cell.text = QString::fromUtf8(text);
+                if (cell.text.size() > Limits::MaxCellChars) return fail(SheetTexts::cellTooLong(Xls, row.number));
+                if (type == Type::Date) {
+                    cell.date = QDate::fromString(cell.text.left(10), Qt::ISODate);
+                    if (cell.date.isValid()) cell.kind = Cell::Kind::Date;
+                }
+            }
+            if (!cell.text.isEmpty()) place(row, c, std::move(cell));
+        }
+        finish();
+    }
+    return true;
+}
+
+bool XlsSource::load(const QString& path, QString* error) {
+    auto done = [&](bool ok) {
+        if (error) *error = m_error;
+        return ok && m_error.isEmpty();
+    };
+    if (QFileInfo(path).size() > Limits::MaxXlsBytes) return done(fail(SheetTexts::fileTooBig(Xls)));
+    if (passwordProtected(path)) return done(fail(SheetTexts::locked(Xls)));
+    const QByteArray name = QFile::encodeName(path);
+    const qint64 bornWith = addressSpace();
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return done(fail(SheetTexts::damaged(Xls)));
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return done(fail(SheetTexts::damaged(Xls)));
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        readInChild(name, fds[1], bornWith);
+    }
+    ::close(fds[1]);
+    QByteArray got;
+    char buf[64 * 1024];
+    bool tooMuch = false;
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (got.size() + n > MaxPipeBytes) {
+            tooMuch = true;
+            break;
+        }
+        got.append(buf, n);
+    }
+    ::close(fds[0]);
+    if (tooMuch) ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (tooMuch) return done(fail(SheetTexts::tooManyCells(Xls)));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return done(fail(SheetTexts::damaged(Xls)));
+    return done(parse(std::move(got)));
+}
+
+bool XlsSource::select(int index) {
+    m_error.clear();
+    m_current = nullptr;
+    m_next = 0;
+    if (index < 0 || index >= qsizetype(m_data.size())) return fail(SheetTexts::noSheet(Xls));
+    const SheetData& sheet = m_data[size_t(index)];
+    if (sheet.outcome == Outcome::TooManyCells) return fail(SheetTexts::tooManyCells(Xls));
+    if (sheet.outcome != Outcome::Ok) return fail(SheetTexts::damaged(Xls));
+    m_current = &sheet;
+    return true;
+}
+
+bool XlsSource::next(Row& out) {
+    if (!m_current || !m_error.isEmpty() || m_next >= m_current->rows.size()) return false;
+    out = m_current->rows.at(m_next++);
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<Source> openXls(const QString& path, QString* error) {
+    auto source = std::make_unique<XlsSource>();
+    if (!source->load(path, error)) return nullptr;
+    return source;
+}
+
+} // namespace Sheets
