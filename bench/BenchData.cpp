@@ -1,7 +1,7 @@
 #include "BenchData.h"
 
 #include "RawSql.h"
-#include "common/CsvFile.h"
+#include "sheets/CsvFile.h"
 #include "datastore/TADOMain.h"
 
 #include <QFile>

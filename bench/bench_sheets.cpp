@@ -3,7 +3,7 @@
 // written as spreadsheet programs write it (shared strings, IDs as text, sequence numbers as numbers).
 // Prints "BENCH sheet-import ours=<s> floor=<s> ratio=<r>" (first at a tenth of the passengers as
 // "sheet-import@<count>"); exits 1 when the ratio at the full number is above 1.5.
-#include "common/ImportFile.h"
+#include "sheets/ImportFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
-#include "common/ZipPart.h"
+#include "sheets/ZipPart.h"
 
 #include <xlsxwriter.h>
 

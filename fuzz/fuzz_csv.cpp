@@ -1,7 +1,7 @@
 // Import files as the readers take them, bytes to text to lines to fields: a file is read exactly or refused,
 // nothing is lost or invented between the steps, and the data lines are exactly the non-blank lines after the header.
 #include "FuzzCheck.h"
-#include "common/CsvFile.h"
+#include "sheets/CsvFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));

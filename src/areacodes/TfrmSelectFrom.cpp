@@ -5,7 +5,7 @@
 #include "areacodes/AreaCodeImportRules.h"
 #include "areacodes/TfrmEditFrom.h"
 #include "common/DialogKeys.h"
-#include "common/ImportFile.h"
+#include "sheets/ImportFile.h"
 #include "common/Guard.h"
 #include "common/Icons.h"
 #include "common/Prompt.h"

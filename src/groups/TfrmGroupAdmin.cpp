@@ -4,7 +4,7 @@
 #include "common/DialogPlacement.h"
 #include "common/Guard.h"
 #include "common/Icons.h"
-#include "common/ImportFile.h"
+#include "sheets/ImportFile.h"
 #include "common/Prompt.h"
 #include "common/RecordingPaths.h"
 #include "common/ReportList.h"

@@ -1,10 +1,10 @@
 #include "passengers/PassengerExport.h"
 
-#include "common/CsvFile.h"
+#include "sheets/CsvFile.h"
 #include "common/FileWriter.h"
 #include "common/LongTask.h"
 #include "common/Prompt.h"
-#include "common/XlsxTable.h"
+#include "sheets/XlsxTable.h"
 #include "passengers/PassengerModel.h"
 #include "passengers/PassengerPanel.h"
 

@@ -1,7 +1,7 @@
 #include "passengers/PassengerImport.h"
 
 #include "common/Guard.h"
-#include "common/ImportFile.h"
+#include "sheets/ImportFile.h"
 #include "common/LongTask.h"
 #include "common/Prompt.h"
 #include "datastore/BoundStatement.h"

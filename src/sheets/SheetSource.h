@@ -42,9 +42,19 @@ public:
     virtual QString error() const = 0;
     // How far the selected sheet has been read, from 0 to 1.
     virtual double progress() const = 0;
+    // The selected sheet's last row as the file states it before its rows (an .xlsx dimension, a CSV file's lines);
+    // 0 when the file does not say. Only a hint, for progress: the rows themselves may end sooner.
+    virtual qint64 lastRow() const { return 0; }
 };
 
 // Opens a file as the kind its content shows; nullptr and the reason in *error when it cannot be read at all.
 std::unique_ptr<Source> open(const QString& path, QString* error);
+// The same; *fileTrouble tells a failure of the file itself (missing, no permission, not a regular file) from one
+// of what it holds.
+std::unique_ptr<Source> open(const QString& path, QString* error, bool* fileTrouble);
+
+// What a file holds, by its first bytes; Not… for a file named as a workbook that holds none.
+enum class FileKind { Csv, Xlsx, Ods, Xls, NotXlsx, NotOds, NotXls };
+FileKind kindOf(const QString& path);
 
 } // namespace Sheets

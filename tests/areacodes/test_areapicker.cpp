@@ -2,7 +2,7 @@
 
 #include "areacodes/AreaCodeImport.h"
 #include "areacodes/TfrmEditFrom.h"
-#include "common/CsvFile.h"
+#include "sheets/CsvFile.h"
 #include "common/Prompt.h"
 #include "support/LongTaskCancel.h"
 

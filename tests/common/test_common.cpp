@@ -1,4 +1,4 @@
-#include "common/CsvFile.h"
+#include "sheets/CsvFile.h"
 #include "common/CutOffTips.h"
 #include "common/Prompt.h"
 #include "common/RecordingPaths.h"

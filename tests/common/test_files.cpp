@@ -1,5 +1,5 @@
-#include "common/CsvFile.h"
-#include "common/CsvStream.h"
+#include "sheets/CsvFile.h"
+#include "sheets/CsvStream.h"
 #include "common/FileWriter.h"
 #include "common/FolderCheck.h"
 #include "common/RecordingPaths.h"

@@ -1,4 +1,4 @@
-#include "common/CsvFile.h"
+#include "sheets/CsvFile.h"
 
 #include <QtTest>
 

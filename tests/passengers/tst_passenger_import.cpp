@@ -83,7 +83,7 @@ void TestPassengerImport::importsFixture() {
     QCOMPARE(stored("李四", "Seq"), QStringLiteral(" 2"));                  // untrimmed
     QCOMPARE(stored("李四", "CardID"), QStringLiteral("11010119900101567X ")); // untrimmed
     QCOMPARE(f.folder.scalar("select count(*) from _Customer where CustomerName='O''Neil'"), 1);
-    QCOMPARE(stored("\"赵六\"", "Seq"), QStringLiteral("\"4\"")); // quotes are part of the value
+    QCOMPARE(stored("赵六", "Seq"), QStringLiteral("4")); // quoted fields as office suites write them
     QCOMPARE(f.folder.scalar(QStringLiteral("select count(*) from _Customer where uGroup=%1 and Status=0 and "
                                             "OrderID is null and Remark is null")
                                  .arg(f.groupId)),
@@ -334,8 +334,8 @@ void TestPassengerImport::fromSheets_data() {
     // A good row before the damaged one is not kept either.
     QTest::newRow("CSV saved from a sheet")
         << "id_scientific.csv" << QStringList{} << QStringLiteral("第 3 行的身份证号在表格中是数字");
-    QTest::newRow("password") << "password.xls" << QStringList{} << QStringLiteral("表格文件有密码保护");
-    QTest::newRow("cut short") << "corrupt.xlsx" << QStringList{} << QStringLiteral("表格文件无法读取");
+    QTest::newRow("password") << "password.xls" << QStringList{} << QStringLiteral(".xls 表格文件有密码保护");
+    QTest::newRow("cut short") << "corrupt.xlsx" << QStringList{} << QStringLiteral(".xlsx 表格文件无法读取");
 }
 
 void TestPassengerImport::fromSheets() {

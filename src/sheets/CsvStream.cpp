@@ -1,4 +1,4 @@
-#include "common/CsvStream.h"
+#include "sheets/CsvStream.h"
 
 #include "common/FileWriter.h"
 
@@ -83,6 +83,7 @@ bool CsvStream::open(const QString& path, QString* error) {
     m_fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (m_fd < 0) return failOnFile(error, readFailure(path, errno));
     if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) return failOnFile(error, notRegular(path, st.st_mode));
+    m_size = qint64(st.st_size);
     m_gb = std::make_unique<QStringDecoder>("GB18030", QStringDecoder::Flag::Stateless);
 
     Scan scan;
@@ -121,6 +122,7 @@ bool CsvStream::open(const QString& path, QString* error) {
     m_eof = false;
     m_pendingCr = false;
     m_lineIndex = -1;
+    m_consumed = 0;
     return true;
 }
 
@@ -146,6 +148,7 @@ bool CsvStream::readLine(QByteArray& line, bool& more) {
                 return false;
             }
             m_block.resize(n);
+            m_consumed += n;
             m_pos = 0;
             m_eof = n == 0;
             if (m_pendingCr && n > 0 && m_block.at(0) == '\n') m_pos = 1;
@@ -179,31 +182,40 @@ bool CsvStream::readLine(QByteArray& line, bool& more) {
     }
 }
 
+bool CsvStream::decodeLine(const QByteArray& line, QString& text) {
+    const char* begin = line.constData();
+    const char* end = begin + line.size();
+    bool valid = true;
+    if (m_utf8) {
+        if (m_lineIndex == 0 && line.startsWith(Bom)) begin += Bom.size();
+        valid = CsvFile::validUtf8(begin, end);
+        text = QString::fromUtf8(begin, end - begin);
+    } else {
+        m_gb->resetState();
+        text = m_gb->decode(QByteArrayView(begin, end - begin));
+        valid = !m_gb->hasError();
+    }
+    if (valid && m_lineIndex <= m_total) return true;
+    m_error = QStringLiteral("文件\"%1\"在导入时被改动,文件未导入.").arg(m_path);
+    return false;
+}
+
+bool CsvStream::nextLine(QString& text, qint64& number) {
+    QByteArray line;
+    bool more = true;
+    if (!m_error.isEmpty() || !readLine(line, more) || !more) return false;
+    if (!decodeLine(line, text)) return false;
+    number = m_lineIndex + 1;
+    return true;
+}
+
 bool CsvStream::next(CsvFile::DataLine& out) {
     QByteArray line;
     bool more = true;
     while (m_error.isEmpty() && readLine(line, more) && more) {
         if (m_lineIndex == 0) continue; // the header, whatever it holds
-        if (m_lineIndex > m_total) {
-            m_error = QStringLiteral("文件\"%1\"在导入时被改动,文件未导入.").arg(m_path);
-            return false;
-        }
-        const char* begin = line.constData();
-        const char* end = begin + line.size();
         QString text;
-        bool valid = true;
-        if (m_utf8) {
-            valid = CsvFile::validUtf8(begin, end);
-            text = QString::fromUtf8(begin, end - begin);
-        } else {
-            m_gb->resetState();
-            text = m_gb->decode(QByteArrayView(begin, end - begin));
-            valid = !m_gb->hasError();
-        }
-        if (!valid) {
-            m_error = QStringLiteral("文件\"%1\"在导入时被改动,文件未导入.").arg(m_path);
-            return false;
-        }
+        if (!decodeLine(line, text)) return false;
         if (CsvFile::isBlankLine(text)) continue;
         out.number = m_lineIndex;
         out.text = text;

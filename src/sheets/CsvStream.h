@@ -1,10 +1,11 @@
 #pragma once
-#include "common/CsvFile.h"
+#include "sheets/CsvFile.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <memory>
 
 // An import file read line by line, in memory bounded by one read block plus the longest line allowed, whatever the
@@ -28,6 +29,11 @@ public:
     // The next data line that is not blank (the header and blank lines are passed over, keeping their numbers);
     // false at the end, or on a failure, when error() says why (the file changed under the import).
     bool next(CsvFile::DataLine& line);
+    // Every line in turn from the first, the header and blank ones included, with its number from 1; false at the
+    // end or on a failure (error()). Not to be mixed with next().
+    bool nextLine(QString& text, qint64& number);
+    // How much of the file has been handed out, from 0 to 1.
+    double progress() const { return m_size > 0 ? std::min(1.0, double(m_consumed) / double(m_size)) : 0.0; }
     QString error() const { return m_error; }
     // True when open() failed on the file itself (not a regular file, missing, no permission, a read error) rather
     // than on what it holds.
@@ -42,7 +48,11 @@ private:
     bool fail(QString* error, const QString& text);
     bool failOnFile(QString* error, const QString& text);
 
+    bool decodeLine(const QByteArray& line, QString& text);
+
     int m_fd = -1;
+    qint64 m_size = 0;
+    qint64 m_consumed = 0;
     QString m_path;
     int m_total = 0;
     int m_lineIndex = -1; // of the line last read, the header being 0

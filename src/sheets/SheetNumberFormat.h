@@ -11,6 +11,8 @@ namespace SheetNumberFormat {
 QString general(double value);
 // value under formatCode; date1904 for workbooks that count days from 1904.
 QString shown(double value, const QString& formatCode, bool date1904 = false);
+// True when formatCode shows a number as a day (with or without its time), not as a time of day or a number.
+bool isDate(const QString& formatCode);
 // The format code of a built-in format number (the ones a workbook does not spell out); empty for general.
 QString builtin(int id);
 

@@ -1,22 +1,23 @@
 #pragma once
-#include "common/CsvStream.h"
+#include "sheets/SheetSource.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
-// The rows of an import file of any kind the operators get: CSV (as CsvFile reads it), .xlsx, .ods or .xls (the first
-// sheet, each cell as the sheet shows it). The first row is a header and is skipped whatever it holds; blank rows are
-// left out but keep their numbers. A file that cannot be read whole gives no rows at all.
+// The rows of an import file of any kind the operators get, read through Sheets::Source: CSV, .xlsx, .ods or .xls (the
+// first visible sheet, each cell as the sheet shows it). The first row is a header and is skipped whatever it holds;
+// blank rows are left out but keep their numbers. A file that cannot be read whole gives no rows at all.
 namespace ImportFile {
 
 struct Row {
     int number = 0;     // among the rows after the header, from 1 (the file's own row number is one more)
-    QStringList fields; // CSV: split on every comma; sheets: one per column, as wide as the widest row
-    QString text;       // CSV: the line as read; sheets: the fields joined by commas
+    QStringList fields; // CSV: the record's fields; sheets: one per column, at least as many as the header has
+    QString text;       // the fields joined by commas
 };
 struct Rows {
     int total = 0; // rows after the header, blank ones included
@@ -27,15 +28,14 @@ struct Rows {
 // digits or may have: the file is refused with the rows named, unless it is a 15-digit number kept whole.
 bool read(const QString& path, Rows& rows, QString* error = nullptr, int idColumn = -1);
 
-// The rows one by one, as the imports store them. A CSV file is streamed (CsvStream: only regular files, lines of
-// at most CsvStream::MaxLineBytes, memory bounded whatever the file holds); its ID column is checked as the rows go
-// by: from a damaged ID number on no row is given, and error() names every damaged one, so an import that stores in
-// one transaction keeps nothing of the file. A sheet is read whole first, and refused by open() for the same.
+// The rows one by one, as the imports store them, streamed whatever the kind of file (memory bounded by the
+// readers' limits); the ID column is checked as the rows go by: from a damaged ID number on no row is given, and
+// error() names every damaged one, so an import that stores in one transaction keeps nothing of the file.
 class Reader {
 public:
     // False and the reason in *error when the file cannot be imported at all.
     bool open(const QString& path, QString* error, int idColumn = -1);
-    int total() const { return m_sheet ? m_rows.total : m_csv.total(); }
+    int total() const { return m_total; }
     // The next non-blank row; false at the end, or on a failure that error() then names.
     bool next(Row& row);
     QString error() const;
@@ -43,11 +43,11 @@ public:
     bool fileTrouble() const { return m_fileTrouble; }
 
 private:
-    CsvStream m_csv;
-    bool m_sheet = false;
+    std::unique_ptr<Sheets::Source> m_source;
+    bool m_csv = true;
     bool m_fileTrouble = false;
-    Rows m_rows;
-    qsizetype m_next = 0;
+    int m_total = 0;
+    qsizetype m_width = 0; // of the header
     int m_idColumn = -1;
     QList<int> m_damaged; // file rows of damaged ID numbers met so far
 };

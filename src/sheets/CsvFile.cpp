@@ -1,4 +1,4 @@
-#include "common/CsvFile.h"
+#include "sheets/CsvFile.h"
 
 #include "common/TextHelpers.h"
 
@@ -184,7 +184,61 @@ bool readLines(const QString& path, QStringList& lines, QString* error) {
     return true;
 }
 
-QStringList fields(const QString& line) { return line.split(QLatin1Char(',')); }
+bool splitRecord(QStringView text, QStringList& out) {
+    out.clear();
+    QString field;
+    bool inQuotes = false;
+    bool fieldStart = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (inQuotes) {
+            if (c != QLatin1Char('"')) {
+                field += c;
+            } else if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
+                field += c;
+                ++i;
+            } else {
+                inQuotes = false;
+            }
+        } else if (c == QLatin1Char(',')) {
+            out.append(field);
+            field.clear();
+            fieldStart = true;
+            continue;
+        } else if (c == QLatin1Char('"') && fieldStart) {
+            inQuotes = true;
+        } else {
+            // Text after a closing quote, or a quote inside an unquoted field, is kept as it stands.
+            field += c;
+        }
+        fieldStart = false;
+    }
+    out.append(field);
+    return !inQuotes;
+}
+
+QStringList fields(const QString& line) {
+    QStringList out;
+    splitRecord(line, out);
+    return out;
+}
+
+QString quoted(const QString& field) {
+    if (!field.contains(QLatin1Char(',')) && !field.contains(QLatin1Char('"')) && !field.contains(QLatin1Char('\n')) &&
+        !field.contains(QLatin1Char('\r')))
+        return field;
+    QString out = field;
+    out.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+QString record(const QStringList& fields) {
+    QStringList out;
+    out.reserve(fields.size());
+    for (const QString& f : fields)
+        out.append(quoted(f));
+    return out.join(QLatin1Char(','));
+}
 
 bool isBlankLine(const QString& line) {
     for (const QChar c : line) {

@@ -1,4 +1,4 @@
-#include "common/XlsxTable.h"
+#include "sheets/XlsxTable.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-// Comma-separated files as the operators get them: written by old spreadsheets in GBK, by most Linux tools and
+// Comma-separated files as the operators get them (quoted as office suites write them): written by old spreadsheets in GBK, by most Linux tools and
 // online spreadsheets in UTF-8 (with or without a byte-order mark). Read whole; lines end in CR LF, LF or CR.
 // Exports are written in GB18030 with CR LF, which the spreadsheets on the operators' machines read.
 namespace CsvFile {
@@ -17,8 +17,16 @@ bool decode(const QByteArray& bytes, QString& text, QString* error = nullptr);
 QStringList splitLines(const QString& text);
 // Reads and decodes the file's lines; false (and the reason in *error) when it cannot be read or decoded.
 bool readLines(const QString& path, QStringList& lines, QString* error = nullptr);
-// Fields of one line, split on every comma, untrimmed.
+// Fields of one record as office suites write them: split on commas outside quotes; a field that starts with a quote
+// runs to its closing quote, a doubled quote inside standing for one; text after the closing quote is kept as it
+// stands. Untrimmed. False when the text ends inside quotes: the record goes on in the next line.
+bool splitRecord(QStringView text, QStringList& fields);
+// The fields of a record that is one line (an unclosed quote takes the rest of it).
 QStringList fields(const QString& line);
+// A field as written to a file: quoted, its quotes doubled, when it holds a comma, a quote or a line break.
+QString quoted(const QString& field);
+// The fields of one record, each quoted as it needs, joined by commas.
+QString record(const QStringList& fields);
 
 // True when the line holds nothing but blanks and control characters.
 bool isBlankLine(const QString& line);

@@ -1,4 +1,4 @@
-#include "common/SheetNumberFormat.h"
+#include "sheets/SheetNumberFormat.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -228,6 +228,21 @@ QString shown(double value, const QString& formatCode, bool date1904) {
     QString text = numberText(v, ps);
     if (value < 0 && secs.size() > 1 && text.startsWith(QLatin1Char('-'))) text.remove(0, 1);
     return text;
+}
+
+bool isDate(const QString& formatCode) {
+    if (formatCode.isEmpty()) return false;
+    bool day = false, month = false, time = false;
+    for (const Piece& p : pieces(sections(formatCode).at(0))) {
+        if (p.literal) continue;
+        for (const QChar c : p.text) {
+            const QChar l = c.toLower();
+            day = day || l == QLatin1Char('y') || l == QLatin1Char('d');
+            month = month || l == QLatin1Char('m');
+            time = time || l == QLatin1Char('h') || l == QLatin1Char('s');
+        }
+    }
+    return day || (month && !time);
 }
 
 QString builtin(int id) {

@@ -1,0 +1,14 @@
+#pragma once
+#include "sheets/SheetSource.h"
+
+// What every reader does with the cells it finds.
+namespace Sheets {
+
+// Puts a cell at its column (below Limits::MaxColumns), filling the gap before it with empty cells.
+void place(Row& row, qint64 column, Cell cell);
+// True when some cell holds text other than blanks.
+bool hasText(const Row& row);
+// A day counted as spreadsheets count them (from 1899-12-30, or 1904-01-01); invalid when out of any calendar.
+QDate serialDate(double serial, bool date1904);
+
+} // namespace Sheets

@@ -1,0 +1,345 @@
+#include "sheets/XlsxSource.h"
+
+#include "sheets/SheetLimits.h"
+#include "sheets/SheetNumberFormat.h"
+#include "sheets/SheetRows.h"
+#include "sheets/SheetTexts.h"
+#include "sheets/XmlFeed.h"
+#include "sheets/ZipPart.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <vector>
+
+namespace Sheets {
+namespace {
+
+using SheetTexts::Kind;
+constexpr Kind Xlsx = Kind::Xlsx;
+
+bool named(QXmlStreamReader& xml, const char* name) {
+    return xml.name() == QLatin1String(name);
+}
+
+// A part named in a relationship, as a member name: relative to xl/ unless it starts at the root.
+QString memberOf(const QString& target) {
+    if (target.startsWith(QLatin1Char('/'))) return target.mid(1);
+    return target.startsWith(QLatin1String("xl/")) ? target : QStringLiteral("xl/") + target;
+}
+
+// The zero-based column of a cell reference such as "AB12"; -1 when it starts with no letter. Counted in 64 bits
+// and held at the limit, so that "ZZZZZZZZZZZZ" is merely too far right.
+qint64 columnOf(QStringView ref) {
+    qint64 col = 0;
+    int letters = 0;
+    for (const QChar c : ref) {
+        const char16_t u = c.toUpper().unicode();
+        if (u < 'A' || u > 'Z') break;
+        col = std::min<qint64>(col * 26 + (u - 'A' + 1), Limits::MaxColumns + 1);
+        ++letters;
+    }
+    return letters == 0 ? -1 : col - 1;
+}
+
+class XlsxSource : public Source {
+public:
+    explicit XlsxSource(const QString& path) : m_zip(path), m_feed(m_zip, Xlsx) {}
+
+    bool load(QString* error);
+    QList<SheetInfo> sheets() const override { return m_sheets; }
+    bool select(int index) override;
+    bool next(Row& row) override;
+    QString error() const override { return m_error.isEmpty() ? m_feed.error() : m_error; }
+    double progress() const override { return m_feed.progress(); }
+    qint64 lastRow() const override { return m_lastRow; }
+
+private:
+    bool fail(const QString& text) {
+        if (m_error.isEmpty()) m_error = text;
+        return false;
+    }
+    bool workbook(QStringList& relIds);
+    bool relationships(const QStringList& relIds);
+    bool styles();
+    bool sharedStrings();
+    // Text of the <t> elements inside the element just started (an <si> or <is>), without phonetic guides; false on
+    // a failure. *tooLong when it passes the cell limit (then text is left empty).
+    bool itemText(QString& text, bool* tooLong);
+    bool cell(Row& row, qint64& nextColumn);
+
+    ZipPart m_zip;
+    XmlFeed m_feed;
+    QString m_error;
+    QList<SheetInfo> m_sheets;
+    QStringList m_parts; // of each sheet
+    QString m_stringsPart = QStringLiteral("xl/sharedStrings.xml");
+    QString m_stylesPart = QStringLiteral("xl/styles.xml");
+    bool m_date1904 = false;
+    QList<QString> m_formats; // each cell style's number format
+    QList<bool> m_dateStyles;
+    QString m_pool; // the shared strings one after another
+    std::vector<quint32> m_starts{0};
+    QSet<quint32> m_tooLong;
+    bool m_selected = false;
+    qint64 m_lastRow = 0;
+    qint64 m_rowNumber = 0;
+    qint64 m_cells = 0;
+};
+
+bool XlsxSource::load(QString* error) {
+    QStringList relIds;
+    const bool ok = m_zip.archiveOpen() ? workbook(relIds) && relationships(relIds) && styles() && sharedStrings()
+                                        : fail(SheetTexts::damaged(Xlsx));
+    if (ok && m_sheets.isEmpty()) fail(SheetTexts::noSheet(Xlsx));
+    if (error) *error = this->error();
+    return this->error().isEmpty();
+}
+
+bool XlsxSource::workbook(QStringList& relIds) {
+    if (!m_feed.start(QStringLiteral("xl/workbook.xml"))) return false;
+    QXmlStreamReader& xml = m_feed.xml();
+    while (m_feed.next()) {
+        if (!xml.isStartElement()) continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (named(xml, "workbookPr")) {
+            const auto v = a.value(QLatin1String("date1904"));
+            m_date1904 = v == QLatin1String("1") || v == QLatin1String("true");
+        } else if (named(xml, "sheet")) {
+            if (m_sheets.size() >= Limits::MaxSheets) return fail(SheetTexts::damaged(Xlsx));
+            QString relId;
+            for (const QXmlStreamAttribute& at : a) {
+                if (at.name() == QLatin1String("id")) relId = at.value().toString();
+            }
+            const auto state = a.value(QLatin1String("state"));
+            m_sheets.append({a.value(QLatin1String("name")).toString(),
+                             state == QLatin1String("hidden") || state == QLatin1String("veryHidden")});
+            relIds.append(relId);
+        }
+    }
+    return m_feed.error().isEmpty();
+}
+
+bool XlsxSource::relationships(const QStringList& relIds) {
+    if (!m_feed.start(QStringLiteral("xl/_rels/workbook.xml.rels"))) return false;
+    QHash<QString, QString> targets;
+    QXmlStreamReader& xml = m_feed.xml();
+    while (m_feed.next()) {
+        if (!xml.isStartElement() || !named(xml, "Relationship")) continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        const QString target = memberOf(a.value(QLatin1String("Target")).toString());
+        const auto type = a.value(QLatin1String("Type"));
+        if (type.endsWith(QLatin1String("/sharedStrings")))
+            m_stringsPart = target;
+        else if (type.endsWith(QLatin1String("/styles")))
+            m_stylesPart = target;
+        if (targets.size() < Limits::MaxSheets * 4) targets.insert(a.value(QLatin1String("Id")).toString(), target);
+    }
+    if (!m_feed.error().isEmpty()) return false;
+    for (const QString& id : relIds) {
+        const QString part = targets.value(id);
+        if (part.isEmpty()) return fail(SheetTexts::damaged(Xlsx));
+        m_parts.append(part);
+    }
+    return true;
+}
+
+bool XlsxSource::styles() {
+    if (!m_zip.has(m_stylesPart)) return true;
+    if (!m_feed.start(m_stylesPart)) return false;
+    QHash<int, QString> custom;
+    bool inCellXfs = false;
+    QXmlStreamReader& xml = m_feed.xml();
+    while (m_feed.next()) {
+        if (xml.isStartElement()) {
+            const QXmlStreamAttributes a = xml.attributes();
+            if (named(xml, "numFmt")) {
+                if (custom.size() < 65536)
+                    custom.insert(a.value(QLatin1String("numFmtId")).toInt(),
+                                  a.value(QLatin1String("formatCode")).left(256).toString());
+            } else if (named(xml, "cellXfs")) {
+                inCellXfs = true;
+            } else if (inCellXfs && named(xml, "xf") && m_formats.size() < 65536) {
+                const int id = a.value(QLatin1String("numFmtId")).toInt();
+                m_formats.append(custom.contains(id) ? custom.value(id) : SheetNumberFormat::builtin(id));
+                m_dateStyles.append(SheetNumberFormat::isDate(m_formats.last()));
+            }
+        } else if (xml.isEndElement() && named(xml, "cellXfs")) {
+            inCellXfs = false;
+        }
+    }
+    return m_feed.error().isEmpty();
+}
+
+bool XlsxSource::itemText(QString& text, bool* tooLong) {
+    text.clear();
+    *tooLong = false;
+    QXmlStreamReader& xml = m_feed.xml();
+    const int depth = m_feed.depth();
+    int phonetic = 0;
+    bool inText = false;
+    while (m_feed.next()) {
+        if (xml.isStartElement()) {
+            if (named(xml, "rPh")) ++phonetic;
+            inText = named(xml, "t") && phonetic == 0;
+        } else if (xml.isEndElement()) {
+            if (m_feed.depth() == depth) return true;
+            if (named(xml, "rPh")) --phonetic;
+            inText = false;
+        } else if (inText && xml.isCharacters() && !*tooLong) {
+            if (text.size() + xml.text().size() > Limits::MaxCellChars) {
+                *tooLong = true;
+                text.clear();
+            } else {
+                text += xml.text();
+            }
+        }
+    }
+    return false;
+}
+
+bool XlsxSource::sharedStrings() {
+    if (!m_zip.has(m_stringsPart)) return true; // then any cell that names a shared string is refused
+    if (!m_feed.start(m_stringsPart)) return false;
+    QXmlStreamReader& xml = m_feed.xml();
+    QString text;
+    while (m_feed.next()) {
+        if (!xml.isStartElement() || !named(xml, "si")) continue;
+        bool tooLong = false;
+        if (!itemText(text, &tooLong)) break;
+        if (qint64(m_starts.size()) > Limits::MaxSharedStrings ||
+            qint64(m_pool.size()) + text.size() > Limits::MaxSharedChars)
+            return fail(SheetTexts::tooManyStrings(Xlsx));
+        if (tooLong) m_tooLong.insert(quint32(m_starts.size() - 1));
+        m_pool += text;
+        m_starts.push_back(quint32(m_pool.size()));
+    }
+    m_pool.squeeze();
+    return m_feed.error().isEmpty();
+}
+
+bool XlsxSource::select(int index) {
+    m_error.clear();
+    m_selected = false;
+    m_lastRow = 0;
+    m_rowNumber = 0;
+    m_cells = 0;
+    if (index < 0 || index >= m_parts.size()) return fail(SheetTexts::noSheet(Xlsx));
+    if (!m_feed.start(m_parts.at(index))) return false;
+    m_selected = true;
+    return true;
+}
+
+bool XlsxSource::cell(Row& row, qint64& nextColumn) {
+    QXmlStreamReader& xml = m_feed.xml();
+    const QXmlStreamAttributes a = xml.attributes();
+    const QString type = a.value(QLatin1String("t")).toString();
+    const int style = a.value(QLatin1String("s")).toInt();
+    const qint64 given = columnOf(a.value(QLatin1String("r")));
+    const qint64 column = given >= 0 ? given : nextColumn;
+    nextColumn = column + 1;
+    const int depth = m_feed.depth();
+    QString v;
+    Cell c;
+    bool inValue = false, tooLong = false;
+    while (m_feed.next()) {
+        if (xml.isStartElement()) {
+            inValue = named(xml, "v");
+            if (named(xml, "is") && !itemText(c.text, &tooLong)) return false;
+        } else if (xml.isEndElement()) {
+            if (m_feed.depth() == depth) break;
+            inValue = false;
+        } else if (inValue && xml.isCharacters()) {
+            if (v.size() + xml.text().size() > Limits::MaxCellChars) tooLong = true;
+            else v += xml.text();
+        }
+    }
+    if (!m_feed.error().isEmpty()) return false;
+    if (tooLong) return fail(SheetTexts::cellTooLong(Xlsx, row.number));
+    if (type == QLatin1String("s")) {
+        if (v.isEmpty()) return true;
+        bool ok = false;
+        const qint64 i = v.trimmed().toLongLong(&ok);
+        if (!ok || i < 0 || i + 1 >= qint64(m_starts.size())) return fail(SheetTexts::badString(Xlsx, row.number));
+        if (m_tooLong.contains(quint32(i))) return fail(SheetTexts::cellTooLong(Xlsx, row.number));
+        c.text = m_pool.mid(m_starts[size_t(i)], m_starts[size_t(i) + 1] - m_starts[size_t(i)]);
+    } else if (type == QLatin1String("inlineStr")) {
+        // The text came from <is>.
+    } else if (type == QLatin1String("b")) {
+        c.text = v.isEmpty() ? QString() : v == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    } else if (type == QLatin1String("d")) {
+        c.text = v;
+        c.date = QDate::fromString(v.left(10), Qt::ISODate);
+        if (c.date.isValid()) c.kind = Cell::Kind::Date;
+    } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+        c.text = v;
+    } else if (!v.isEmpty()) {
+        bool ok = false;
+        c.number = v.toDouble(&ok);
+        if (ok) {
+            const bool known = style >= 0 && style < m_formats.size();
+            c.kind = Cell::Kind::Number;
+            c.text = SheetNumberFormat::shown(c.number, known ? m_formats.at(style) : QString(), m_date1904);
+            if (known && m_dateStyles.at(style)) {
+                c.date = serialDate(c.number, m_date1904);
+                if (c.date.isValid()) c.kind = Cell::Kind::Date;
+            }
+        } else {
+            c.text = v;
+            c.number = 0;
+        }
+    }
+    if (c.text.isEmpty()) return true;
+    if (column >= Limits::MaxColumns) return fail(SheetTexts::tooManyColumns(Xlsx, row.number));
+    if (++m_cells > Limits::MaxCells) return fail(SheetTexts::tooManyCells(Xlsx));
+    place(row, column, std::move(c));
+    return true;
+}
+
+bool XlsxSource::next(Row& out) {
+    if (!m_selected || !error().isEmpty()) return false;
+    QXmlStreamReader& xml = m_feed.xml();
+    while (m_feed.next()) {
+        if (!xml.isStartElement()) continue;
+        if (named(xml, "dimension")) {
+            // "A1:C1000001": the row of its last cell.
+            const QStringView ref = xml.attributes().value(QLatin1String("ref"));
+            const qsizetype colon = ref.lastIndexOf(QLatin1Char(':'));
+            QStringView last = ref.mid(colon + 1);
+            while (!last.isEmpty() && last.front().isLetter())
+                last = last.mid(1);
+            m_lastRow = std::clamp<qint64>(last.toLongLong(), 0, Limits::MaxRows);
+            continue;
+        }
+        if (!named(xml, "row")) continue;
+        bool ok = false;
+        const qint64 given = xml.attributes().value(QLatin1String("r")).toLongLong(&ok);
+        m_rowNumber = ok && given > 0 ? given : m_rowNumber + 1;
+        Row row{m_rowNumber, {}};
+        const int depth = m_feed.depth();
+        qint64 nextColumn = 0;
+        while (m_feed.next()) {
+            if (xml.isStartElement() && named(xml, "c")) {
+                if (!cell(row, nextColumn)) return false;
+            } else if (xml.isEndElement() && m_feed.depth() == depth) {
+                break;
+            }
+        }
+        if (!error().isEmpty()) return false;
+        if (!hasText(row)) continue;
+        if (m_rowNumber > Limits::MaxRows) return fail(SheetTexts::tooManyRows(Xlsx));
+        out = std::move(row);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<Source> openXlsx(const QString& path, QString* error) {
+    auto source = std::make_unique<XlsxSource>(path);
+    if (!source->load(error)) return nullptr;
+    return source;
+}
+
+} // namespace Sheets
