@@ -107,7 +107,7 @@ int PassengerImport::importFile(const QString& path, qint64 groupId, QString* er
             const auto first = std::find_if(reading.rows().begin(), reading.rows().end(), [](const PlannedRow& r) {
                 return r.verdict == Sheets::Verdict::Refused;
             });
-            *error = QStringLiteral("第 %1 行的%2，文件未导入。").arg(Sheets::rowList(refused), first->reason) +
+            *error = QStringLiteral("%1的%2，文件未导入。").arg(Sheets::rowsText(refused), first->reason) +
                      rules.refusedHint();
             return 0;
         }

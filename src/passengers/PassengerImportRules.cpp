@@ -19,11 +19,12 @@ bool wholeOldId(double v) {
 }
 
 // A CSV saved from a sheet carries the number as the sheet showed it (1.10105E+17), or rounded to the 15 digits a
-// spreadsheet keeps and written out in full: 18 digits whose last three are 0 (no ID is numbered 000).
+// spreadsheet keeps and written out in full: 18 digits whose last three are 0. A real number may end in 000 too, but
+// then its check character agrees.
 bool damagedText(const QString& id) {
     static const QRegularExpression scientific(QStringLiteral("^[0-9](\\.[0-9]*)?[eE][+-]?[0-9]+$"));
     static const QRegularExpression rounded(QStringLiteral("^[0-9]{15}000$"));
-    return scientific.match(id).hasMatch() || rounded.match(id).hasMatch();
+    return scientific.match(id).hasMatch() || (rounded.match(id).hasMatch() && !CardId::problem(id).isEmpty());
 }
 
 } // namespace

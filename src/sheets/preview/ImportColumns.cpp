@@ -61,13 +61,13 @@ QString columnLetters(int column) {
     return letters;
 }
 
-QString rowList(const QList<qint64>& rows) {
+QString rowsText(const QList<qint64>& rows) {
     QStringList parts;
     for (qsizetype i = 0; i < rows.size() && i < 10; ++i)
         parts.append(QString::number(rows.at(i)));
-    QString text = parts.join(QStringLiteral("、"));
-    if (rows.size() > 10) text += QStringLiteral(" 等 %1 行").arg(rows.size());
-    return text;
+    const QString list = parts.join(QStringLiteral("、"));
+    return rows.size() > 10 ? QStringLiteral("第 %1 等 %2 行").arg(list).arg(rows.size())
+                            : QStringLiteral("第 %1 行").arg(list);
 }
 
 } // namespace Sheets

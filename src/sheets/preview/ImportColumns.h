@@ -27,7 +27,7 @@ int matchHeader(const QList<ColumnRule>& rules, const Row& row, QList<int>& colu
 // "A", "B", … "AA" for a column from 0.
 QString columnLetters(int column);
 
-// Up to ten row numbers joined by "、", then how many there are in all.
-QString rowList(const QList<qint64>& rows);
+// "第 2、3 行"; of more than ten rows the first ten and how many there are: "第 2、…、11 等 25 行".
+QString rowsText(const QList<qint64>& rows);
 
 } // namespace Sheets

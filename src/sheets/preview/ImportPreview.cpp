@@ -190,7 +190,7 @@ void ImportPreview::showFound() {
     if (m_reading.headerRow() > 0) {
         QString text = QStringLiteral("标题行：第 %1 行").arg(m_reading.headerRow());
         if (!titles.isEmpty())
-            text += QStringLiteral("（其上的第 %1 行是标题文字，已跳过）").arg(rowList(titles));
+            text += QStringLiteral("（其上的%1是标题文字，已跳过）").arg(rowsText(titles));
         Header->setText(text);
     } else {
         Header->setText(QStringLiteral("没有找到标题行：按列的位置读取，每一行都是资料。"));
@@ -234,17 +234,17 @@ void ImportPreview::showSummary() {
                                     .arg(r.rows().size())
                                     .arg(count));
     if (const auto& rows = r.rowsOf(Verdict::Empty); !rows.isEmpty())
-        lines.append(QStringLiteral("缺少内容，不导入 %1 行：第 %2 行。").arg(rows.size()).arg(rowList(rows)));
+        lines.append(QStringLiteral("缺少内容，不导入 %1 行：%2。").arg(rows.size()).arg(rowsText(rows)));
     if (const auto& rows = r.rowsOf(Verdict::Duplicate); !rows.isEmpty())
-        lines.append((dup ? QStringLiteral("身份证号重复（文件中已有或本组已有），仍导入 %1 行：第 %2 行。")
-                          : QStringLiteral("身份证号重复（文件中已有或本组已有），不导入 %1 行：第 %2 行。"))
+        lines.append((dup ? QStringLiteral("身份证号重复（文件中已有或本组已有），仍导入 %1 行：%2。")
+                          : QStringLiteral("身份证号重复（文件中已有或本组已有），不导入 %1 行：%2。"))
                          .arg(rows.size())
-                         .arg(rowList(rows)));
+                         .arg(rowsText(rows)));
     if (const auto& rows = r.rowsOf(Verdict::Unchecked); !rows.isEmpty())
-        lines.append((unchecked ? QStringLiteral("身份证号未通过校验，导入并在备注中注明 %1 行：第 %2 行。")
-                                : QStringLiteral("身份证号未通过校验，不导入 %1 行：第 %2 行。"))
+        lines.append((unchecked ? QStringLiteral("身份证号未通过校验，导入并在备注中注明 %1 行：%2。")
+                                : QStringLiteral("身份证号未通过校验，不导入 %1 行：%2。"))
                          .arg(rows.size())
-                         .arg(rowList(rows)));
+                         .arg(rowsText(rows)));
     if (!r.rowsOf(Verdict::Refused).isEmpty()) {
         lines.append(QStringLiteral("以下各行不能导入，文件未导入：") + refusedRows(r) + QStringLiteral("。") + m_hint);
     }

@@ -9,6 +9,12 @@ PreviewTable::PreviewTable(const ImportReading& reading, QStringList labels, QOb
     : QAbstractTableModel(parent), m_reading(reading), m_labels(std::move(labels)) {}
 
 void PreviewTable::follow() {
+    // From the first refused row on nothing of the file is stored: the rows shown so far say so too.
+    const bool refused = !m_reading.rowsOf(Verdict::Refused).isEmpty();
+    if (refused != m_refused) {
+        m_refused = refused;
+        if (m_shown > 0) emit dataChanged(index(0, 0), index(m_shown - 1, columnCount() - 1));
+    }
     const int now = int(m_reading.rows().size());
     if (now < m_shown) {
         beginResetModel();
@@ -57,7 +63,9 @@ QVariant PreviewTable::data(const QModelIndex& index, int role) const {
     const int last = columnCount() - 1;
     if (role == Qt::DisplayRole) {
         if (index.column() == 0) return QString::number(row.number);
-        if (index.column() == last) return outcome(row, m_duplicates, m_unchecked);
+        if (index.column() == last)
+            return m_refused && row.verdict != Verdict::Refused ? QStringLiteral("不导入：文件中有不能导入的行")
+                                                                : outcome(row, m_duplicates, m_unchecked);
         const int v = index.column() - 1;
         return v < row.values.size() ? row.values.at(v) : QString();
     }

@@ -31,6 +31,7 @@ private:
     int m_shown = 0;
     bool m_duplicates = false;
     bool m_unchecked = false;
+    bool m_refused = false;
 };
 
 } // namespace Sheets
