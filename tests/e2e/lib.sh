@@ -158,3 +158,16 @@ e2e_dial_and_key_trip() {
     done
     click 1063 346                       # 身份证号批量直拨
 }
+
+# e2e_press_preview <import preview window> ok|cancel: clicks 确定 or 取消, which the preview lays out at its bottom
+# right corner.
+e2e_press_preview() {
+    local WIDTH HEIGHT X Y SCREEN WINDOW x
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    case "$2" in
+    cancel) x=$((WIDTH - 55)) ;;
+    *) x=$((WIDTH - 145)) ;;
+    esac
+    xdotool mousemove --window "$1" "$x" $((HEIGHT - 24)) click 1
+    sleep 0.5
+}

@@ -161,6 +161,12 @@ wait_gone() { # <window id>
         xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0; sleep 0.2; done
     return 1
 }
+preview_ok() { # <import preview window>: clicks 确定, at the preview's bottom right corner
+    local WIDTH HEIGHT X Y SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    xdotool mousemove --window "$1" $((WIDTH - 145)) $((HEIGHT - 24)) click 1
+    sleep 0.5
+}
 # The selected text of the field that has the focus, as Ctrl+C copies it.
 copied_text() {
     printf '' | xclip -selection clipboard
@@ -219,9 +225,10 @@ w=$(wait_window '^导入格式') || fail "导入乘客资料 opened no file dial
 sleep 0.5
 xdotool type --delay 30 "$csv"
 xdotool key Return
-w=$(wait_window '^提示$') || fail "the import did not ask before importing"
-xdotool key y
-wait_gone "$w" || fail "the import question did not close"
+w=$(wait_window '^导入乘客资料$') || fail "the import showed no preview"
+sleep 1
+preview_ok "$w"
+wait_gone "$w" || fail "确定 did not close the import's preview"
 w=$(wait_window '^提示$' 20) || fail "the import said nothing when it ended"
 xdotool key Return
 wait_gone "$w" || fail "the import's message did not close"

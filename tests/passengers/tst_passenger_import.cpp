@@ -2,6 +2,7 @@
 
 #include "common/LongTask.h"
 #include "common/Prompt.h"
+#include "datastore/Query.h"
 #include "passengers/PassengerImport.h"
 #include "support/LongTaskCancel.h"
 #include "support/PreviewAnswer.h"
@@ -68,12 +69,14 @@ private:
         Prompt::Test::answerText(path);
         f.panel->importer().ImportDetailClick();
     }
-    static QStringList stored(PassengerFixture& f) {
+    static QStringList stored(PassengerFixture&) {
         QStringList out;
-        const QString all = f.folder.text(
-            "select group_concat(r, '/') from (select Seq||':'||CustomerName||':'||CardID||':'||ifnull(Remark,'') r "
-            "from _Customer order by Uniqid)");
-        return all.isEmpty() ? QStringList{} : all.split(QLatin1Char('/'));
+        Query q;
+        q.add(QStringLiteral("select Seq||':'||CustomerName||':'||CardID||':'||coalesce(Remark,'') from _Customer "
+                             "order by Uniqid"));
+        for (q.open(); !q.eof(); q.next())
+            out.append(q.fieldAsString(0));
+        return out;
     }
     // A file of a header and count passengers with good ID numbers.
     static QString manyLines(PassengerFixture& f, int count) {
