@@ -23,8 +23,11 @@ bool wholeOldId(double v) {
 // then its check character agrees.
 bool damagedText(const QString& id) {
     static const QRegularExpression scientific(QStringLiteral("^[0-9](\\.[0-9]*)?[eE][+-]?[0-9]+$"));
-    static const QRegularExpression rounded(QStringLiteral("^[0-9]{15}000$"));
-    return scientific.match(id).hasMatch() || (rounded.match(id).hasMatch() && !CardId::problem(id).isEmpty());
+    if (id.contains(QLatin1Char('e'), Qt::CaseInsensitive)) return scientific.match(id).hasMatch();
+    if (id.size() != 18 || !id.endsWith(QLatin1String("000"))) return false;
+    for (QChar c : id)
+        if (c < u'0' || c > u'9') return false;
+    return !CardId::problem(id).isEmpty();
 }
 
 } // namespace

@@ -85,24 +85,6 @@ private slots:
     void groupIds();
     void cleanText_data();
     void cleanText();
-    void dump() {
-        const QString path = qEnvironmentVariable("DUMP_SHEET");
-        if (path.isEmpty()) return;
-        QString error;
-        auto src = Sheets::open(path, &error);
-        if (!src) { qDebug() << "error" << error; return; }
-        for (int i = 0; i < src->sheets().size(); ++i) {
-            qDebug() << "sheet" << src->sheets().at(i).name << src->sheets().at(i).hidden;
-            src->select(i);
-            Row r;
-            while (src->next(r)) {
-                QStringList c;
-                for (const Cell& x : r.cells) c << QString("%1/%2/%3").arg(x.text).arg(int(x.kind)).arg(x.number);
-                qDebug() << r.number << c;
-            }
-            qDebug() << "err" << src->error();
-        }
-    }
 };
 
 void TestImportPreview::reads_data() {

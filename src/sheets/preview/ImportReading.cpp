@@ -125,9 +125,11 @@ void ImportReading::take(const Row& row) {
     for (int c : std::as_const(m_columns))
         cells.append(c >= 0 && c < row.cells.size() ? row.cells.at(c) : Cell{});
     PlannedRow planned;
-    // A header repeated further down (a list printed page by page) is no passenger.
-    QList<int> named;
-    if (m_header > 0 && matchHeader(m_ruleList, row, named) >= headerNeeds(m_ruleList)) {
+    // A header repeated further down (a list printed page by page) is no data: the same texts over the same columns.
+    bool repeated = m_header > 0;
+    for (qsizetype i = 0; repeated && i < m_columns.size(); ++i)
+        if (m_columns.at(i) >= 0) repeated = cleanText(cells.at(i).text) == headerText(m_columns.at(i));
+    if (repeated) {
         planned.number = row.number;
         for (const Cell& c : std::as_const(cells))
             planned.values.append(cleanText(c.text));

@@ -3,6 +3,8 @@
 #include <QBrush>
 #include <QColor>
 
+#include <algorithm>
+
 namespace Sheets {
 
 PreviewTable::PreviewTable(const ImportReading& reading, QStringList labels, QObject* parent)
@@ -15,7 +17,10 @@ void PreviewTable::follow() {
         m_refused = refused;
         if (m_shown > 0) emit dataChanged(index(0, 0), index(m_shown - 1, columnCount() - 1));
     }
-    const int now = int(m_reading.rows().size());
+    // While the file is read the table grows only to its first rows: the operator sees the start at once, and a view
+    // that follows every insertion of 100,000 rows would cost more than the reading. The rest comes at the end.
+    const int now = int(m_reading.finished() ? m_reading.rows().size()
+                                             : std::min<qsizetype>(m_reading.rows().size(), RowsWhileReading));
     if (now < m_shown) {
         beginResetModel();
         m_shown = now;

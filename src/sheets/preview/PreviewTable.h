@@ -13,6 +13,8 @@ class PreviewTable : public QAbstractTableModel {
 public:
     PreviewTable(const ImportReading& reading, QStringList labels, QObject* parent = nullptr);
 
+    static constexpr int RowsWhileReading = 1000;
+
     // The reading has more rows (or started over).
     void follow();
     void setChoices(bool duplicates, bool unchecked);
