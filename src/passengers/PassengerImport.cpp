@@ -19,7 +19,6 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
 #include <stdexcept>
 
 using Sheets::PlannedRow;
@@ -28,6 +27,54 @@ namespace {
 QString contentFailure(int stored) {
     return QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 %1 项已被导入.ERROR:").arg(stored);
 }
+} // namespace
+
+namespace {
+
+// Passenger rows into the group one after another through one prepared statement. A row the engine refuses is named
+// by its own row in the file (the office server may refuse a row only when later ones are sent with it).
+class RowInserter {
+public:
+    explicit RowInserter(qint64 groupId)
+        : m_group(groupId),
+          m_insert(QStringLiteral("insert into _Customer(Seq,CustomerName,CardID,uGroup,Remark) values(?,?,?,?,?)")) {}
+
+    void add(const PlannedRow& row) {
+        for (int f = 0; f < 3; ++f)
+            m_insert.bindText(f + 1, row.values.at(f));
+        m_insert.bindInteger(4, m_group);
+        // A number that fails its check is stored only when the operator says so, and then says why.
+        if (row.verdict == Sheets::Verdict::Unchecked)
+            m_insert.bindText(5, row.reason);
+        else
+            m_insert.bindNull(5);
+        m_rows.add(int(row.number));
+        try {
+            m_insert.exec();
+        } catch (const DbFileTrouble&) {
+            throw;
+        } catch (const DbError& e) {
+            throw std::runtime_error(EngineText::atLine(int(row.number), e.text()).toStdString());
+        }
+    }
+    void finish() {
+        try {
+            m_insert.finish();
+        } catch (const DbFileTrouble&) {
+            throw;
+        } catch (const DbError& e) {
+            if (const int number = m_rows.number(e.row()))
+                throw std::runtime_error(EngineText::atLine(number, e.text()).toStdString());
+            throw;
+        }
+    }
+
+private:
+    qint64 m_group;
+    BoundStatement m_insert;
+    ImportFile::StoredRows m_rows;
+};
+
 } // namespace
 
 int PassengerImport::store(const QList<PlannedRow>& rows, qint64 groupId, QString* error) {
@@ -40,40 +87,13 @@ int PassengerImport::store(const QList<PlannedRow>& rows, qint64 groupId, QStrin
     try {
         Transaction transaction;
         LongTask task(m_panel.window(), QStringLiteral("正在导入乘客资料..."), total);
-        BoundStatement insert(
-            QStringLiteral("insert into _Customer(Seq,CustomerName,CardID,uGroup,Remark) values(?,?,?,?,?)"));
-        const auto atRow = [&](qint64 nth, const DbError& e) {
-            // The file's own row, so the operator finds it; the header is one of the file's rows.
-            const int line = nth >= 1 && nth <= total ? int(rows.at(nth - 1).number) : 0;
-            return line ? std::runtime_error(EngineText::atLine(line, e.text()).toStdString())
-                        : std::runtime_error(e.text().toStdString());
-        };
+        RowInserter inserter(groupId);
         for (int i = 0; i < total; ++i) {
             progress.setProgress(importing, i + 1, total);
             if (!task.step(i + 1)) break;
-            const PlannedRow& row = rows.at(i);
-            for (int f = 0; f < 3; ++f)
-                insert.bindText(f + 1, row.values.at(f));
-            insert.bindInteger(4, groupId);
-            if (row.verdict == Sheets::Verdict::Unchecked)
-                insert.bindText(5, row.reason);
-            else
-                insert.bindNull(5);
-            try {
-                insert.exec();
-            } catch (const DbFileTrouble&) {
-                throw;
-            } catch (const DbError& e) {
-                throw atRow(i + 1, e);
-            }
+            inserter.add(rows.at(i));
         }
-        try {
-            insert.finish();
-        } catch (const DbFileTrouble&) {
-            throw;
-        } catch (const DbError& e) {
-            throw atRow(e.row(), e);
-        }
+        inserter.finish();
         // A cancelled import stores nothing: the transaction rolls back.
         m_cancelled = task.cancelled();
         if (m_cancelled) return 0;
@@ -92,9 +112,22 @@ int PassengerImport::importFile(const QString& path, qint64 groupId, QString* er
     m_unreadable = false;
     const auto source = Sheets::openForImport(path, error, &m_unreadable);
     if (!source) return 0;
+    const ProcessShown shown(m_panel.progress(), QStringLiteral("正在从文件导入..."));
     try {
         PassengerImportRules rules(PassengerImportRules::idsOfGroup(groupId));
         Sheets::ImportReading reading(*source, rules);
+        Transaction transaction;
+        RowInserter inserter(groupId);
+        int stored = 0;
+        QString firstRefusal;
+        // Stored as read, so that no file's rows are all held at once; the transaction keeps nothing of a file
+        // that turns out to be refused.
+        reading.setSink([&](const PlannedRow& row) {
+            if (row.verdict == Sheets::Verdict::Refused && firstRefusal.isEmpty()) firstRefusal = row.reason;
+            if (row.verdict != Sheets::Verdict::Take || reading.count(Sheets::Verdict::Refused) > 0) return;
+            inserter.add(row);
+            ++stored;
+        });
         const int sheet = reading.firstFilledSheet();
         if (sheet >= 0 && reading.start(sheet))
             while (reading.step(1000)) {
@@ -104,14 +137,13 @@ int PassengerImport::importFile(const QString& path, qint64 groupId, QString* er
             return 0;
         }
         if (const auto& refused = reading.rowsOf(Sheets::Verdict::Refused); !refused.isEmpty()) {
-            const auto first = std::find_if(reading.rows().begin(), reading.rows().end(), [](const PlannedRow& r) {
-                return r.verdict == Sheets::Verdict::Refused;
-            });
-            *error = QStringLiteral("%1的%2，文件未导入。").arg(Sheets::rowsText(refused), first->reason) +
+            *error = QStringLiteral("%1的%2，文件未导入。").arg(Sheets::rowsText(refused), firstRefusal) +
                      rules.refusedHint();
             return 0;
         }
-        return store(reading.stored(false, false), groupId, error);
+        inserter.finish();
+        transaction.commit();
+        return stored;
     } catch (const std::exception& e) {
         *error = errorText(e);
         m_unreadable = dynamic_cast<const DbFileTrouble*>(&e) != nullptr;

@@ -20,8 +20,8 @@ public:
     void ImportDetailClick();
 
     // The whole file read as the preview reads it, with its choices left as they first stand (duplicates and IDs that
-    // fail their check left out), and stored; returns how many were stored and, on a failure, its text in *error:
-    // then nothing is stored.
+    // fail their check left out), and stored as it is read, in one transaction; returns how many were stored and, on
+    // a failure, its text in *error: then nothing is stored.
     int importFile(const QString& path, qint64 groupId, QString* error);
     // Stores the rows in the group in one transaction: all of them, or on a failure (its text in *error) or a cancel
     // none. Rows that fail the ID check carry the reason as their remark. Progress goes to the list's progress panel,

@@ -30,6 +30,21 @@ bool damagedText(const QString& id) {
     return !CardId::problem(id).isEmpty();
 }
 
+// 17 digits and a last digit or X as one number below 2^60; 0 for any other text.
+quint64 packed(const QString& id) {
+    if (id.size() != 18) return 0;
+    quint64 value = 0;
+    for (int i = 0; i < 17; ++i) {
+        const QChar c = id.at(i);
+        if (c < u'0' || c > u'9') return 0;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    const QChar last = id.at(17);
+    if (last == u'X') return value * 11 + 10 + 1;
+    if (last < u'0' || last > u'9') return 0;
+    return value * 11 + (last.unicode() - '0') + 1;
+}
+
 } // namespace
 
 QSet<QString> PassengerImportRules::idsOfGroup(qint64 groupId) {
@@ -89,17 +104,27 @@ PlannedRow PassengerImportRules::plan(qint64 number, const QList<Cell>& cells) {
     if (m_groupIds.contains(key)) {
         row.verdict = Verdict::Duplicate;
         row.reason = QStringLiteral("本组已有此身份证号");
-    } else if (const auto first = m_seen.constFind(key); first != m_seen.constEnd()) {
+    } else if (const qint64 first = firstRow(key, number); first != number) {
         row.verdict = Verdict::Duplicate;
-        row.reason = QStringLiteral("与第 %1 行的身份证号相同").arg(first.value());
+        row.reason = QStringLiteral("与第 %1 行的身份证号相同").arg(first);
     } else {
-        m_seen.insert(key, number);
         if (const QString why = CardId::problem(id); !why.isEmpty()) {
             row.verdict = Verdict::Unchecked;
             row.reason = why;
         }
     }
     return row;
+}
+
+qint64 PassengerImportRules::firstRow(const QString& key, qint64 number) {
+    const auto first = [number](auto& seen, const auto& k) {
+        const auto it = seen.constFind(k);
+        if (it != seen.constEnd()) return it.value();
+        seen.insert(k, number);
+        return number;
+    };
+    if (const quint64 p = packed(key)) return first(m_seen, p);
+    return first(m_seenOther, key);
 }
 
 QString PassengerImportRules::refusedHint() const {

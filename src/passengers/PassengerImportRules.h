@@ -16,7 +16,10 @@ public:
     static QSet<QString> idsOfGroup(qint64 groupId);
 
     QList<Sheets::ColumnRule> columns() const override;
-    void restart() override { m_seen.clear(); }
+    void restart() override {
+        m_seen.clear();
+        m_seenOther.clear();
+    }
     Sheets::PlannedRow plan(qint64 number, const QList<Sheets::Cell>& cells) override;
     bool checksIds() const override { return true; }
     QString refusedHint() const override;
@@ -24,6 +27,12 @@ public:
     enum Column { Seq, Name, CardID };
 
 private:
+    // The row the ID first stood in, number when it is new.
+    qint64 firstRow(const QString& key, qint64 number);
+
     QSet<QString> m_groupIds;
-    QHash<QString, qint64> m_seen; // ID number (upper case) -> the file row it first stood in
+    // ID number -> the file row it first stood in: an 18-character number packed into 64 bits (a file of a million
+    // passengers holds a million of them), any other text as it is.
+    QHash<quint64, qint64> m_seen;
+    QHash<QString, qint64> m_seenOther;
 };

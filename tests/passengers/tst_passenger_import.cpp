@@ -367,7 +367,6 @@ void TestPassengerImport::withoutPreview() {
     QString error;
     QCOMPARE(f.panel->importer().importFile(sheet(QStringLiteral("preview_title.ods")), f.groupId, &error), 3);
     QCOMPARE(error, QString());
-    QCOMPARE(f.progress->text(), QStringLiteral("正在从文件导入...(3/3)"));
     QCOMPARE(f.panel->importer().importFile(sheet(QStringLiteral("id_number.ods")), f.groupId, &error), 0);
     QVERIFY2(error.startsWith(QStringLiteral("第 2、3 行的身份证号在表格中是数字")), qPrintable(error));
     QCOMPARE(f.panel->importer().importFile(data("utf8_lf.csv"), f.groupId, &error), 0); // IDs "1" and "2" fail

@@ -47,6 +47,7 @@ bool ImportReading::start(int sheet) {
     m_rows.clear();
     for (auto& list : m_byVerdict)
         list.clear();
+    m_counts.fill(0);
     m_rules.restart();
     if (!m_source.select(sheet)) {
         m_error = m_source.error();
@@ -137,6 +138,12 @@ void ImportReading::take(const Row& row) {
         planned.reason = QStringLiteral("标题行重复");
     } else {
         planned = m_rules.plan(row.number, cells);
+    }
+    ++m_counts[int(planned.verdict)];
+    if (m_sink) {
+        if (planned.verdict == Verdict::Refused) m_byVerdict[int(planned.verdict)].append(planned.number);
+        m_sink(planned);
+        return;
     }
     m_byVerdict[int(planned.verdict)].append(planned.number);
     m_rows.append(std::move(planned));

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 // A sheet read through an import's rules a little at a time, so that a window can show the first rows at once and
 // fill in the rest as the file is read: where the header is, which column is which, and every row's verdict.
@@ -17,6 +18,10 @@ public:
     static constexpr int HeaderSearchRows = 20;
 
     ImportReading(Source& source, ImportRules& rules);
+
+    // Rows go to sink as they are planned instead of being kept (an import without its preview, whose memory must
+    // not grow with the file): rows() stays empty, and rowsOf() holds only the refused rows; counts still count.
+    void setSink(std::function<void(const PlannedRow&)> sink) { m_sink = std::move(sink); }
 
     // The sheets the operator may choose: the visible ones, by their index in the file.
     QList<int> visibleSheets() const;
@@ -44,6 +49,7 @@ public:
 
     const QList<PlannedRow>& rows() const { return m_rows; }
     const QList<qint64>& rowsOf(Verdict v) const { return m_byVerdict.at(int(v)); }
+    qint64 count(Verdict v) const { return m_counts.at(int(v)); }
     // Rows that would be stored with these choices.
     qsizetype storedCount(bool duplicates, bool unchecked) const;
     QList<PlannedRow> stored(bool duplicates, bool unchecked) const;
@@ -68,6 +74,8 @@ private:
     QStringList m_others;
     QList<PlannedRow> m_rows;
     std::array<QList<qint64>, 5> m_byVerdict;
+    std::array<qint64, 5> m_counts{};
+    std::function<void(const PlannedRow&)> m_sink;
 };
 
 } // namespace Sheets
