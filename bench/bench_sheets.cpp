@@ -2,7 +2,7 @@
 // through the same zip library and Qt's XML reader, every token visited and nothing done with it. The workbook is
 // written as spreadsheet programs write it (shared strings, IDs as text, sequence numbers as numbers).
 // Prints "BENCH sheet-import ours=<s> floor=<s> ratio=<r>" (first at a tenth of the passengers as
-// "sheet-import@<count>"); exits 1 when the ratio at the full number is above 1.5.
+// "sheet-import@<count>"); exits 1 when the ratio at the full number is above 1.3.
 #include "sheets/ImportFile.h"
 
 #include <QCoreApplication>
@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr double Goal = 1.5;
+constexpr double Goal = 1.3;
 
 void fail(const char* why) {
     std::fprintf(stderr, "bench-sheets: %s\n", why);
@@ -44,12 +44,18 @@ void makeWorkbook(const QString& path, int count) {
     if (workbook_close(book) != LXW_NO_ERROR) fail("cannot write the workbook");
 }
 
+// The rows one by one, as the passenger import takes them.
 double ours(const QString& path, int count) {
     QElapsedTimer t;
     t.start();
-    ImportFile::Rows rows;
+    ImportFile::Reader reader;
     QString error;
-    if (!ImportFile::read(path, rows, &error, 2) || rows.rows.size() != count)
+    if (!reader.open(path, &error, 2)) fail("the import cannot open the workbook");
+    ImportFile::Row row;
+    int rows = 0;
+    while (reader.next(row))
+        ++rows;
+    if (rows != count || !reader.error().isEmpty() || reader.total() != count)
         fail("the import did not read every passenger");
     return double(t.nsecsElapsed()) / 1e9;
 }

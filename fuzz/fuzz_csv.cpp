@@ -24,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                           : joined == normalized);
     for (const QString& line : lines) {
         FUZZ_REQUIRE(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')));
-        FUZZ_REQUIRE(CsvFile::fields(line).join(QLatin1Char(',')) == line);
+        // A line's fields, quoted again as the export quotes them, read back the same.
+        const QStringList fields = CsvFile::fields(line);
+        FUZZ_REQUIRE(CsvFile::fields(CsvFile::record(fields)) == fields);
     }
 
     const CsvFile::DataLines d = CsvFile::dataLines(lines);

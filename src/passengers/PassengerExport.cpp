@@ -7,6 +7,7 @@
 #include "sheets/XlsxTable.h"
 #include "passengers/PassengerModel.h"
 #include "passengers/PassengerPanel.h"
+#include "groups/SelectedGroup.h"
 
 QString PassengerExport::proposedName(const QDateTime& at) {
     return QStringLiteral("Order") + at.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".csv");
@@ -28,10 +29,10 @@ constexpr qsizetype RowsPerPiece = 1000;
 bool writeCsv(const QString& path, const PassengerModel& model, const std::vector<int>& rows, LongTask& task,
               QString* error) {
     FileWriter::Whole file(path);
-    QString text = PassengerModel::columnTitles().join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    QString text = CsvFile::record(PassengerModel::columnTitles()) + QStringLiteral("\r\n");
     for (size_t i = 0; i < rows.size(); ++i) {
         if (!task.step(int(i))) return false;
-        text += PassengerExport::fields(model, rows[i]).join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        text += CsvFile::record(PassengerExport::fields(model, rows[i])) + QStringLiteral("\r\n");
         if (qsizetype(i % RowsPerPiece) == RowsPerPiece - 1) {
             // A piece that cannot be written (a full disk) ends the work: commit() says why.
             if (!file.append(CsvFile::encode(text))) return file.commit(error);
@@ -43,7 +44,7 @@ bool writeCsv(const QString& path, const PassengerModel& model, const std::vecto
 }
 
 bool writeXlsx(const QString& path, const PassengerModel& model, const std::vector<int>& rows, LongTask& task,
-               QString* error) {
+               const QString& groupName, QString* error) {
     // The cells are gathered first, then written: the dialog counts both passes.
     const int count = int(rows.size());
     QList<QStringList> table;
@@ -53,7 +54,7 @@ bool writeXlsx(const QString& path, const PassengerModel& model, const std::vect
         table.append(PassengerExport::fields(model, rows[size_t(i)]));
     }
     return XlsxTable::write(path, PassengerModel::columnTitles(), table, error,
-                            [&task, count](qsizetype done) { return task.step(count + int(done)); });
+                            [&task, count](qsizetype done) { return task.step(count + int(done)); }, groupName);
 }
 
 } // namespace
@@ -73,7 +74,7 @@ void PassengerExport::N20Click() {
     bool cancelled = false;
     {
         LongTask task(m_panel.window(), QStringLiteral("正在另存为..."), int(rows.size()) * (xlsx ? 2 : 1));
-        written = xlsx ? writeXlsx(path, m_panel.model(), rows, task, &error)
+        written = xlsx ? writeXlsx(path, m_panel.model(), rows, task, m_panel.group().name(), &error)
                        : writeCsv(path, m_panel.model(), rows, task, &error);
         cancelled = task.cancelled();
     }

@@ -19,8 +19,9 @@ public:
     // The name proposed for the file: "Order" + yyyymmddhhmmss (24-hour clock) + ".csv".
     static QString proposedName(const QDateTime& at);
     // Per row its caption and sub-items 0 to 6, as the list shows them. The CSV file holds the header of the eight
-    // column titles, then these joined by "," and written as shown (nothing is quoted, so a comma inside a cell makes
-    // an extra field), GB18030 with CR LF; the .xlsx export writes them as text cells.
+    // column titles, then these joined by ",", a field that holds a comma, a quote or a line break in quotes (as
+    // office suites read them), GB18030 with CR LF; the .xlsx export writes them as text cells, on a sheet named
+    // after the group.
     static QStringList fields(const PassengerModel& model, int row);
 
 private:

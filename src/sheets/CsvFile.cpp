@@ -186,32 +186,50 @@ bool readLines(const QString& path, QStringList& lines, QString* error) {
 
 bool splitRecord(QStringView text, QStringList& out) {
     out.clear();
+    if (!text.contains(QLatin1Char('"'))) {
+        for (const QStringView f : text.split(QLatin1Char(',')))
+            out.append(f.toString());
+        return true;
+    }
     QString field;
     bool inQuotes = false;
     bool fieldStart = true;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
+    qsizetype i = 0;
+    while (i < text.size()) {
         if (inQuotes) {
-            if (c != QLatin1Char('"')) {
-                field += c;
-            } else if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
-                field += c;
-                ++i;
+            // Up to the next quote in one piece; a doubled one stands for itself.
+            const qsizetype q = text.indexOf(QLatin1Char('"'), i);
+            if (q < 0) {
+                field += text.mid(i);
+                i = text.size();
+                break;
+            }
+            field += text.mid(i, q - i);
+            if (q + 1 < text.size() && text[q + 1] == QLatin1Char('"')) {
+                field += QLatin1Char('"');
+                i = q + 2;
             } else {
                 inQuotes = false;
+                i = q + 1;
             }
-        } else if (c == QLatin1Char(',')) {
+            continue;
+        }
+        const QChar c = text[i];
+        if (c == QLatin1Char(',')) {
             out.append(field);
             field.clear();
             fieldStart = true;
+            ++i;
             continue;
-        } else if (c == QLatin1Char('"') && fieldStart) {
+        }
+        if (c == QLatin1Char('"') && fieldStart) {
             inQuotes = true;
         } else {
             // Text after a closing quote, or a quote inside an unquoted field, is kept as it stands.
             field += c;
         }
         fieldStart = false;
+        ++i;
     }
     out.append(field);
     return !inQuotes;

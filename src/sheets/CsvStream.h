@@ -33,7 +33,10 @@ public:
     // end or on a failure (error()). Not to be mixed with next().
     bool nextLine(QString& text, qint64& number);
     // How much of the file has been handed out, from 0 to 1.
-    double progress() const { return m_size > 0 ? std::min(1.0, double(m_consumed) / double(m_size)) : 0.0; }
+    double progress() const {
+        const qint64 at = m_consumed - (m_block.size() - m_pos); // the end of the last line handed out
+        return m_size > 0 ? std::clamp(double(at) / double(m_size), 0.0, 1.0) : 0.0;
+    }
     QString error() const { return m_error; }
     // True when open() failed on the file itself (not a regular file, missing, no permission, a read error) rather
     // than on what it holds.

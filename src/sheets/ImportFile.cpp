@@ -45,7 +45,7 @@ bool read(const QString& path, Rows& out, QString* error, int idColumn) {
     if (!reader.open(path, error, idColumn)) return false;
     Row row;
     while (reader.next(row))
-        out.rows.append(row);
+        out.rows.append(std::move(row));
     out.total = std::max(reader.total(), out.rows.isEmpty() ? 0 : out.rows.last().number);
     if (reader.error().isEmpty()) return true;
     out = Rows{};
@@ -120,7 +120,7 @@ bool Reader::next(Row& out) {
             while (r.fields.size() < m_width)
                 r.fields.append(QString());
         }
-        r.text = m_csv ? CsvFile::record(r.fields) : r.fields.join(QLatin1Char(','));
+        r.text = r.fields.join(QLatin1Char(','));
         out = std::move(r);
         return true;
     }

@@ -17,7 +17,7 @@ namespace ImportFile {
 struct Row {
     int number = 0;     // among the rows after the header, from 1 (the file's own row number is one more)
     QStringList fields; // CSV: the record's fields; sheets: one per column, at least as many as the header has
-    QString text;       // the fields joined by commas
+    QString text;       // the fields joined by commas (as they read, without their quotes)
 };
 struct Rows {
     int total = 0; // rows after the header, blank ones included

@@ -10,13 +10,28 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace Sheets {
 namespace {
 
 using SheetTexts::Kind;
 constexpr Kind Xls = Kind::Xls;
+
+// The library reads hostile files past its own buffers, so it reads each file in a child process of its own: the
+// child writes what it found to a pipe and ends; a child that fails, crashes or runs too long is a file refused.
+enum class Outcome : quint8 { Ok, Damaged, Locked, NoSheet, TooManyCells };
+enum class Type : quint8 { Number, Text, Date, EndOfSheet };
+constexpr int ChildSeconds = 60;
+constexpr qint64 MaxPipeBytes = qint64(512) << 20;
 
 struct CloseWorkbook {
     void operator()(const void* handle) const { freexl_close(handle); }
@@ -43,6 +58,153 @@ bool passwordProtected(const QString& path) {
     return false;
 }
 
+// The child's side: plain writes only, no Qt.
+class Out {
+public:
+    explicit Out(int fd) : m_fd(fd) {}
+    ~Out() { flush(); }
+    void bytes(const void* data, size_t n) {
+        const char* p = static_cast<const char*>(data);
+        while (n > 0) {
+            if (m_used == sizeof m_buf) flush();
+            const size_t k = std::min(n, sizeof m_buf - m_used);
+            std::memcpy(m_buf + m_used, p, k);
+            m_used += k;
+            p += k;
+            n -= k;
+        }
+    }
+    template <class T> void put(T v) { bytes(&v, sizeof v); }
+    void text(const char* s) {
+        const quint32 n = s ? quint32(std::min<size_t>(std::strlen(s), 0xFFFFFFFFu)) : 0;
+        put(n);
+        bytes(s, n);
+    }
+    void flush() {
+        size_t done = 0;
+        while (done < m_used) {
+            const ssize_t n = ::write(m_fd, m_buf + done, m_used - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ::_exit(3);
+            done += size_t(n);
+        }
+        m_used = 0;
+    }
+
+private:
+    int m_fd;
+    char m_buf[64 * 1024];
+    size_t m_used = 0;
+};
+
+[[noreturn]] void readInChild(const QByteArray& name, int fd) {
+    ::alarm(ChildSeconds);
+    Out out(fd);
+    const void* raw = nullptr;
+    if (freexl_open(name.constData(), &raw) != FREEXL_OK) {
+        out.put(Outcome::Damaged);
+        out.flush();
+        ::_exit(0);
+    }
+    Workbook book(raw);
+    unsigned int info = 0;
+    if (freexl_get_info(raw, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
+        out.put(Outcome::Locked);
+        out.flush();
+        ::_exit(0);
+    }
+    unsigned int count = 0;
+    if (freexl_get_info(raw, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0) {
+        out.put(Outcome::NoSheet);
+        out.flush();
+        ::_exit(0);
+    }
+    count = std::min<unsigned int>(count, Limits::MaxSheets);
+    out.put(Outcome::Ok);
+    out.put(quint32(count));
+    for (unsigned int i = 0; i < count; ++i) {
+        const char* sheetName = nullptr;
+        if (freexl_get_worksheet_name(raw, static_cast<unsigned short>(i), &sheetName) != FREEXL_OK) sheetName = nullptr;
+        out.text(sheetName);
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        unsigned int height = 0;
+        unsigned short width = 0;
+        const bool ok = freexl_select_active_worksheet(raw, static_cast<unsigned short>(i)) == FREEXL_OK &&
+                        freexl_worksheet_dimensions(raw, &height, &width) == FREEXL_OK;
+        // A sheet that cannot be read, or is too big, is said in its place: it is refused when it is selected.
+        const Outcome sheet = !ok ? Outcome::Damaged
+                              : qint64(height) * width > Limits::MaxXlsCells ? Outcome::TooManyCells
+                                                                            : Outcome::Ok;
+        out.put(sheet);
+        for (unsigned int r = 0; sheet == Outcome::Ok && r < height; ++r) {
+            for (unsigned short c = 0; c < width; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(raw, r, c, &v) != FREEXL_OK) continue;
+                auto head = [&](Type t) {
+                    out.put(t);
+                    out.put(quint32(r));
+                    out.put(quint16(c));
+                };
+                switch (v.type) {
+                case FREEXL_CELL_INT:
+                    head(Type::Number);
+                    out.put(double(v.value.int_value));
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    head(Type::Number);
+                    out.put(v.value.double_value);
+                    break;
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                    head(Type::Date);
+                    out.text(v.value.text_value);
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                case FREEXL_CELL_TIME:
+                    head(Type::Text);
+                    out.text(v.value.text_value);
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        out.put(Type::EndOfSheet);
+    }
+    out.flush();
+    ::_exit(0);
+}
+
+// What the child wrote, read with every count checked against what is left.
+class In {
+public:
+    explicit In(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    template <class T> bool get(T& v) {
+        if (m_bytes.size() - m_pos < qsizetype(sizeof v)) return false;
+        std::memcpy(&v, m_bytes.constData() + m_pos, sizeof v);
+        m_pos += sizeof v;
+        return true;
+    }
+    bool text(QByteArray& s) {
+        quint32 n = 0;
+        if (!get(n) || m_bytes.size() - m_pos < qsizetype(n)) return false;
+        s = QByteArray::fromRawData(m_bytes.constData() + m_pos, qsizetype(n));
+        m_pos += n;
+        return true;
+    }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_pos = 0;
+};
+
+struct SheetData {
+    Outcome outcome = Outcome::Ok;
+    QList<Row> rows;
+};
+
 class XlsSource : public Source {
 public:
     bool load(const QString& path, QString* error);
@@ -50,111 +212,150 @@ public:
     bool select(int index) override;
     bool next(Row& row) override;
     QString error() const override { return m_error; }
-    double progress() const override { return m_height ? double(m_row) / double(m_height) : 0.0; }
-    qint64 lastRow() const override { return m_height; }
+    double progress() const override {
+        return m_current && !m_current->rows.isEmpty() ? double(m_next) / double(m_current->rows.size()) : 0.0;
+    }
+    qint64 lastRow() const override {
+        return m_current && !m_current->rows.isEmpty() ? m_current->rows.last().number : 0;
+    }
 
 private:
     bool fail(const QString& text) {
         if (m_error.isEmpty()) m_error = text;
         return false;
     }
-    Workbook m_book;
+    bool parse(QByteArray bytes);
+
     QList<SheetInfo> m_sheets;
+    std::vector<SheetData> m_data;
+    const SheetData* m_current = nullptr;
+    qsizetype m_next = 0;
     QString m_error;
-    bool m_selected = false;
-    unsigned int m_height = 0;
-    unsigned short m_width = 0;
-    unsigned int m_row = 0; // the next row to read, from 0
 };
 
+bool XlsSource::parse(QByteArray bytes) {
+    In in(std::move(bytes));
+    Outcome outcome{};
+    if (!in.get(outcome)) return fail(SheetTexts::damaged(Xls));
+    switch (outcome) {
+    case Outcome::Ok:
+        break;
+    case Outcome::Locked:
+        return fail(SheetTexts::locked(Xls));
+    case Outcome::NoSheet:
+        return fail(SheetTexts::noSheet(Xls));
+    default:
+        return fail(SheetTexts::damaged(Xls));
+    }
+    quint32 count = 0;
+    if (!in.get(count) || count == 0 || count > Limits::MaxSheets) return fail(SheetTexts::damaged(Xls));
+    QByteArray text;
+    for (quint32 i = 0; i < count; ++i) {
+        if (!in.text(text)) return fail(SheetTexts::damaged(Xls));
+        m_sheets.append({QString::fromUtf8(text), false});
+    }
+    m_data.resize(count);
+    for (SheetData& sheet : m_data) {
+        if (!in.get(sheet.outcome)) return fail(SheetTexts::damaged(Xls));
+        Row row;
+        auto finish = [&] {
+            if (hasText(row)) sheet.rows.append(std::move(row));
+            row = Row{};
+        };
+        for (;;) {
+            Type type{};
+            quint32 r = 0;
+            quint16 c = 0;
+            if (!in.get(type)) return fail(SheetTexts::damaged(Xls));
+            if (type == Type::EndOfSheet) break;
+            if (!in.get(r) || !in.get(c) || c >= Limits::MaxColumns) return fail(SheetTexts::damaged(Xls));
+            if (qint64(r) + 1 != row.number) {
+                if (qint64(r) + 1 < row.number) return fail(SheetTexts::damaged(Xls));
+                finish();
+                row.number = qint64(r) + 1;
+            }
+            Cell cell;
+            if (type == Type::Number) {
+                if (!in.get(cell.number)) return fail(SheetTexts::damaged(Xls));
+                cell.kind = Cell::Kind::Number;
+                cell.text = SheetNumberFormat::general(cell.number);
+            } else {
+                if (!in.text(text)) return fail(SheetTexts::damaged(Xls));
+                if (text.size() > Limits::MaxCellChars * 4) return fail(SheetTexts::cellTooLong(Xls, row.number));
+                cell.text = QString::fromUtf8(text);
+                if (cell.text.size() > Limits::MaxCellChars) return fail(SheetTexts::cellTooLong(Xls, row.number));
+                if (type == Type::Date) {
+                    cell.date = QDate::fromString(cell.text.left(10), Qt::ISODate);
+                    if (cell.date.isValid()) cell.kind = Cell::Kind::Date;
+                }
+            }
+            if (!cell.text.isEmpty()) place(row, c, std::move(cell));
+        }
+        finish();
+    }
+    return true;
+}
+
 bool XlsSource::load(const QString& path, QString* error) {
-    auto done = [&](const QString& why) {
-        m_error = why;
-        if (error) *error = why;
-        return why.isEmpty();
+    auto done = [&](bool ok) {
+        if (error) *error = m_error;
+        return ok && m_error.isEmpty();
     };
-    if (QFileInfo(path).size() > Limits::MaxXlsBytes) return done(SheetTexts::fileTooBig(Xls));
-    const void* raw = nullptr;
+    if (QFileInfo(path).size() > Limits::MaxXlsBytes) return done(fail(SheetTexts::fileTooBig(Xls)));
+    if (passwordProtected(path)) return done(fail(SheetTexts::locked(Xls)));
     const QByteArray name = QFile::encodeName(path);
-    if (freexl_open(name.constData(), &raw) != FREEXL_OK) {
-        Workbook cleanup(raw);
-        return done(passwordProtected(path) ? SheetTexts::locked(Xls) : SheetTexts::damaged(Xls));
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return done(fail(SheetTexts::damaged(Xls)));
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return done(fail(SheetTexts::damaged(Xls)));
     }
-    m_book.reset(raw);
-    unsigned int info = 0;
-    if ((freexl_get_info(raw, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) ||
-        passwordProtected(path))
-        return done(SheetTexts::locked(Xls));
-    unsigned int count = 0;
-    if (freexl_get_info(raw, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0)
-        return done(SheetTexts::noSheet(Xls));
-    for (unsigned int i = 0; i < count && i < Limits::MaxSheets; ++i) {
-        const char* sheetName = nullptr;
-        if (freexl_get_worksheet_name(raw, static_cast<unsigned short>(i), &sheetName) != FREEXL_OK)
-            return done(SheetTexts::damaged(Xls));
-        m_sheets.append({sheetName ? QString::fromUtf8(sheetName) : QString(), false});
+    if (pid == 0) {
+        ::close(fds[0]);
+        readInChild(name, fds[1]);
     }
-    return done(QString());
+    ::close(fds[1]);
+    QByteArray got;
+    char buf[64 * 1024];
+    bool tooMuch = false;
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (got.size() + n > MaxPipeBytes) {
+            tooMuch = true;
+            break;
+        }
+        got.append(buf, n);
+    }
+    ::close(fds[0]);
+    if (tooMuch) ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (tooMuch) return done(fail(SheetTexts::tooManyCells(Xls)));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return done(fail(SheetTexts::damaged(Xls)));
+    return done(parse(std::move(got)));
 }
 
 bool XlsSource::select(int index) {
     m_error.clear();
-    m_selected = false;
-    m_row = 0;
-    m_height = 0;
-    m_width = 0;
-    if (index < 0 || index >= m_sheets.size()) return fail(SheetTexts::noSheet(Xls));
-    if (freexl_select_active_worksheet(m_book.get(), static_cast<unsigned short>(index)) != FREEXL_OK ||
-        freexl_worksheet_dimensions(m_book.get(), &m_height, &m_width) != FREEXL_OK)
-        return fail(SheetTexts::damaged(Xls));
-    if (qint64(m_height) * m_width > Limits::MaxXlsCells) return fail(SheetTexts::tooManyCells(Xls));
-    m_selected = true;
+    m_current = nullptr;
+    m_next = 0;
+    if (index < 0 || index >= qsizetype(m_data.size())) return fail(SheetTexts::noSheet(Xls));
+    const SheetData& sheet = m_data[size_t(index)];
+    if (sheet.outcome == Outcome::TooManyCells) return fail(SheetTexts::tooManyCells(Xls));
+    if (sheet.outcome != Outcome::Ok) return fail(SheetTexts::damaged(Xls));
+    m_current = &sheet;
     return true;
 }
 
 bool XlsSource::next(Row& out) {
-    if (!m_selected || !m_error.isEmpty()) return false;
-    for (; m_row < m_height; ++m_row) {
-        Row row{qint64(m_row) + 1, {}};
-        for (unsigned short c = 0; c < m_width; ++c) {
-            FreeXL_CellValue v;
-            if (freexl_get_cell_value(m_book.get(), m_row, c, &v) != FREEXL_OK) return fail(SheetTexts::damaged(Xls));
-            Cell cell;
-            switch (v.type) {
-            case FREEXL_CELL_INT:
-                cell.kind = Cell::Kind::Number;
-                cell.number = v.value.int_value;
-                break;
-            case FREEXL_CELL_DOUBLE:
-                cell.kind = Cell::Kind::Number;
-                cell.number = v.value.double_value;
-                break;
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-                cell.date = QDate::fromString(QString::fromUtf8(v.value.text_value).left(10), Qt::ISODate);
-                if (cell.date.isValid()) cell.kind = Cell::Kind::Date;
-                [[fallthrough]];
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_TIME:
-                if (v.value.text_value && qstrlen(v.value.text_value) > Limits::MaxCellChars * 4)
-                    return fail(SheetTexts::cellTooLong(Xls, row.number));
-                cell.text = QString::fromUtf8(v.value.text_value);
-                if (cell.text.size() > Limits::MaxCellChars) return fail(SheetTexts::cellTooLong(Xls, row.number));
-                break;
-            default:
-                continue;
-            }
-            if (cell.kind == Cell::Kind::Number) cell.text = SheetNumberFormat::general(cell.number);
-            if (!cell.text.isEmpty()) place(row, c, std::move(cell));
-        }
-        if (hasText(row)) {
-            ++m_row;
-            out = std::move(row);
-            return true;
-        }
-    }
-    return false;
+    if (!m_current || !m_error.isEmpty() || m_next >= m_current->rows.size()) return false;
+    out = m_current->rows.at(m_next++);
+    return true;
 }
 
 } // namespace

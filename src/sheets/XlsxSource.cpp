@@ -42,6 +42,26 @@ qint64 columnOf(QStringView ref) {
     return letters == 0 ? -1 : col - 1;
 }
 
+// A cell's value: most are small integers, read here without the general conversion.
+double number(const QString& v, bool* ok) {
+    if (v.size() <= 15) {
+        qint64 n = 0;
+        bool digits = true;
+        for (const QChar c : v) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+                digits = false;
+                break;
+            }
+            n = n * 10 + (c.unicode() - '0');
+        }
+        if (digits) {
+            *ok = true;
+            return double(n);
+        }
+    }
+    return v.toDouble(ok);
+}
+
 class XlsxSource : public Source {
 public:
     explicit XlsxSource(const QString& path) : m_zip(path), m_feed(m_zip, Xlsx) {}
@@ -85,6 +105,7 @@ private:
     qint64 m_lastRow = 0;
     qint64 m_rowNumber = 0;
     qint64 m_cells = 0;
+    QString m_value; // of the cell being read, kept to save allocations
 };
 
 bool XlsxSource::load(QString* error) {
@@ -172,7 +193,8 @@ bool XlsxSource::styles() {
 }
 
 bool XlsxSource::itemText(QString& text, bool* tooLong) {
-    text.clear();
+    // Appended where text ends, so that the shared strings go straight into their block.
+    const qsizetype start = text.size();
     *tooLong = false;
     QXmlStreamReader& xml = m_feed.xml();
     const int depth = m_feed.depth();
@@ -187,9 +209,9 @@ bool XlsxSource::itemText(QString& text, bool* tooLong) {
             if (named(xml, "rPh")) --phonetic;
             inText = false;
         } else if (inText && xml.isCharacters() && !*tooLong) {
-            if (text.size() + xml.text().size() > Limits::MaxCellChars) {
+            if (text.size() - start + xml.text().size() > Limits::MaxCellChars) {
                 *tooLong = true;
-                text.clear();
+                text.truncate(start);
             } else {
                 text += xml.text();
             }
@@ -201,17 +223,16 @@ bool XlsxSource::itemText(QString& text, bool* tooLong) {
 bool XlsxSource::sharedStrings() {
     if (!m_zip.has(m_stringsPart)) return true; // then any cell that names a shared string is refused
     if (!m_feed.start(m_stringsPart)) return false;
+    // Room for the text the part may hold, as far as that is small whatever its header claims.
+    m_pool.reserve(qsizetype(std::min<qint64>(m_zip.declaredSize() / 4, qint64(8) << 20)));
     QXmlStreamReader& xml = m_feed.xml();
-    QString text;
     while (m_feed.next()) {
         if (!xml.isStartElement() || !named(xml, "si")) continue;
         bool tooLong = false;
-        if (!itemText(text, &tooLong)) break;
-        if (qint64(m_starts.size()) > Limits::MaxSharedStrings ||
-            qint64(m_pool.size()) + text.size() > Limits::MaxSharedChars)
+        if (!itemText(m_pool, &tooLong)) break;
+        if (qint64(m_starts.size()) > Limits::MaxSharedStrings || qint64(m_pool.size()) > Limits::MaxSharedChars)
             return fail(SheetTexts::tooManyStrings(Xlsx));
         if (tooLong) m_tooLong.insert(quint32(m_starts.size() - 1));
-        m_pool += text;
         m_starts.push_back(quint32(m_pool.size()));
     }
     m_pool.squeeze();
@@ -226,26 +247,44 @@ bool XlsxSource::select(int index) {
     m_cells = 0;
     if (index < 0 || index >= m_parts.size()) return fail(SheetTexts::noSheet(Xlsx));
     if (!m_feed.start(m_parts.at(index))) return false;
-    m_selected = true;
-    return true;
+    // What comes before the rows: the sheet's dimension, for lastRow().
+    QXmlStreamReader& xml = m_feed.xml();
+    while (m_feed.next()) {
+        if (!xml.isStartElement()) continue;
+        if (named(xml, "sheetData")) {
+            m_selected = true;
+            return true;
+        }
+        if (named(xml, "dimension")) {
+            // "A1:C1000001": the row of its last cell.
+            const QStringView ref = xml.attributes().value(QLatin1String("ref"));
+            QStringView last = ref.mid(ref.lastIndexOf(QLatin1Char(':')) + 1);
+            while (!last.isEmpty() && last.front().isLetter())
+                last = last.mid(1);
+            m_lastRow = std::clamp<qint64>(last.toLongLong(), 0, Limits::MaxRows);
+        }
+    }
+    return fail(error().isEmpty() ? SheetTexts::damaged(Xlsx) : error());
 }
 
 bool XlsxSource::cell(Row& row, qint64& nextColumn) {
     QXmlStreamReader& xml = m_feed.xml();
     const QXmlStreamAttributes a = xml.attributes();
-    const QString type = a.value(QLatin1String("t")).toString();
+    const QStringView type = a.value(QLatin1String("t"));
     const int style = a.value(QLatin1String("s")).toInt();
     const qint64 given = columnOf(a.value(QLatin1String("r")));
     const qint64 column = given >= 0 ? given : nextColumn;
     nextColumn = column + 1;
     const int depth = m_feed.depth();
-    QString v;
+    QString& v = m_value;
+    v.resize(0);
     Cell c;
     bool inValue = false, tooLong = false;
     while (m_feed.next()) {
         if (xml.isStartElement()) {
             inValue = named(xml, "v");
             if (named(xml, "is") && !itemText(c.text, &tooLong)) return false;
+            if (tooLong) c.text.clear();
         } else if (xml.isEndElement()) {
             if (m_feed.depth() == depth) break;
             inValue = false;
@@ -275,7 +314,7 @@ bool XlsxSource::cell(Row& row, qint64& nextColumn) {
         c.text = v;
     } else if (!v.isEmpty()) {
         bool ok = false;
-        c.number = v.toDouble(&ok);
+        c.number = number(v, &ok);
         if (ok) {
             const bool known = style >= 0 && style < m_formats.size();
             c.kind = Cell::Kind::Number;
@@ -300,22 +339,14 @@ bool XlsxSource::next(Row& out) {
     if (!m_selected || !error().isEmpty()) return false;
     QXmlStreamReader& xml = m_feed.xml();
     while (m_feed.next()) {
-        if (!xml.isStartElement()) continue;
-        if (named(xml, "dimension")) {
-            // "A1:C1000001": the row of its last cell.
-            const QStringView ref = xml.attributes().value(QLatin1String("ref"));
-            const qsizetype colon = ref.lastIndexOf(QLatin1Char(':'));
-            QStringView last = ref.mid(colon + 1);
-            while (!last.isEmpty() && last.front().isLetter())
-                last = last.mid(1);
-            m_lastRow = std::clamp<qint64>(last.toLongLong(), 0, Limits::MaxRows);
-            continue;
-        }
-        if (!named(xml, "row")) continue;
+        if (!xml.isStartElement() || !named(xml, "row")) continue;
         bool ok = false;
         const qint64 given = xml.attributes().value(QLatin1String("r")).toLongLong(&ok);
-        m_rowNumber = ok && given > 0 ? given : m_rowNumber + 1;
+        // Rows come in order; a row number that goes back is a damaged sheet.
+        if (ok && given <= m_rowNumber) return fail(SheetTexts::damaged(Xlsx));
+        m_rowNumber = ok ? given : m_rowNumber + 1;
         Row row{m_rowNumber, {}};
+        row.cells.reserve(8);
         const int depth = m_feed.depth();
         qint64 nextColumn = 0;
         while (m_feed.next()) {

@@ -27,6 +27,8 @@ public:
     // Up to max bytes of the member: the count, 0 at its end (its size and CRC found right), -1 and trouble().
     qint64 read(char* data, qint64 max);
     Trouble trouble() const { return m_trouble; }
+    // The size the started member's header states (held to Sheets::Limits::MaxPartBytes).
+    qint64 declaredSize() const { return m_size; }
     // How much of the member has been read, from 0 to 1.
     double progress() const;
 

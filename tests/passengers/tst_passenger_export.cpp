@@ -24,6 +24,7 @@ private slots:
     void cancelled();
     void unwritableFile();
     void toWorkbook();
+    void fullDiskKeepsTheOldExport_data();
     void fullDiskKeepsTheOldExport();
     void cancelKeepsTheOldExport_data();
     void cancelKeepsTheOldExport();
@@ -67,7 +68,7 @@ void TestPassengerExport::selectedRowsOnly() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     const QString expected = QStringLiteral("状态,序号,姓名,身份证号,录音,订单号,备注,监控\r\n"
-                                            "未处理,2,乙,110101199001011234,无,,靠窗,下铺,\r\n"
+                                            "未处理,2,乙,110101199001011234,无,,\"靠窗,下铺\",\r\n"
                                             "已订票,5,戊,5,有,E5,,完成拨号\r\n");
     QStringEncoder gb("GB18030");
     QCOMPARE(bytes, QByteArray(gb.encode(expected)));
@@ -132,8 +133,9 @@ void TestPassengerExport::unwritableFile() {
     QVERIFY(Prompt::Test::shown().at(1).text.startsWith(QStringLiteral("无法写入文件")));
 }
 
-// The workbook read back by openpyxl under Debian's own Python: every cell a text cell, the IDs whole, the header
-// frozen, the columns wide enough for their texts; a missing folder leaves nothing behind.
+// The workbook read back by openpyxl under Debian's own Python: every cell a text cell under the text format, the IDs
+// whole, the header frozen, the columns wide enough for their texts, the sheet named after the group; a missing
+// folder leaves nothing behind.
 void TestPassengerExport::toWorkbook() {
     PassengerFixture f;
     f.addPassenger("007", "欧阳娜娜", "110105199001010021");
@@ -155,6 +157,8 @@ for row in ws.iter_rows():
     print("|".join(("" if c.value is None else str(c.value)) + ":" + c.data_type for c in row))
 print("freeze", ws.freeze_panes)
 print("widths", ws.column_dimensions["C"].width >= 10, ws.column_dimensions["D"].width >= 18)
+print("formats", ws["D2"].number_format, ws["B4"].number_format)
+print("sheet", ws.title)
 )"),
                                                   path});
     QVERIFY(py.waitForFinished(60000));
@@ -167,17 +171,28 @@ print("widths", ws.column_dimensions["C"].width >= 10, ws.column_dimensions["D"]
                       "未处理:s|3:s|丙:s|110105900101002:s|无:s|:n|:n|:n",
                       "freeze A2",
                       "widths True True",
+                      "formats @ @",
+                      "sheet " + f.panel->group().name(),
                   }));
 
     Prompt::Test::clearShown();
-    Prompt::Test::answerText(f.folder.path() + QStringLiteral("no/such/folder/x.xlsx"));
+    const QString missing = f.folder.path() + QStringLiteral("no/such/folder/x.xlsx");
+    Prompt::Test::answerText(missing);
     f.panel->exporter().N20Click();
     QCOMPARE(Prompt::Test::shown().size(), 2);
-    QVERIFY(Prompt::Test::shown().at(1).text.startsWith(QStringLiteral("无法写入文件")));
+    QCOMPARE(Prompt::Test::shown().at(1).text,
+             QStringLiteral("无法写入文件 %1: 文件夹不存在,文件没有改动.").arg(missing));
+}
+
+void TestPassengerExport::fullDiskKeepsTheOldExport_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("CSV") << QStringLiteral("Order.csv");
+    QTest::newRow("workbook") << QStringLiteral("Order.xlsx");
 }
 
 // Replacing an export on a full disk: said as such, and the export that was there is still there, byte for byte.
 void TestPassengerExport::fullDiskKeepsTheOldExport() {
+    QFETCH(QString, name);
     PassengerFixture f;
     for (int i = 0; i < 200; ++i)
         f.addPassenger(QString::number(i), QStringLiteral("乘客%1").arg(i), "110101199001011234");
@@ -185,7 +200,7 @@ void TestPassengerExport::fullDiskKeepsTheOldExport() {
     f.panel->RzListView->selectAll();
     TinyDisk disk(f.folder.path() + QStringLiteral("stick"));
     QVERIFY2(disk.ok(), qPrintable(disk.error()));
-    const QString path = f.folder.path() + QStringLiteral("stick/Order.csv");
+    const QString path = f.folder.path() + QStringLiteral("stick/") + name;
     QFile old(path);
     QVERIFY(old.open(QIODevice::WriteOnly));
     const QByteArray before = "状态,序号\r\n已订票,1\r\n";
@@ -200,7 +215,7 @@ void TestPassengerExport::fullDiskKeepsTheOldExport() {
     QCOMPARE(said.text, QStringLiteral("无法写入文件 %1: 磁盘空间不足,文件没有改动.").arg(path));
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), before);
-    QCOMPARE(disk.files(), QStringList{QStringLiteral("Order.csv")});
+    QCOMPARE(disk.files(), QStringList{name});
 }
 
 QTEST_MAIN(TestPassengerExport)
