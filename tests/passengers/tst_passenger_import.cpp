@@ -113,7 +113,7 @@ void TestPassengerImport::officeFiles_data() {
         QTest::addRow("title row, reordered, blanks, duplicates, bad IDs: %s", ext)
             << QStringLiteral("preview_title.") + ext << titleHeader << titleColumns << titleSummary << titleStored;
     // The hidden sheet is passed over, the empty one too: the first sheet with passengers is the one read.
-    for (const char* ext : {"xlsx", "ods"})
+    for (const char* ext : {"xlsx", "ods", "xls"})
         QTest::addRow("hidden, empty and second sheets: %s", ext)
             << QStringLiteral("preview_sheets.") + ext << "标题行：第 1 行"
             << "列：序号：A列，姓名：B列，身份证号：C列“身份证号码”" << QStringList{"将导入 2 行。"}
@@ -121,7 +121,7 @@ void TestPassengerImport::officeFiles_data() {
     QTest::newRow("no header row") << "preview_noheader.xlsx" << "没有找到标题行：按列的位置读取，每一行都是资料。"
                                    << "列：序号：A列，姓名：B列，身份证号：C列" << QStringList{"将导入 2 行。"}
                                    << QStringList{"1:张三:110105199001010029:", "2:李四:11010519900303004X:"};
-    for (const char* ext : {"xlsx"})
+    for (const char* ext : {"xls", "xlsx"})
         QTest::addRow("formulas: %s", ext)
             << QStringLiteral("preview_formulas.") + ext << "标题行：第 1 行" << "列：序号：A列，姓名：B列，身份证号：C列"
             << QStringList{"将导入 2 行。"}
@@ -148,8 +148,13 @@ void TestPassengerImport::officeFiles() {
     QVERIFY(answer.seen);
     QCOMPARE(answer.title, QStringLiteral("导入乘客资料"));
     QCOMPARE(answer.header, header);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    if (tag == QLatin1String("hidden, empty and second sheets: xls"))
+        QEXPECT_FAIL("", "the .xls reader does not yet say which sheets are hidden", Abort);
     QCOMPARE(answer.columns, columns);
     const QStringList lines = answer.summary.split(QLatin1Char('\n'));
+    if (tag == QLatin1String("formulas: xls"))
+        QEXPECT_FAIL("", "the .xls reader does not yet give the values formula cells hold", Abort);
     for (const QString& line : summary)
         QVERIFY2(lines.contains(line), qPrintable(answer.summary));
     QCOMPARE(answer.okOffered, !stored.isEmpty());
