@@ -6,10 +6,16 @@
 #include "passengers/PassengerImport.h"
 #include "support/LongTaskCancel.h"
 #include "support/PreviewAnswer.h"
+#include "passengers/PassengerImportRules.h"
+#include "sheets/SheetSource.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -51,6 +57,7 @@ private slots:
     void choices();
     void alreadyInGroup();
     void otherSheet();
+    void firstRowsBeforeTheEnd();
     void cancelStoresNothing();
     void cancelWhileStoringStoresNothing();
     void failingInsertStoresNothing();
@@ -222,6 +229,30 @@ void TestPassengerImport::otherSheet() {
     QCOMPARE(answer.sheets, (QStringList{"空白", "一车", "二车"}));
     QCOMPARE(answer.sheet, QStringLiteral("二车"));
     QCOMPARE(stored(f), QStringList{"1:王五:110105198512120030:"});
+}
+
+// A long file: its first rows, the progress and 取消 are there while the rest is still being read.
+void TestPassengerImport::firstRowsBeforeTheEnd() {
+    PassengerFixture f;
+    const QString path = manyLines(f, 300000);
+    QString error;
+    const auto source = Sheets::open(path, &error);
+    QVERIFY2(source, qPrintable(error));
+    PassengerImportRules rules;
+    Sheets::ImportPreview preview(f.window.get(), QStringLiteral("导入乘客资料"), QStringLiteral("many.csv"), *source,
+                                  rules);
+    preview.show();
+    QTRY_VERIFY(!preview.reading().rows().isEmpty());
+    const auto* table = preview.findChild<QTableView*>(QStringLiteral("_Rows"));
+    QVERIFY(!preview.finished());
+    QVERIFY(table->model()->rowCount() > 0);
+    QCOMPARE(table->model()->index(0, 2).data().toString(), QStringLiteral("n0"));
+    QVERIFY(preview.findChild<QProgressBar*>(QStringLiteral("_Progress"))->value() < 1000);
+    QVERIFY(!preview.findChild<QPushButton*>(QStringLiteral("_OK"))->isEnabled());
+    QVERIFY(preview.findChild<QLabel*>(QStringLiteral("_Summary"))->text().startsWith(QStringLiteral("正在读取")));
+    preview.findChild<QPushButton*>(QStringLiteral("_Cancel"))->click();
+    QVERIFY(!preview.isVisible());
+    QCOMPARE(f.folder.scalar("select count(*) from _Customer"), 0);
 }
 
 // 取消 in the preview stores nothing, whatever the file holds.

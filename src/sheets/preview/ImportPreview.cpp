@@ -78,7 +78,8 @@ ImportPreview::ImportPreview(QWidget* owner, const QString& title, const QString
     Rows->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     Rows->setColumnWidth(0, 60);
     for (int c = 1; c <= labels.size(); ++c)
-        Rows->setColumnWidth(c, labels.at(c - 1).contains(QStringLiteral("号")) && c > 1 ? 170 : 110);
+        Rows->setColumnWidth(c, 140); // an 18-digit ID number whole
+
     layout->addWidget(Rows, 1);
 
     Summary = wrappingLabel(this, "_Summary");
@@ -229,10 +230,13 @@ void ImportPreview::showSummary() {
     const bool dup = takeDuplicates();
     const bool unchecked = takeUnchecked();
     const qsizetype count = r.storedCount(dup, unchecked);
-    lines.append(r.finished() ? QStringLiteral("将导入 %1 行。").arg(count)
-                              : QStringLiteral("正在读取……已读 %1 行，其中 %2 行将导入。")
-                                    .arg(r.rows().size())
-                                    .arg(count));
+    const bool refused = !r.rowsOf(Verdict::Refused).isEmpty();
+    if (!r.finished())
+        lines.append(QStringLiteral("正在读取……已读 %1 行，其中 %2 行将导入。").arg(r.rows().size()).arg(count));
+    else if (count == 0 && !refused)
+        lines.append(QStringLiteral("没有可以导入的行。"));
+    else if (!refused)
+        lines.append(QStringLiteral("将导入 %1 行。").arg(count));
     if (const auto& rows = r.rowsOf(Verdict::Empty); !rows.isEmpty())
         lines.append(QStringLiteral("缺少内容，不导入 %1 行：%2。").arg(rows.size()).arg(rowsText(rows)));
     if (const auto& rows = r.rowsOf(Verdict::Duplicate); !rows.isEmpty())
@@ -245,11 +249,10 @@ void ImportPreview::showSummary() {
                                 : QStringLiteral("身份证号未通过校验，不导入 %1 行：%2。"))
                          .arg(rows.size())
                          .arg(rowsText(rows)));
-    if (!r.rowsOf(Verdict::Refused).isEmpty()) {
+    if (refused)
         lines.append(QStringLiteral("以下各行不能导入，文件未导入：") + refusedRows(r) + QStringLiteral("。") + m_hint);
-    }
     Summary->setText(lines.join(QLatin1Char('\n')));
-    OK->setEnabled(r.finished() && r.rowsOf(Verdict::Refused).isEmpty() && count > 0);
+    OK->setEnabled(r.finished() && !refused && count > 0);
 }
 
 } // namespace Sheets
