@@ -46,7 +46,8 @@ inline void readAll(const QString& path, const QString& kindName) {
         qint64 last = 0;
         qint64 cells = 0;
         while (source->next(row)) {
-            FUZZ_REQUIRE(row.number > last && (kindName.startsWith(QLatin1String("CSV")) || row.number <= Sheets::Limits::MaxRows));
+            FUZZ_REQUIRE(row.number > last &&
+                         (kindName.startsWith(QLatin1String("CSV")) || row.number <= Sheets::Limits::MaxRows));
             FUZZ_REQUIRE(row.cells.size() <= Sheets::Limits::MaxColumns);
             last = row.number;
             bool text = false;

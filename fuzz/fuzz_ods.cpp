@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] & 1)
         FuzzSheet::write(path, rest);
     else
-        FuzzZip::write(path, {{"mimetype", QByteArray("application/vnd.oasis.opendocument.spreadsheet")},
-                              {"content.xml", rest}});
+        FuzzZip::write(
+            path, {{"mimetype", QByteArray("application/vnd.oasis.opendocument.spreadsheet")}, {"content.xml", rest}});
     FuzzSheet::readAll(path, QStringLiteral(".ods 表格文件"));
     return 0;
 }

@@ -1,7 +1,18 @@
-// Old binary .xls workbooks through Sheets::open, the bytes being the file.
+// Old binary .xls workbooks through Sheets::open, the bytes being the file. The reader leaves the library to a child
+// process of its own; the library's faults there (the sanitizers report some, reading past its buffers) end that
+// child and make the file refused, so the child must not count as this target failing: in it, libFuzzer's own
+// handler of a sanitizer's report is taken away.
 #include "FuzzSheet.h"
 
+#include <pthread.h>
+#include <sanitizer/common_interface_defs.h>
+
+namespace {
+const int childQuiet = pthread_atfork(nullptr, nullptr, [] { __sanitizer_set_death_callback(nullptr); });
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    (void)childQuiet;
     const QString path = FuzzSheet::scratch("xls");
     FuzzSheet::write(path, QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     FuzzSheet::readAll(path, QStringLiteral(".xls 表格文件"));

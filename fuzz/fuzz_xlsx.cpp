@@ -10,8 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FuzzSheet::write(path, QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)));
     } else {
         const QList<QByteArray> p = FuzzZip::pieces(data + 1, size - 1);
-        static const char* const names[] = {"xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/worksheets/sheet1.xml",
-                                            "xl/sharedStrings.xml", "xl/styles.xml", "xl/worksheets/sheet2.xml"};
+        static const char* const names[] = {
+            "xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml",
+            "xl/styles.xml",   "xl/worksheets/sheet2.xml"};
         QList<std::pair<const char*, QByteArray>> members{{"[Content_Types].xml", QByteArray("<Types/>")}};
         for (qsizetype i = 0; i < p.size() && i < 6; ++i)
             members.append({names[i], p.at(i)});

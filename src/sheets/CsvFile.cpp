@@ -24,15 +24,12 @@ QList<ByteLine> byteLines(const char* p, const char* end) {
     QList<ByteLine> lines;
     const char* start = p;
     for (; p < end; ++p) {
-        if (*p != '\r' && *p != '\n')
-            continue;
+        if (*p != '\r' && *p != '\n') continue;
         lines.append(ByteLine{start, p});
-        if (*p == '\r' && p + 1 < end && p[1] == '\n')
-            ++p;
+        if (*p == '\r' && p + 1 < end && p[1] == '\n') ++p;
         start = p + 1;
     }
-    if (start < end)
-        lines.append(ByteLine{start, end});
+    if (start < end) lines.append(ByteLine{start, end});
     return lines;
 }
 
@@ -40,8 +37,7 @@ QList<ByteLine> byteLines(const char* p, const char* end) {
 
 bool hasNonAscii(const char* p, const char* end) {
     for (; p < end; ++p) {
-        if (static_cast<unsigned char>(*p) >= 0x80)
-            return true;
+        if (static_cast<unsigned char>(*p) >= 0x80) return true;
     }
     return false;
 }
@@ -53,32 +49,26 @@ bool validUtf8(const char* begin, const char* end) {
     while (s < e) {
         const unsigned c = *s;
         if (c < 0x80) {
-            if (c == 0)
-                return false;
+            if (c == 0) return false;
             ++s;
             continue;
         }
         const int more = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
-        if (more == 0 || e - s <= more)
-            return false;
+        if (more == 0 || e - s <= more) return false;
         unsigned cp = c & (0x3Fu >> more);
         for (int i = 1; i <= more; ++i) {
-            if ((s[i] & 0xC0) != 0x80)
-                return false;
+            if ((s[i] & 0xC0) != 0x80) return false;
             cp = (cp << 6) | (s[i] & 0x3F);
         }
-        if (more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)))
-            return false;
-        if (more == 3 && (cp < 0x10000 || cp > 0x10FFFF))
-            return false;
+        if (more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return false;
+        if (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)) return false;
         s += more + 1;
     }
     return true;
 }
 
 bool validGb18030(const char* begin, const char* end) {
-    if (std::find(begin, end, '\0') != end)
-        return false;
+    if (std::find(begin, end, '\0') != end) return false;
     QStringDecoder gb("GB18030", QStringDecoder::Flag::Stateless);
     const QString ignored = gb.decode(QByteArrayView(begin, end - begin));
     return gb.isValid() && !gb.hasError();
@@ -91,16 +81,14 @@ QString refusal(int line, const QString& why) {
 namespace {
 
 bool refuse(QString* error, int line, const QString& why) {
-    if (error)
-        *error = refusal(line, why);
+    if (error) *error = refusal(line, why);
     return false;
 }
 
 // The first line (from 1) that the check refuses; 0 when there is none.
 template <typename Check> int firstBadLine(const QList<ByteLine>& lines, Check valid) {
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!valid(lines[i].begin, lines[i].end))
-            return int(i) + 1;
+        if (!valid(lines[i].begin, lines[i].end)) return int(i) + 1;
     }
     return 0;
 }
@@ -139,8 +127,7 @@ bool decode(const QByteArray& bytes, QString& text, QString* error) {
     // most lines with non-ASCII text are valid UTF-8, the file is UTF-8 and the line that is not is refused.
     int utf8Lines = 0, otherLines = 0;
     for (const ByteLine& l : lines) {
-        if (hasNonAscii(l.begin, l.end))
-            ++(validUtf8(l.begin, l.end) ? utf8Lines : otherLines);
+        if (hasNonAscii(l.begin, l.end)) ++(validUtf8(l.begin, l.end) ? utf8Lines : otherLines);
     }
     if (utf8Lines > otherLines) {
         return refuse(error, firstBadLine(lines, validUtf8), mostlyUtf8Refusal());
@@ -158,28 +145,23 @@ QStringList splitLines(const QString& text) {
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
         lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-            ++i;
+        if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) ++i;
         start = i + 1;
     }
-    if (start < n)
-        lines.append(text.mid(start));
+    if (start < n) lines.append(text.mid(start));
     return lines;
 }
 
 bool readLines(const QString& path, QStringList& lines, QString* error) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = f.errorString();
+        if (error) *error = f.errorString();
         return false;
     }
     QString text;
-    if (!decode(f.readAll(), text, error))
-        return false;
+    if (!decode(f.readAll(), text, error)) return false;
     lines = splitLines(text);
     return true;
 }
@@ -261,8 +243,7 @@ QString record(const QStringList& fields) {
 bool isBlankLine(const QString& line) {
     for (const QChar c : line) {
         const char16_t u = c.unicode();
-        if (u > 0x20 && (u < 0x7F || u > 0x9F))
-            return false;
+        if (u > 0x20 && (u < 0x7F || u > 0x9F)) return false;
     }
     return true;
 }
@@ -271,16 +252,14 @@ DataLines dataLines(const QStringList& lines) {
     DataLines out;
     out.total = lines.size() > 1 ? int(lines.size()) - 1 : 0;
     for (int i = 1; i <= out.total; ++i) {
-        if (!isBlankLine(lines.at(i)))
-            out.lines.append({i, lines.at(i)});
+        if (!isBlankLine(lines.at(i))) out.lines.append({i, lines.at(i)});
     }
     return out;
 }
 
 QByteArray encode(const QString& text) {
     QStringEncoder gb("GB18030");
-    if (!gb.isValid())
-        return text.toLocal8Bit();
+    if (!gb.isValid()) return text.toLocal8Bit();
     return gb.encode(text);
 }
 

@@ -4,9 +4,10 @@
 #include <QString>
 #include <QStringList>
 
-// Comma-separated files as the operators get them (quoted as office suites write them): written by old spreadsheets in GBK, by most Linux tools and
-// online spreadsheets in UTF-8 (with or without a byte-order mark). Read whole; lines end in CR LF, LF or CR.
-// Exports are written in GB18030 with CR LF, which the spreadsheets on the operators' machines read.
+// Comma-separated files as the operators get them (quoted as office suites write them): written by old spreadsheets in
+// GBK, by most Linux tools and online spreadsheets in UTF-8 (with or without a byte-order mark). Read whole; lines end
+// in CR LF, LF or CR. Exports are written in GB18030 with CR LF, which the spreadsheets on the operators' machines
+// read.
 namespace CsvFile {
 
 // Decodes file bytes: a UTF-8 byte-order mark means UTF-8; otherwise text that is valid UTF-8 and holds non-ASCII

@@ -68,8 +68,8 @@ bool CsvSource::next(Row& out) {
             }
             if (++lines > MaxRecordLines || text.size() + more.size() >= Limits::MaxCellChars * 4) {
                 m_error = CsvFile::refusal(int(number), QStringLiteral("起的一项在引号中超过 %1 行或 %2 KB，太长")
-                                                             .arg(MaxRecordLines)
-                                                             .arg(Limits::MaxCellChars * 4 / 1024));
+                                                            .arg(MaxRecordLines)
+                                                            .arg(Limits::MaxCellChars * 4 / 1024));
                 return false;
             }
             text += QLatin1Char('\n') + more;

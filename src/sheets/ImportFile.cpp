@@ -138,14 +138,12 @@ QString sheetFilter() {
 }
 void StoredRows::add(int number) {
     ++m_count;
-    if (m_runs.empty() || number != m_last + 1)
-        m_runs.emplace_back(m_count, number);
+    if (m_runs.empty() || number != m_last + 1) m_runs.emplace_back(m_count, number);
     m_last = number;
 }
 
 int StoredRows::number(qint64 nth) const {
-    if (nth < 1 || nth > m_count)
-        return 0;
+    if (nth < 1 || nth > m_count) return 0;
     const auto run = std::upper_bound(m_runs.begin(), m_runs.end(), nth,
                                       [](qint64 n, const std::pair<qint64, int>& r) { return n < r.first; });
     return std::prev(run)->second + int(nth - std::prev(run)->first);

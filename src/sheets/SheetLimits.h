@@ -10,9 +10,9 @@ constexpr qint64 MaxColumns = 16384;       // and its columns
 constexpr qint64 MaxCellChars = 64 * 1024; // text of one cell (a CSV line is held to the same)
 // Cells a sheet may give in all, repeats of one cell or row counted each time they are given.
 constexpr qint64 MaxCells = 32 * 1024 * 1024;
-constexpr qint64 MaxPartBytes = qint64(1) << 30; // one zip member, inflated
-constexpr qint64 MaxMarkupBytes = 4 << 20;       // one XML tag or run of text between tags, before it is parsed
-constexpr int MaxDepth = 64;                     // elements inside one another
+constexpr qint64 MaxPartBytes = qint64(1) << 30;     // one zip member, inflated
+constexpr qint64 MaxMarkupBytes = 4 << 20;           // one XML tag or run of text between tags, before it is parsed
+constexpr int MaxDepth = 64;                         // elements inside one another
 constexpr qint64 MaxSharedChars = qint64(128) << 20; // text of a workbook's shared strings, all together
 constexpr qint64 MaxSharedStrings = 16 * 1024 * 1024;
 constexpr qint64 MaxSheets = 1024;

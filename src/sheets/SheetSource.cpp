@@ -47,7 +47,7 @@ std::unique_ptr<Source> open(const QString& path, QString* error, bool* fileTrou
     }
     const FileKind kind = kindOf(path);
     if (error)
-        *error = SheetTexts::damaged(kind == FileKind::NotOds  ? SheetTexts::Kind::Ods
+        *error = SheetTexts::damaged(kind == FileKind::NotOds   ? SheetTexts::Kind::Ods
                                      : kind == FileKind::NotXls ? SheetTexts::Kind::Xls
                                                                 : SheetTexts::Kind::Xlsx);
     return nullptr;

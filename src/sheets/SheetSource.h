@@ -11,7 +11,7 @@ namespace Sheets {
 
 struct Cell {
     enum class Kind { Text, Number, Date };
-    QString text;      // as the sheet shows it (CSV: the field with its quoting removed)
+    QString text; // as the sheet shows it (CSV: the field with its quoting removed)
     Kind kind = Kind::Text;
     double number = 0; // Number: the value the cell holds
     QDate date;        // Date: the day the cell holds

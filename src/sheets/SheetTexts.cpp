@@ -44,7 +44,8 @@ QString badCrc(Kind kind, const QString& part) {
     return refused(kind, QStringLiteral("无法读取（其中的“%1”校验不符，文件已损坏）").arg(part));
 }
 QString partTooBig(Kind kind, const QString& part) {
-    return refused(kind, QStringLiteral("中的“%1”解压后超过 %2 MB，太大").arg(part).arg(Sheets::Limits::MaxPartBytes >> 20));
+    return refused(kind,
+                   QStringLiteral("中的“%1”解压后超过 %2 MB，太大").arg(part).arg(Sheets::Limits::MaxPartBytes >> 20));
 }
 QString entities(Kind kind) {
     return refused(kind, QStringLiteral("含有实体声明或外部实体（表格程序不写这些，可能是恶意文件）"));

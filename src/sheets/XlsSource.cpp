@@ -12,8 +12,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,7 +124,8 @@ private:
     out.put(quint32(count));
     for (unsigned int i = 0; i < count; ++i) {
         const char* sheetName = nullptr;
-        if (freexl_get_worksheet_name(raw, static_cast<unsigned short>(i), &sheetName) != FREEXL_OK) sheetName = nullptr;
+        if (freexl_get_worksheet_name(raw, static_cast<unsigned short>(i), &sheetName) != FREEXL_OK)
+            sheetName = nullptr;
         out.text(sheetName);
     }
     for (unsigned int i = 0; i < count; ++i) {
@@ -133,9 +134,9 @@ private:
         const bool ok = freexl_select_active_worksheet(raw, static_cast<unsigned short>(i)) == FREEXL_OK &&
                         freexl_worksheet_dimensions(raw, &height, &width) == FREEXL_OK;
         // A sheet that cannot be read, or is too big, is said in its place: it is refused when it is selected.
-        const Outcome sheet = !ok ? Outcome::Damaged
+        const Outcome sheet = !ok                                            ? Outcome::Damaged
                               : qint64(height) * width > Limits::MaxXlsCells ? Outcome::TooManyCells
-                                                                            : Outcome::Ok;
+                                                                             : Outcome::Ok;
         out.put(sheet);
         for (unsigned int r = 0; sheet == Outcome::Ok && r < height; ++r) {
             for (unsigned short c = 0; c < width; ++c) {

@@ -289,8 +289,10 @@ bool XlsxSource::cell(Row& row, qint64& nextColumn) {
             if (m_feed.depth() == depth) break;
             inValue = false;
         } else if (inValue && xml.isCharacters()) {
-            if (v.size() + xml.text().size() > Limits::MaxCellChars) tooLong = true;
-            else v += xml.text();
+            if (v.size() + xml.text().size() > Limits::MaxCellChars)
+                tooLong = true;
+            else
+                v += xml.text();
         }
     }
     if (!m_feed.error().isEmpty()) return false;

@@ -58,8 +58,10 @@ QString sheetName(const QString& name) {
         if (!QStringLiteral("[]:*?/\\").contains(c) && c.unicode() >= 0x20) out += c;
     }
     out = out.left(31);
-    while (out.startsWith(QLatin1Char('\''))) out.remove(0, 1);
-    while (out.endsWith(QLatin1Char('\''))) out.chop(1);
+    while (out.startsWith(QLatin1Char('\'')))
+        out.remove(0, 1);
+    while (out.endsWith(QLatin1Char('\'')))
+        out.chop(1);
     return out.trimmed();
 }
 

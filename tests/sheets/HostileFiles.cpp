@@ -47,11 +47,11 @@ QByteArray zip(const QList<Member>& members) {
         const quint32 size = quint32(m.claimedSize >= 0 ? m.claimedSize : m.data.size());
         const quint32 offset = quint32(out.size());
         auto header = [&](QByteArray& to) {
-            put16(to, 20);                     // version needed
-            put16(to, 0);                      // flags
-            put16(to, m.deflate ? 8 : 0);      // method
-            put16(to, 0);                      // time
-            put16(to, 0x21);                   // date: 1980-01-01
+            put16(to, 20);                // version needed
+            put16(to, 0);                 // flags
+            put16(to, m.deflate ? 8 : 0); // method
+            put16(to, 0);                 // time
+            put16(to, 0x21);              // date: 1980-01-01
             put32(to, crc);
             put32(to, quint32(body.size()));
             put32(to, size);
@@ -99,7 +99,8 @@ QList<Member> xlsx(const QByteArray& sheetXml, const QByteArray& stringsXml) {
          "worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
         {"xl/worksheets/sheet1.xml",
          "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-         "<sheetData>" + sheetXml + "</sheetData></worksheet>"},
+         "<sheetData>" +
+             sheetXml + "</sheetData></worksheet>"},
     };
     if (!stringsXml.isEmpty())
         out.append({"xl/sharedStrings.xml",
@@ -116,8 +117,10 @@ QList<Member> ods(const QByteArray& rowsXml) {
          "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
          "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>"
-         "<table:table table:name=\"名单\">" + rowsXml + "</table:table></office:spreadsheet></office:body>"
-         "</office:document-content>"},
+         "<table:table table:name=\"名单\">" +
+             rowsXml +
+             "</table:table></office:spreadsheet></office:body>"
+             "</office:document-content>"},
     };
 }
 

@@ -81,10 +81,11 @@ void TestImportFile::refuses_data() {
     QTest::newRow("openpyxl, IDs as numbers") << "py_id_number.xlsx" << QStringLiteral("第 2、4、6 ") + damagedId;
     QTest::newRow("CSV saved from a sheet") << "id_scientific.csv" << QStringLiteral("第 3 ") + damagedId;
     QTest::newRow("cut short") << "corrupt.xlsx"
-                               << QStringLiteral(".xlsx 表格文件无法读取（文件已损坏或不是它的扩展名所说的格式），文件未导入。");
-    QTest::newRow("password") << "password.xls"
-                              << QStringLiteral(
-                                     ".xls 表格文件有密码保护，文件未导入。请在表格程序中取消密码后另存一份，再导入那一份。");
+                               << QStringLiteral(
+                                      ".xlsx 表格文件无法读取（文件已损坏或不是它的扩展名所说的格式），文件未导入。");
+    QTest::newRow("password")
+        << "password.xls"
+        << QStringLiteral(".xls 表格文件有密码保护，文件未导入。请在表格程序中取消密码后另存一份，再导入那一份。");
 }
 
 void TestImportFile::refuses() {

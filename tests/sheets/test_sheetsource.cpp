@@ -80,10 +80,11 @@ void TestSheetSource::readsDates_data() {
         "<numFmt numFmtId=\"165\" formatCode=\"0000\"/></numFmts><cellXfs count=\"5\"><xf numFmtId=\"0\"/>"
         "<xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/><xf numFmtId=\"20\"/></cellXfs>"
         "</styleSheet>";
-    QList<HostileFiles::Member> book = HostileFiles::xlsx("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>46451</v></c><c r=\"B1\" s=\"2\">"
-                                            "<v>46451</v></c><c r=\"C1\" s=\"3\"><v>305</v></c><c r=\"D1\" s=\"4\">"
-                                            "<v>0.5</v></c><c r=\"E1\"><v>46451</v></c><c r=\"F1\" t=\"d\">"
-                                            "<v>2027-03-05T00:00:00</v></c></row>");
+    QList<HostileFiles::Member> book =
+        HostileFiles::xlsx("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>46451</v></c><c r=\"B1\" s=\"2\">"
+                           "<v>46451</v></c><c r=\"C1\" s=\"3\"><v>305</v></c><c r=\"D1\" s=\"4\">"
+                           "<v>0.5</v></c><c r=\"E1\"><v>46451</v></c><c r=\"F1\" t=\"d\">"
+                           "<v>2027-03-05T00:00:00</v></c></row>");
     book.append({"xl/styles.xml", styles});
     // Dates as the sheet shows them, and as days; a time of day, a padded number and a plain number are no dates.
     QTest::newRow("xlsx") << "d.xlsx" << HostileFiles::zip(book)
@@ -329,24 +330,21 @@ void TestSheetSource::refusesHostile_data() {
                                     repeated("<text:s text:c=\"60000\"/>", 2000) +
                                     "</text:p></table:table-cell></table:table-row>"))
         << QStringLiteral("第 1 行有单元格超过 64 KB");
-    QTest::newRow("huge inline cell")
-        << "a.xlsx"
-        << zipped(HostileFiles::xlsx("<row r=\"2\"><c t=\"inlineStr\"><is><t>" + QByteArray(70000, 'x') +
-                                     "</t></is></c></row>"))
-        << QStringLiteral(".xlsx 表格文件第 2 行有单元格超过 64 KB，太长，文件未导入。");
-    QTest::newRow("huge shared string")
-        << "a.xlsx"
-        << zipped(HostileFiles::xlsx("<row r=\"3\"><c t=\"s\"><v>0</v></c></row>",
-                                     "<si><t>" + QByteArray(70000, 'x') + "</t></si>"))
-        << QStringLiteral(".xlsx 表格文件第 3 行有单元格超过 64 KB");
+    QTest::newRow("huge inline cell") << "a.xlsx"
+                                      << zipped(HostileFiles::xlsx("<row r=\"2\"><c t=\"inlineStr\"><is><t>" +
+                                                                   QByteArray(70000, 'x') + "</t></is></c></row>"))
+                                      << QStringLiteral(".xlsx 表格文件第 2 行有单元格超过 64 KB，太长，文件未导入。");
+    QTest::newRow("huge shared string") << "a.xlsx"
+                                        << zipped(HostileFiles::xlsx("<row r=\"3\"><c t=\"s\"><v>0</v></c></row>",
+                                                                     "<si><t>" + QByteArray(70000, 'x') + "</t></si>"))
+                                        << QStringLiteral(".xlsx 表格文件第 3 行有单元格超过 64 KB");
     QTest::newRow("csv quote never closed")
         << "a.csv" << QByteArray("序号,姓名\r\n1,\"" + repeated(QByteArray(1000, 'x') + "\r\n", 300))
         << QStringLiteral("第 2 行起的一项在引号中超过");
-    QTest::newRow("lying size")
-        << "a.xlsx"
-        << zipped(with(HostileFiles::xlsx(repeated("<row>" + cellX + "</row>", 100000)),
-                       "xl/worksheets/sheet1.xml", [](Member& m) { m.claimedSize = 1000; }))
-        << QStringLiteral(".xlsx 表格文件无法读取（文件已损坏");
+    QTest::newRow("lying size") << "a.xlsx"
+                                << zipped(with(HostileFiles::xlsx(repeated("<row>" + cellX + "</row>", 100000)),
+                                               "xl/worksheets/sheet1.xml", [](Member& m) { m.claimedSize = 1000; }))
+                                << QStringLiteral(".xlsx 表格文件无法读取（文件已损坏");
     QTest::newRow("claims 3 GB") << "a.xlsx"
                                  << zipped(with(HostileFiles::xlsx(rowX), "xl/worksheets/sheet1.xml",
                                                 [](Member& m) { m.claimedSize = 3000000000LL; }))
@@ -357,7 +355,8 @@ void TestSheetSource::refusesHostile_data() {
                                      "</t></is></c></row>"))
         << QStringLiteral("中有一段内容超过 4 MB");
     QTest::newRow("huge attribute") << "a.xlsx"
-                                    << zipped(HostileFiles::xlsx("<row><c r=\"" + QByteArray(5 << 20, 'A') + "\"/></row>"))
+                                    << zipped(
+                                           HostileFiles::xlsx("<row><c r=\"" + QByteArray(5 << 20, 'A') + "\"/></row>"))
                                     << QStringLiteral("中有一段内容超过 4 MB");
     QTest::newRow("bad CRC") << "a.xlsx"
                              << zipped(with(HostileFiles::xlsx(rowX), "xl/worksheets/sheet1.xml",
@@ -374,15 +373,12 @@ void TestSheetSource::refusesHostile_data() {
                                        << zipped(HostileFiles::xlsx("<row r=\"2\"><c t=\"s\"><v>0</v></c></row>"))
                                        << QStringLiteral(".xlsx 表格文件第 2 行的单元格引用了不存在的文本");
     QTest::newRow("shared string out of range")
-        << "a.xlsx"
-        << zipped(HostileFiles::xlsx("<row r=\"4\"><c t=\"s\"><v>5</v></c></row>", "<si><t>张三</t></si>"))
+        << "a.xlsx" << zipped(HostileFiles::xlsx("<row r=\"4\"><c t=\"s\"><v>5</v></c></row>", "<si><t>张三</t></si>"))
         << QStringLiteral("第 4 行的单元格引用了不存在的文本");
     QTest::newRow("negative shared string")
-        << "a.xlsx"
-        << zipped(HostileFiles::xlsx("<row r=\"4\"><c t=\"s\"><v>-1</v></c></row>", "<si><t>张三</t></si>"))
+        << "a.xlsx" << zipped(HostileFiles::xlsx("<row r=\"4\"><c t=\"s\"><v>-1</v></c></row>", "<si><t>张三</t></si>"))
         << QStringLiteral("第 4 行的单元格引用了不存在的文本");
-    QTest::newRow("sheet missing") << "a.xlsx"
-                                   << zipped(without(HostileFiles::xlsx(rowX), "xl/worksheets/sheet1.xml"))
+    QTest::newRow("sheet missing") << "a.xlsx" << zipped(without(HostileFiles::xlsx(rowX), "xl/worksheets/sheet1.xml"))
                                    << QStringLiteral("缺少其中的“xl/worksheets/sheet1.xml”");
     QTest::newRow("ods content missing") << "a.ods" << zipped(without(HostileFiles::ods(odsCellX), "content.xml"))
                                          << QStringLiteral(".ods 表格文件无法读取（缺少其中的“content.xml”");
@@ -400,20 +396,22 @@ void TestSheetSource::refusesHostile_data() {
         << "a.ods"
         << zipped(with(HostileFiles::ods(odsCellX), "content.xml",
                        [](Member& m) {
-                           m.data.replace("<office:document-content",
-                                          "<!DOCTYPE office:document-content [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
-                                          "<office:document-content");
+                           m.data.replace(
+                               "<office:document-content",
+                               "<!DOCTYPE office:document-content [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+                               "<office:document-content");
                            m.data.replace("<text:p>x</text:p>", "<text:p>&e;</text:p>");
                        }))
         << QStringLiteral(".ods 表格文件含有实体声明或外部实体");
-    QTest::newRow("undeclared entity")
-        << "a.xlsx" << zipped(HostileFiles::xlsx("<row><c t=\"inlineStr\"><is><t>&e;</t></is></c></row>"))
-        << QStringLiteral(".xlsx 表格文件");
+    QTest::newRow("undeclared entity") << "a.xlsx"
+                                       << zipped(HostileFiles::xlsx(
+                                              "<row><c t=\"inlineStr\"><is><t>&e;</t></is></c></row>"))
+                                       << QStringLiteral(".xlsx 表格文件");
     QTest::newRow("deep nesting") << "a.xlsx"
                                   << zipped(HostileFiles::xlsx(repeated("<x>", 100000) + repeated("</x>", 100000)))
                                   << QStringLiteral("的内容嵌套超过 64 层");
-    QTest::newRow("not a zip, named .xlsx") << "a.xlsx" << QByteArray("序号,姓名\r\n1,张三\r\n")
-                                            << QStringLiteral(".xlsx 表格文件无法读取");
+    QTest::newRow("not a zip, named .xlsx")
+        << "a.xlsx" << QByteArray("序号,姓名\r\n1,张三\r\n") << QStringLiteral(".xlsx 表格文件无法读取");
 }
 
 // Each file is refused with its reason, in memory and time that do not grow with what the file claims.
