@@ -3,8 +3,8 @@
 #include "RawSql.h"
 #include "sheets/CsvFile.h"
 #include "datastore/TADOMain.h"
+#include "support/CardIds.h"
 
-#include <QDate>
 #include <QFile>
 
 namespace {
@@ -15,19 +15,6 @@ using RawSql::prepare;
 const char* const familyNames[] = {"张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴"};
 const char* const givenNames[] = {"伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳"};
 
-// A different ID number that passes the national check for every i below 18 million: born on one of the days from
-// 1950 on, sequence i % 1000, with its check character.
-QByteArray cardId(int i) {
-    static const int weights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
-    const QDate born = QDate(1950, 1, 1).addDays(i / 1000);
-    const QByteArray body = "110101" + born.toString(QStringLiteral("yyyyMMdd")).toLatin1() +
-                            QByteArray::number(1000 + i % 1000).right(3);
-    int sum = 0;
-    for (int d = 0; d < 17; ++d)
-        sum += (body[d] - '0') * weights[d];
-    const int check = (12 - sum % 11) % 11;
-    return body + (check == 10 ? QByteArray("X") : QByteArray::number(check));
-}
 
 } // namespace
 
@@ -37,7 +24,7 @@ Passenger passenger(int i) {
     Passenger p;
     p.seq = QByteArray::number(i + 1);
     p.name = QByteArray(familyNames[i % 10]) + givenNames[(i / 10) % 12] + givenNames[(i / 120) % 12];
-    p.cardId = cardId(i);
+    p.cardId = validCardId(i).toLatin1();
     return p;
 }
 

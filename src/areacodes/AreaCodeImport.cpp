@@ -32,8 +32,7 @@ Result store(const QList<Sheets::PlannedRow>& rows, QWidget* owner) {
     } catch (const DbError& e) {
         // Nothing of this import is stored; the database file's own trouble is said as it is, not as a row's.
         const bool trouble = dynamic_cast<const DbFileTrouble*>(&e) != nullptr;
-        const QString text =
-            trouble || at >= total ? e.text() : EngineText::atLine(int(rows.at(at).number), e.text());
+        const QString text = trouble || at >= total ? e.text() : EngineText::atLine(int(rows.at(at).number), e.text());
         return {false, 0, text, trouble};
     }
     result.count = total;
@@ -49,15 +48,7 @@ Result importFile(const QString& path, QWidget* owner) {
     }
     AreaCodeImportRules rules;
     Sheets::ImportReading reading(*source, rules);
-    const int sheet = reading.firstFilledSheet();
-    if (sheet >= 0 && reading.start(sheet))
-        while (reading.step(1000)) {
-        }
-    result.error = reading.error();
-    for (const Sheets::PlannedRow& r : reading.rows())
-        if (r.verdict == Sheets::Verdict::Refused && result.error.isEmpty())
-            result.error = QStringLiteral("第 %1 行：%2").arg(r.number).arg(r.reason);
-    if (!result.error.isEmpty()) {
+    if (!reading.readWhole(&result.error)) {
         result.ok = false;
         return result;
     }

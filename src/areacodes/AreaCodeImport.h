@@ -12,8 +12,8 @@ namespace AreaCodeImport {
 
 struct Result {
     bool ok = true;
-    int count = 0; // rows inserted; 0 unless ok
-    QString error; // why the import stopped, when !ok
+    int count = 0;           // rows inserted; 0 unless ok
+    QString error;           // why the import stopped, when !ok
     bool unreadable = false; // the file itself could not be read (not a regular file, missing, no permission), or the
                              // database file is in trouble: nothing stored, and not the content's fault
     bool cancelled = false;  // the operator stopped it: nothing is stored

@@ -64,15 +64,7 @@ Result run(const QString& path, const std::function<void(const QString&)>& progr
     }
     GroupImportRules rules;
     Sheets::ImportReading reading(*source, rules);
-    const int sheet = reading.firstFilledSheet();
-    if (sheet >= 0 && reading.start(sheet))
-        while (reading.step(1000)) {
-        }
-    result.error = reading.error();
-    for (const Sheets::PlannedRow& r : reading.rows())
-        if (r.verdict == Sheets::Verdict::Refused && result.error.isEmpty())
-            result.error = QStringLiteral("第 %1 行：%2").arg(r.number).arg(r.reason);
-    if (!result.error.isEmpty()) {
+    if (!reading.readWhole(&result.error)) {
         result.failed = true;
         return result;
     }

@@ -68,9 +68,9 @@ PlannedRow GroupImportRules::plan(qint64 number, const QList<Cell>& cells) {
         wrong.append(QStringLiteral("日期“%1”不对，应为%2").arg(cleanText(cells.at(Date).text), TripDate::formText()));
     for (const int c : {From, To})
         if (!digitsOnly(row.values.at(c)))
-            wrong.append(QStringLiteral("%1“%2”不是数字")
-                             .arg(c == From ? QStringLiteral("乘车站编号") : QStringLiteral("到达站编号"),
-                                  row.values.at(c)));
+            wrong.append(
+                QStringLiteral("%1“%2”不是数字")
+                    .arg(c == From ? QStringLiteral("乘车站编号") : QStringLiteral("到达站编号"), row.values.at(c)));
     if (!wrong.isEmpty()) {
         row.verdict = Verdict::Refused;
         row.reason = wrong.join(QStringLiteral("，"));

@@ -1,7 +1,6 @@
 #include "passengers/PassengerImport.h"
 
 #include "common/Guard.h"
-#include "sheets/ImportFile.h"
 #include "common/LongTask.h"
 #include "common/Prompt.h"
 #include "datastore/BoundStatement.h"
@@ -14,6 +13,7 @@
 #include "passengers/PassengerPanel.h"
 #include "passengers/PassengerQuery.h"
 #include "passengers/ProcessPanel.h"
+#include "sheets/ImportFile.h"
 #include "sheets/preview/ImportPreview.h"
 #include "sheets/preview/ImportSource.h"
 
@@ -119,26 +119,18 @@ int PassengerImport::importFile(const QString& path, qint64 groupId, QString* er
         Transaction transaction;
         RowInserter inserter(groupId);
         int stored = 0;
-        QString firstRefusal;
         // Stored as read, so that no file's rows are all held at once; the transaction keeps nothing of a file
         // that turns out to be refused.
         reading.setSink([&](const PlannedRow& row) {
-            if (row.verdict == Sheets::Verdict::Refused && firstRefusal.isEmpty()) firstRefusal = row.reason;
             if (row.verdict != Sheets::Verdict::Take || reading.count(Sheets::Verdict::Refused) > 0) return;
             inserter.add(row);
             ++stored;
         });
-        const int sheet = reading.firstFilledSheet();
-        if (sheet >= 0 && reading.start(sheet))
-            while (reading.step(1000)) {
-            }
-        if (!reading.error().isEmpty()) {
-            *error = reading.error();
-            return 0;
-        }
-        if (const auto& refused = reading.rowsOf(Sheets::Verdict::Refused); !refused.isEmpty()) {
-            *error = QStringLiteral("%1的%2，文件未导入。").arg(Sheets::rowsText(refused), firstRefusal) +
-                     rules.refusedHint();
+        if (!reading.readWhole(error)) {
+            if (const auto& refused = reading.rowsOf(Sheets::Verdict::Refused); !refused.isEmpty())
+                *error = QStringLiteral("%1的%2，文件未导入。")
+                             .arg(Sheets::rowsText(refused), reading.firstRefused().reason) +
+                         rules.refusedHint();
             return 0;
         }
         inserter.finish();
@@ -155,20 +147,18 @@ void PassengerImport::ImportDetailClick() {
     SelectedGroup& group = m_panel.group();
     const auto groupId = PassengerQuery::groupId(group.value());
     if (!GroupRequired::check(&m_panel, group) || !groupId) {
-        if (m_selector)
-            m_selector->setFocus();
+        if (m_selector) m_selector->setFocus();
         return;
     }
     const QString path = Prompt::openFile(&m_panel, QStringLiteral("导入格式(带标题):序号,姓名,身份证号"),
                                           QStringLiteral("*.csv(csv格式) (*.csv *.txt);;") + ImportFile::sheetFilter());
-    if (path.isEmpty())
-        return;
+    if (path.isEmpty()) return;
     QString error;
     bool trouble = false;
     const auto source = Sheets::openForImport(path, &error, &trouble);
     if (!source) {
-        Prompt::warning(&m_panel, trouble ? QStringLiteral("导入失败,没有导入任何乘客.\r\n") + error
-                                          : contentFailure(0) + error);
+        Prompt::warning(&m_panel,
+                        trouble ? QStringLiteral("导入失败,没有导入任何乘客.\r\n") + error : contentFailure(0) + error);
         return;
     }
     QList<PlannedRow> rows;
@@ -180,8 +170,7 @@ void PassengerImport::ImportDetailClick() {
         chosen = preview.exec() == QDialog::Accepted;
         if (chosen) rows = preview.stored();
     });
-    if (!chosen)
-        return;
+    if (!chosen) return;
     const int stored = store(rows, *groupId, &error);
     if (m_cancelled)
         Prompt::information(&m_panel, QStringLiteral("导入已取消,没有导入任何乘客."));

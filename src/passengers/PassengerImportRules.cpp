@@ -67,8 +67,9 @@ QList<ColumnRule> PassengerImportRules::columns() const {
           QStringLiteral("旅客"), QStringLiteral("游客")},
          {QStringLiteral("姓名")}},
         {QStringLiteral("身份证号"),
-         {QStringLiteral("身份证号"), QStringLiteral("身份证号码"), QStringLiteral("证件号码"), QStringLiteral("证件号"),
-          QStringLiteral("身份证"), QStringLiteral("公民身份号码"), QStringLiteral("证件编号")},
+         {QStringLiteral("身份证号"), QStringLiteral("身份证号码"), QStringLiteral("证件号码"),
+          QStringLiteral("证件号"), QStringLiteral("身份证"), QStringLiteral("公民身份号码"),
+          QStringLiteral("证件编号")},
          {QStringLiteral("身份证"), QStringLiteral("证件号"), QStringLiteral("身份号码")}},
     };
 }

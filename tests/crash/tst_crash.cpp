@@ -7,6 +7,7 @@
 #include "datastore/Connection.h"
 #include "datastore/SqlText.h"
 #include "datastore/TADOMain.h"
+#include "support/CardIds.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
@@ -23,18 +24,6 @@ namespace {
 
 constexpr int ImportLines = 10000;
 
-// A different ID number for every n below 28,000 that passes the import's national check.
-QString validId(int n) {
-    static const int weights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
-    const QString body = QStringLiteral("320102198001%1%2")
-                             .arg(1 + n / 1000 % 28, 2, 10, QLatin1Char('0'))
-                             .arg(n % 1000, 3, 10, QLatin1Char('0'));
-    int sum = 0;
-    for (int i = 0; i < 17; ++i)
-        sum += (body[i].unicode() - '0') * weights[i];
-    const int check = (12 - sum % 11) % 11;
-    return body + (check == 10 ? QStringLiteral("X") : QString::number(check));
-}
 constexpr int DeletedPassengers = 3000;
 const QString Order = QStringLiteral("E900123");
 
@@ -106,7 +95,7 @@ void TestCrash::initTestCase() {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("序号,姓名,身份证号\r\n");
     for (int i = 1; i <= ImportLines; ++i)
-        f.write(QStringLiteral("%1,导入乘客%1,%2\r\n").arg(i).arg(validId(i)).toUtf8());
+        f.write(QStringLiteral("%1,导入乘客%1,%2\r\n").arg(i).arg(validCardId(i, QStringLiteral("320102"))).toUtf8());
     f.close();
     recordFolder = folder->path() + QStringLiteral("RecordSave/一团/");
 

@@ -11,7 +11,7 @@ make_database="$2"
 password=$(sed -n 's/^Password=//p' "$E2E_APP/Trelwick.ini")
 db() { sqlcipher "$E2E_APP/VoiceData/VoiceData.db" "PRAGMA key='$password'; $1" | tail -n1; }
 before=$(db "select count(*) from _Customer;")
-csv="$E2E_TMP/团队名单.csv"
+csv="$E2E_TMP/tuandui.csv" # typed into the file dialog: ASCII keys only
 # A title row, the columns under other names and in another order; 张伟 is in the demo group already.
 printf '"XX旅行社团队名单",,\r\n"证件号码","姓名","序号"\r\n"110105199001010029"," 刘洋 ","1"\r\n' >"$csv"
 printf '"110101199003071233","张伟","2"\r\n"110105199001010022","陈静","3"\r\n"11010519900303004X","李娜","4"\r\n' >>"$csv"
@@ -22,12 +22,15 @@ sleep 1
 
 # open_preview: 导入乘客资料, the file typed into the file dialog; prints the preview's window id.
 open_preview() {
+    local dialog
+    xdotool windowfocus --sync "$win" 2>/dev/null
     click 140 34 # 导入乘客资料
-    e2e_wait_window '^导入格式' >/dev/null || e2e_fail "导入乘客资料 opened no file dialog"
-    sleep 0.5
-    xdotool type --delay 20 "$csv"
+    dialog=$(e2e_wait_window '^导入格式') || e2e_fail "导入乘客资料 opened no file dialog"
+    sleep 1
+    xdotool windowfocus --sync "$dialog" 2>/dev/null
+    xdotool type --delay 30 "$csv"
     xdotool key Return
-    e2e_wait_window '^导入乘客资料$' 20 || e2e_fail "no preview opened"
+    e2e_wait_window '^导入乘客资料$' 30 || e2e_fail "no preview opened"
 }
 preview=$(open_preview)
 sleep 2 # the four rows are read in the first slice

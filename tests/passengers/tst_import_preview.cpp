@@ -59,8 +59,9 @@ QStringList planned(const ImportReading& r) {
     static const char* names[] = {"take", "empty", "duplicate", "unchecked", "refused"};
     QStringList out;
     for (const PlannedRow& p : r.rows())
-        out.append(QStringLiteral("%1:%2:%3").arg(p.number).arg(QLatin1String(names[int(p.verdict)]),
-                                                                 p.values.join(QLatin1Char(','))));
+        out.append(QStringLiteral("%1:%2:%3")
+                       .arg(p.number)
+                       .arg(QLatin1String(names[int(p.verdict)]), p.values.join(QLatin1Char(','))));
     return out;
 }
 
@@ -94,7 +95,9 @@ void TestImportPreview::reads_data() {
     const QString good = QStringLiteral("110105199001010029");
     const QString goodX = QStringLiteral("11010519900303004X");
     QTest::newRow("title rows above the header, columns reordered, a note column")
-        << QList<QStringList>{{"XX旅行社团队名单"}, {"", "日期：3月5日"}, {"证件号码 ", "姓 名", "序号", "备注"},
+        << QList<QStringList>{{"XX旅行社团队名单"},
+                              {"", "日期：3月5日"},
+                              {"证件号码 ", "姓 名", "序号", "备注"},
                               {good, "张伟", "1", "靠窗"}}
         << qint64(3) << QStringList{"4:take:1,张伟," + good};
     QTest::newRow("no header: by position, every row is data")
@@ -202,10 +205,14 @@ void TestImportPreview::groupIds() {
 void TestImportPreview::cleanText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("clean");
-    QTest::newRow("spaces and tabs") << " \t张伟 " << "张伟";
-    QTest::newRow("full-width blanks") << "\u3000张伟\u3000" << "张伟";
-    QTest::newRow("no-break space, byte-order mark, zero-width space") << "\u00a0\ufeff张伟\u200b" << "张伟";
-    QTest::newRow("blank inside stays") << " 欧阳 娜娜 " << "欧阳 娜娜";
+    QTest::newRow("spaces and tabs") << " \t张伟 "
+                                     << "张伟";
+    QTest::newRow("full-width blanks") << "\u3000张伟\u3000"
+                                       << "张伟";
+    QTest::newRow("no-break space, byte-order mark, zero-width space") << "\u00a0\ufeff张伟\u200b"
+                                                                       << "张伟";
+    QTest::newRow("blank inside stays") << " 欧阳 娜娜 "
+                                        << "欧阳 娜娜";
 }
 
 void TestImportPreview::cleanText() {

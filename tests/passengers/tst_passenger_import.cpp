@@ -4,10 +4,11 @@
 #include "common/Prompt.h"
 #include "datastore/Query.h"
 #include "passengers/PassengerImport.h"
-#include "support/LongTaskCancel.h"
-#include "support/PreviewAnswer.h"
 #include "passengers/PassengerImportRules.h"
 #include "sheets/SheetSource.h"
+#include "support/CardIds.h"
+#include "support/LongTaskCancel.h"
+#include "support/PreviewAnswer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,19 +28,6 @@ QString sheet(const QString& name) {
 }
 QString data(const char* name) {
     return QStringLiteral(TRELWICK_TEST_DATA "/passengers/") + QString::fromLatin1(name);
-}
-
-// An ID number of someone born in January 1990, different for every n below 28,000, its check character right.
-QString validId(int n) {
-    static const int weights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
-    const QString body = QStringLiteral("110105199001%1%2")
-                             .arg(1 + n / 1000 % 28, 2, 10, QLatin1Char('0'))
-                             .arg(n % 1000, 3, 10, QLatin1Char('0'));
-    int sum = 0;
-    for (int i = 0; i < 17; ++i)
-        sum += (body[i].unicode() - '0') * weights[i];
-    const int check = (12 - sum % 11) % 11;
-    return body + (check == 10 ? QStringLiteral("X") : QString::number(check));
 }
 
 const QString success = QStringLiteral("导入成功,请确认. 共 %1 项");
@@ -92,7 +80,7 @@ private:
         file.open(QIODevice::WriteOnly);
         file.write("序号,姓名,身份证号\n");
         for (int i = 0; i < count; ++i)
-            file.write(QByteArray::number(i) + ",n" + QByteArray::number(i) + "," + validId(i).toLatin1() + "\n");
+            file.write(QByteArray::number(i) + ",n" + QByteArray::number(i) + "," + validCardId(i).toLatin1() + "\n");
         return path;
     }
 };
@@ -108,12 +96,11 @@ void TestPassengerImport::officeFiles_data() {
     const QString titleHeader = QStringLiteral("标题行：第 3 行（其上的第 1、2 行是标题文字，已跳过）");
     const QString titleColumns =
         QStringLiteral("列：序号：C列，姓名：A列，身份证号：B列“证件号码”；不导入的列：D列“备注”");
-    const QStringList titleSummary{
-        "将导入 3 行。", "缺少内容，不导入 2 行：第 6、7 行。",
-        "身份证号重复（文件中已有或本组已有），不导入 1 行：第 8 行。",
-        "身份证号未通过校验，不导入 3 行：第 9、10、11 行。"};
-    const QStringList titleStored{"1:张伟:110105199001010029:", "2:李娜:11010519900303004X:",
-                                  "9:赵磊:110105198512120030:"};
+    const QStringList titleSummary{"将导入 3 行。", "缺少内容，不导入 2 行：第 6、7 行。",
+                                   "身份证号重复（文件中已有或本组已有），不导入 1 行：第 8 行。",
+                                   "身份证号未通过校验，不导入 3 行：第 9、10、11 行。"};
+    const QStringList titleStored{
+        "1:张伟:110105199001010029:", "2:李娜:11010519900303004X:", "9:赵磊:110105198512120030:"};
     // A title above the header, columns in another order, a note column, blanks (also full-width), rows without a
     // name or an ID, an ID twice, IDs with a wrong check character, 17 digits, no such day of birth.
     for (const char* ext : {"xlsx", "ods", "csv"})
@@ -125,17 +112,19 @@ void TestPassengerImport::officeFiles_data() {
             << QStringLiteral("preview_sheets.") + ext << "标题行：第 1 行"
             << "列：序号：A列，姓名：B列，身份证号：C列“身份证号码”" << QStringList{"将导入 2 行。"}
             << QStringList{"1:张三:110105199001010029:", "2:李四:11010519900303004X:"};
-    QTest::newRow("no header row") << "preview_noheader.xlsx" << "没有找到标题行：按列的位置读取，每一行都是资料。"
+    QTest::newRow("no header row") << "preview_noheader.xlsx"
+                                   << "没有找到标题行：按列的位置读取，每一行都是资料。"
                                    << "列：序号：A列，姓名：B列，身份证号：C列" << QStringList{"将导入 2 行。"}
                                    << QStringList{"1:张三:110105199001010029:", "2:李四:11010519900303004X:"};
     for (const char* ext : {"xls", "xlsx"})
-        QTest::addRow("formulas: %s", ext)
-            << QStringLiteral("preview_formulas.") + ext << "标题行：第 1 行" << "列：序号：A列，姓名：B列，身份证号：C列"
-            << QStringList{"将导入 2 行。"}
-            << QStringList{"1:张三:110105199001010029:", "2:李四:11010519900303004X:"};
+        QTest::addRow("formulas: %s", ext) << QStringLiteral("preview_formulas.") + ext << "标题行：第 1 行"
+                                           << "列：序号：A列，姓名：B列，身份证号：C列" << QStringList{"将导入 2 行。"}
+                                           << QStringList{"1:张三:110105199001010029:", "2:李四:11010519900303004X:"};
     // An 18-digit ID kept as a number has lost digits: the file is refused, the rows named, nothing stored.
     QTest::newRow("IDs kept as numbers")
-        << "id_number.xlsx" << "标题行：第 1 行" << "列：序号：A列，姓名：B列，身份证号：C列"
+        << "id_number.xlsx"
+        << "标题行：第 1 行"
+        << "列：序号：A列，姓名：B列，身份证号：C列"
         << QStringList{"以下各行不能导入，文件未导入：第 2 行：身份证号在表格中是数字，末几位已经或可能丢失；第 3 "
                        "行：身份证号在表格中是数字，末几位已经或可能丢失。请在表格程序中把身份证号一列设为文本格式，"
                        "重新输入这些身份证号后再导入。"}
@@ -192,11 +181,12 @@ void TestPassengerImport::choices() {
     QVERIFY(answer.summary.contains(QStringLiteral("身份证号重复（文件中已有或本组已有），仍导入 1 行：第 8 行。")));
     QVERIFY(answer.summary.contains(QStringLiteral("身份证号未通过校验，导入并在备注中注明 3 行：第 9、10、11 行。")));
     QCOMPARE(Prompt::Test::texts().last(), success.arg(7));
-    QCOMPARE(stored(f), (QStringList{"1:张伟:110105199001010029:", "2:李娜:11010519900303004X:",
-                                     "5:张伟:110105199001010029:", "6:刘洋:110105199001010022:身份证号校验位不正确(末位应为9)",
-                                     "7:陈静:11010519900101002:身份证号应为18位,此号码为17位",
-                                     "8:杨帆:110105199002300028:身份证号中的出生日期不对(19900230)",
-                                     "9:赵磊:110105198512120030:"}));
+    QCOMPARE(
+        stored(f),
+        (QStringList{"1:张伟:110105199001010029:", "2:李娜:11010519900303004X:", "5:张伟:110105199001010029:",
+                     "6:刘洋:110105199001010022:身份证号校验位不正确(末位应为9)",
+                     "7:陈静:11010519900101002:身份证号应为18位,此号码为17位",
+                     "8:杨帆:110105199002300028:身份证号中的出生日期不对(19900230)", "9:赵磊:110105198512120030:"}));
 }
 
 // A passenger already in the group is a duplicate: importing the same file twice stores nobody twice.
@@ -227,6 +217,7 @@ void TestPassengerImport::otherSheet() {
     });
     runImport(f, sheet(QStringLiteral("preview_sheets.xlsx")));
     QCOMPARE(answer.sheets, (QStringList{"空白", "一车", "二车"}));
+    QCOMPARE(answer.sheetNote, QStringLiteral("文件中有 3 个工作表，每次导入其中一个。\n隐藏的工作表不导入：“旧名单”。"));
     QCOMPARE(answer.sheet, QStringLiteral("二车"));
     QCOMPARE(stored(f), QStringList{"1:王五:110105198512120030:"});
 }

@@ -26,7 +26,7 @@ public:
 
     bool seen = false;      // a preview came and was answered
     bool okOffered = false; // 确定 could be clicked
-    QString title, sheet, header, columns, summary;
+    QString title, sheet, sheetNote, header, columns, summary;
     QStringList sheets;
     // One per row shown: "row|value|value|…|outcome".
     QStringList rows;
@@ -50,6 +50,7 @@ private:
         sheet = box->currentText();
         for (int i = 0; i < box->count(); ++i)
             sheets.append(box->itemText(i));
+        sheetNote = preview->findChild<QLabel*>(QStringLiteral("_SheetNote"))->text();
         header = preview->findChild<QLabel*>(QStringLiteral("_Header"))->text();
         columns = preview->findChild<QLabel*>(QStringLiteral("_Columns"))->text();
         summary = preview->findChild<QLabel*>(QStringLiteral("_Summary"))->text();

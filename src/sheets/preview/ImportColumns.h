@@ -9,9 +9,9 @@
 namespace Sheets {
 
 struct ColumnRule {
-    QString label;      // the column as the import names it, e.g. "身份证号"
-    QStringList names;  // header texts that name it (compared without blanks)
-    QStringList parts;  // a header text holding one of these names it too
+    QString label;     // the column as the import names it, e.g. "身份证号"
+    QStringList names; // header texts that name it (compared without blanks)
+    QStringList parts; // a header text holding one of these names it too
 };
 
 // The cell's text without the blanks around it: spaces, tabs, full-width blanks, no-break spaces, byte-order marks

@@ -55,8 +55,8 @@ ImportPreview::ImportPreview(QWidget* owner, const QString& title, const QString
     Sheet->setObjectName(QStringLiteral("_Sheet"));
     sheetRow->addWidget(Sheet, 1);
     layout->addLayout(sheetRow);
-    auto* hidden = wrappingLabel(this, "_HiddenSheets");
-    layout->addWidget(hidden);
+    auto* sheetNote = wrappingLabel(this, "_SheetNote");
+    layout->addWidget(sheetNote);
 
     Header = wrappingLabel(this, "_Header");
     Columns = wrappingLabel(this, "_Columns");
@@ -127,9 +127,14 @@ ImportPreview::ImportPreview(QWidget* owner, const QString& title, const QString
     QStringList skipped;
     for (const SheetInfo& s : all)
         if (s.hidden) skipped.append(QStringLiteral("“%1”").arg(s.name));
-    hidden->setText(skipped.isEmpty() ? QString()
-                                      : QStringLiteral("隐藏的工作表不导入：") + skipped.join(QStringLiteral("、")));
-    hidden->setVisible(!skipped.isEmpty());
+    QStringList notes;
+    // Passengers on another sheet are never left behind unsaid.
+    if (m_sheets.size() > 1)
+        notes.append(QStringLiteral("文件中有 %1 个工作表，每次导入其中一个。").arg(m_sheets.size()));
+    if (!skipped.isEmpty())
+        notes.append(QStringLiteral("隐藏的工作表不导入：") + skipped.join(QStringLiteral("、")) + QStringLiteral("。"));
+    sheetNote->setText(notes.join(QLatin1Char('\n')));
+    sheetNote->setVisible(!notes.isEmpty());
     for (int i : std::as_const(m_sheets))
         Sheet->addItem(all.at(i).name);
     Sheet->setEnabled(m_sheets.size() > 1);
@@ -190,8 +195,7 @@ void ImportPreview::showFound() {
     const QList<qint64> titles = m_reading.titleRows();
     if (m_reading.headerRow() > 0) {
         QString text = QStringLiteral("标题行：第 %1 行").arg(m_reading.headerRow());
-        if (!titles.isEmpty())
-            text += QStringLiteral("（其上的%1是标题文字，已跳过）").arg(rowsText(titles));
+        if (!titles.isEmpty()) text += QStringLiteral("（其上的%1是标题文字，已跳过）").arg(rowsText(titles));
         Header->setText(text);
     } else {
         Header->setText(QStringLiteral("没有找到标题行：按列的位置读取，每一行都是资料。"));

@@ -48,10 +48,27 @@ bool ImportReading::start(int sheet) {
     for (auto& list : m_byVerdict)
         list.clear();
     m_counts.fill(0);
+    m_firstRefused = PlannedRow{};
     m_rules.restart();
     if (!m_source.select(sheet)) {
         m_error = m_source.error();
         m_finished = true;
+        return false;
+    }
+    return true;
+}
+
+bool ImportReading::readWhole(QString* why) {
+    const int sheet = firstFilledSheet();
+    if (sheet >= 0 && start(sheet))
+        while (step(1000)) {
+        }
+    if (!m_error.isEmpty()) {
+        *why = m_error;
+        return false;
+    }
+    if (m_firstRefused.number > 0) {
+        *why = QStringLiteral("第 %1 行：%2").arg(m_firstRefused.number).arg(m_firstRefused.reason);
         return false;
     }
     return true;
@@ -140,6 +157,7 @@ void ImportReading::take(const Row& row) {
         planned = m_rules.plan(row.number, cells);
     }
     ++m_counts[int(planned.verdict)];
+    if (planned.verdict == Verdict::Refused && m_firstRefused.number == 0) m_firstRefused = planned;
     if (m_sink) {
         if (planned.verdict == Verdict::Refused) m_byVerdict[int(planned.verdict)].append(planned.number);
         m_sink(planned);

@@ -28,6 +28,10 @@ public:
     // The first visible sheet that holds a row (the first visible one when all are empty); -1 when there is none.
     int firstFilledSheet();
 
+    // For an import run without its window: the first sheet with a row, read to its end. False when reading failed
+    // or a row refuses the file, and why in *why ("第 3 行：…" for a refused row).
+    bool readWhole(QString* why);
+
     // Starts reading the sheet over; false and error() when it cannot be read.
     bool start(int sheet);
     // Reads on for about `milliseconds`; false once the sheet is read to its end or reading failed.
@@ -50,6 +54,8 @@ public:
     const QList<PlannedRow>& rows() const { return m_rows; }
     const QList<qint64>& rowsOf(Verdict v) const { return m_byVerdict.at(int(v)); }
     qint64 count(Verdict v) const { return m_counts.at(int(v)); }
+    // The first row that refuses the file; its number is 0 when there is none.
+    const PlannedRow& firstRefused() const { return m_firstRefused; }
     // Rows that would be stored with these choices.
     qsizetype storedCount(bool duplicates, bool unchecked) const;
     QList<PlannedRow> stored(bool duplicates, bool unchecked) const;
@@ -75,6 +81,7 @@ private:
     QList<PlannedRow> m_rows;
     std::array<QList<qint64>, 5> m_byVerdict;
     std::array<qint64, 5> m_counts{};
+    PlannedRow m_firstRefused;
     std::function<void(const PlannedRow&)> m_sink;
 };
 

@@ -75,8 +75,8 @@ QVariant PreviewTable::data(const QModelIndex& index, int role) const {
         return v < row.values.size() ? row.values.at(v) : QString();
     }
     if (role == Qt::ForegroundRole && row.verdict != Verdict::Take) {
-        const bool stored = (row.verdict == Verdict::Duplicate && m_duplicates) ||
-                            (row.verdict == Verdict::Unchecked && m_unchecked);
+        const bool stored =
+            (row.verdict == Verdict::Duplicate && m_duplicates) || (row.verdict == Verdict::Unchecked && m_unchecked);
         if (row.verdict == Verdict::Refused) return QBrush(QColor(190, 0, 0));
         return QBrush(stored ? QColor(170, 90, 0) : QColor(120, 120, 120));
     }
