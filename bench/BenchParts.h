@@ -19,8 +19,8 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QTimer>
 #include <QString>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>

@@ -284,7 +284,8 @@ void TfrmSelectFrom::import(const QString& path) {
     const auto source = Sheets::openForImport(path, &error, &trouble);
     if (!source) {
         Prompt::warning(this, trouble ? QStringLiteral("导入失败,没有导入任何区号.\n") + error
-                                      : QStringLiteral("导入失败请检查csv文件内容是否正确.\n其中 0 项已被导入.ERROR:") + error);
+                                      : QStringLiteral("导入失败请检查csv文件内容是否正确.\n其中 0 项已被导入.ERROR:") +
+                                            error);
         return;
     }
     AreaCodeImportRules rules;
@@ -298,6 +299,7 @@ void TfrmSelectFrom::import(const QString& path) {
     else if (result.unreadable)
         Prompt::warning(this, QStringLiteral("导入失败,没有导入任何区号.\n") + result.error);
     else
-        Prompt::warning(this, QStringLiteral("导入失败请检查csv文件内容是否正确.\n其中 0 项已被导入.ERROR:") + result.error);
+        Prompt::warning(this,
+                        QStringLiteral("导入失败请检查csv文件内容是否正确.\n其中 0 项已被导入.ERROR:") + result.error);
     resetAndRefresh();
 }

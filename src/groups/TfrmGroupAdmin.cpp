@@ -255,15 +255,14 @@ void TfrmGroupAdmin::ImportClick() {
     bool trouble = false;
     const auto source = Sheets::openForImport(path, &error, &trouble);
     if (!source) {
-        Prompt::warning(this, trouble ? QStringLiteral("导入失败,没有导入任何分组.\r\n") + error
-                                      : QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 0 项已被导入.ERROR:") +
-                                            error);
+        Prompt::warning(
+            this, trouble ? QStringLiteral("导入失败,没有导入任何分组.\r\n") + error
+                          : QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 0 项已被导入.ERROR:") + error);
         return;
     }
     GroupImportRules rules;
     Sheets::ImportPreview preview(this, QStringLiteral("导入分组"), QFileInfo(path).fileName(), *source, rules);
-    if (preview.exec() != QDialog::Accepted)
-        return;
+    if (preview.exec() != QDialog::Accepted) return;
     showProgress(QStringLiteral("正在加载导入文件..."));
     const GroupImport::Result result = GroupImport::store(
         preview.stored(), [this](const QString& text) { setProgress(text); }, this);

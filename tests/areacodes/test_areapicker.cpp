@@ -2,8 +2,8 @@
 
 #include "areacodes/AreaCodeImport.h"
 #include "areacodes/TfrmEditFrom.h"
-#include "sheets/CsvFile.h"
 #include "common/Prompt.h"
+#include "sheets/CsvFile.h"
 #include "support/LongTaskCancel.h"
 #include "support/PreviewAnswer.h"
 

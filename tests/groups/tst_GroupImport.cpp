@@ -60,8 +60,7 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("message"); // the outcome; empty when the preview offers nothing to store
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("GBK, a date that is none: nothing stored")
-            << "gbk_bad_date.csv" << QString() << QStringList{};
+        QTest::newRow("GBK, a date that is none: nothing stored") << "gbk_bad_date.csv" << QString() << QStringList{};
         QTest::newRow("GBK, LF, blank line")
             << "gbk_good.csv" << success(2) << QStringList{"北京一组|K101|305|3|7", "北京一组|K102|306|4|8"};
         QTest::newRow("UTF-8 with BOM, CR")
@@ -71,8 +70,8 @@ private slots:
         QTest::newRow("neither UTF-8 nor GBK: nothing stored, the line named")
             << "not_text.csv" << failure(0) + QStringLiteral("第 3 行") << QStringList{};
         // A column past the header's is no column of the import.
-        QTest::newRow("trailing comma")
-            << "trailing_comma.csv" << success(2) << QStringList{"甲组|K1|101|1|2", "乙组|K2|202|3|4"};
+        QTest::newRow("trailing comma") << "trailing_comma.csv" << success(2)
+                                        << QStringList{"甲组|K1|101|1|2", "乙组|K2|202|3|4"};
         QTest::newRow("four fields: no arrival station") << "four_fields.csv" << QString() << QStringList{};
         QTest::newRow("header only") << "header_only.csv" << QString() << QStringList{};
         QTest::newRow("empty file") << "empty.csv" << QString() << QStringList{};
@@ -132,9 +131,8 @@ private slots:
         importFile(fixture(QStringLiteral("../sheets/preview_groups.xlsx")));
         QCOMPARE(answer.sheet, QStringLiteral("待改"));
         QVERIFY(!answer.okOffered);
-        QCOMPARE(answer.rows,
-                 (QStringList{"2|夏游四团|T8|1332|7|8|拒绝：日期“1332”不对，应为月日四位数字，例如 0305",
-                              "3|夏游五团|T9|0601|七|8|拒绝：乘车站编号“七”不是数字"}));
+        QCOMPARE(answer.rows, (QStringList{"2|夏游四团|T8|1332|7|8|拒绝：日期“1332”不对，应为月日四位数字，例如 0305",
+                                           "3|夏游五团|T9|0601|七|8|拒绝：乘车站编号“七”不是数字"}));
         QVERIFY2(answer.summary.contains(QStringLiteral("以下各行不能导入，文件未导入：第 2 行：日期“1332”不对")),
                  qPrintable(answer.summary));
         QCOMPARE(stored(), QStringList{});
@@ -153,8 +151,8 @@ private slots:
 
     void progressPerRow() {
         QStringList seen;
-        const GroupImport::Result r = GroupImport::run(fixture(QStringLiteral("gbk_good.csv")),
-                                                       [&](const QString& text) { seen.append(text); });
+        const GroupImport::Result r =
+            GroupImport::run(fixture(QStringLiteral("gbk_good.csv")), [&](const QString& text) { seen.append(text); });
         QCOMPARE(r.stored, 2);
         QVERIFY(!r.failed);
         QCOMPARE(seen, (QStringList{"正在从文件导入...(1/2)", "正在从文件导入...(2/2)"}));
