@@ -48,6 +48,7 @@ private slots:
     void firstRowsBeforeTheEnd();
     void cancelStoresNothing();
     void cancelWhileStoringStoresNothing();
+    void unreadableLineStoresNothing();
     void failingInsertStoresNothing();
     void unreadableFile_data();
     void unreadableFile();
@@ -272,6 +273,22 @@ void TestPassengerImport::cancelWhileStoringStoresNothing() {
     QCOMPARE(Prompt::Test::shown().last().text, QStringLiteral("导入已取消,没有导入任何乘客."));
     QCOMPARE(f.folder.scalar("select count(*) from _Customer"), 1);
     QCOMPARE(f.panel->model().count(), 1);
+}
+
+// A line the reader refuses (over 64 KB) after good ones: nothing of the file is stored, the line named.
+void TestPassengerImport::unreadableLineStoresNothing() {
+    PassengerFixture f;
+    const QString path = f.folder.path() + QStringLiteral("long.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("序号,姓名,身份证号\r\n1,张三," + validCardId(1).toLatin1() + "\r\n2,李四," + validCardId(2).toLatin1() +
+               "\r\n3,王五," + QByteArray(100000, '9') + "\r\n");
+    file.close();
+    runImport(f, path);
+    // Refused as the file is opened, before any preview.
+    QCOMPARE(Prompt::Test::texts().last(),
+             QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 0 项已被导入.ERROR:第 4 行超过 64 KB,太长,文件未导入."));
+    QCOMPARE(f.folder.scalar("select count(*) from _Customer"), 0);
 }
 
 // A row the database refuses ends the import with nothing stored, named by its row in the file.
