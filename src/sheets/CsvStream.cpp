@@ -73,6 +73,18 @@ bool CsvStream::failOnFile(QString* error, const QString& text) {
 }
 
 bool CsvStream::open(const QString& path, QString* error) {
+    // Opened again, it starts afresh.
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    m_error.clear();
+    m_fileTrouble = false;
+    m_total = 0;
+    m_block.clear();
+    m_pos = 0;
+    m_eof = false;
+    m_pendingCr = false;
+    m_lineIndex = -1;
+    m_consumed = 0;
     m_path = path;
     const QByteArray name = QFile::encodeName(path);
     // A pipe or a device would block the open or the reading for good: refused by what it is, before it is opened.

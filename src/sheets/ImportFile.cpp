@@ -136,6 +136,7 @@ QString Reader::error() const {
 QString sheetFilter() {
     return QStringLiteral("表格文件 (*.xlsx *.xls *.ods)");
 }
+
 void StoredRows::add(int number) {
     ++m_count;
     if (m_runs.empty() || number != m_last + 1) m_runs.emplace_back(m_count, number);

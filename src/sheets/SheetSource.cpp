@@ -31,7 +31,8 @@ FileKind kindOf(const QString& path) {
 
 std::unique_ptr<Source> open(const QString& path, QString* error, bool* fileTrouble) {
     if (fileTrouble) *fileTrouble = false;
-    switch (kindOf(path)) {
+    const FileKind kind = kindOf(path);
+    switch (kind) {
     case FileKind::Csv:
         return openCsv(path, error, fileTrouble);
     case FileKind::Xlsx:
@@ -45,7 +46,6 @@ std::unique_ptr<Source> open(const QString& path, QString* error, bool* fileTrou
     case FileKind::NotXls:
         break;
     }
-    const FileKind kind = kindOf(path);
     if (error)
         *error = SheetTexts::damaged(kind == FileKind::NotOds   ? SheetTexts::Kind::Ods
                                      : kind == FileKind::NotXls ? SheetTexts::Kind::Xls

@@ -68,6 +68,9 @@ void TestSheetSource::readsEveryKind() {
     QCOMPARE(rows.size(), 4);
     QCOMPARE(rows.at(1), QStringLiteral("2:1|张三|110105199001010021"));
     QCOMPARE(rows.at(3), QStringLiteral("4:3|王五|11010519900303004X"));
+    // Selected again, the sheet reads again from its first row.
+    QVERIFY2(source->select(0), qPrintable(source->error()));
+    QCOMPARE(rowsOf(*source, &error), rows);
 }
 
 void TestSheetSource::readsDates_data() {
@@ -203,6 +206,9 @@ void TestSheetSource::csvRoundTrip() {
     QCOMPARE(row.number, 3 + qint64(fields.join(QString()).count(QLatin1Char('\n'))));
     QVERIFY(!source->next(row));
     QVERIFY2(source->error().isEmpty(), qPrintable(source->error()));
+    QVERIFY(source->select(0));
+    QCOMPARE(rowsOf(*source, &error).size(), 3);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 namespace {
