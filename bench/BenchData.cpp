@@ -3,6 +3,7 @@
 #include "RawSql.h"
 #include "sheets/CsvFile.h"
 #include "datastore/TADOMain.h"
+#include "support/CardIds.h"
 
 #include <QFile>
 
@@ -14,6 +15,7 @@ using RawSql::prepare;
 const char* const familyNames[] = {"张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴"};
 const char* const givenNames[] = {"伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳"};
 
+
 } // namespace
 
 namespace BenchData {
@@ -22,7 +24,7 @@ Passenger passenger(int i) {
     Passenger p;
     p.seq = QByteArray::number(i + 1);
     p.name = QByteArray(familyNames[i % 10]) + givenNames[(i / 10) % 12] + givenNames[(i / 120) % 12];
-    p.cardId = "1101011990" + QByteArray::number(10000000 + i).right(8);
+    p.cardId = validCardId(i).toLatin1();
     return p;
 }
 

@@ -6,6 +6,7 @@
 #include "passengers/PassengerImport.h"
 #include "passengers/PassengerPanel.h"
 #include "passengers/ProcessPanel.h"
+#include "sheets/preview/ImportPreview.h"
 #include "support/TestFolder.h"
 #include "telephony/CallRecording.h"
 #include "telephony/OrderConfirmation.h"
@@ -17,7 +18,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QString>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -92,7 +95,17 @@ struct Screen {
 // empty when it stored count rows and the list shows them, else what went wrong.
 inline double importCommand(PassengerPanel& panel, const QString& path, int count, QString* said) {
     Prompt::Test::answerText(path);
-    Prompt::Test::answer(Prompt::Yes);
+    // The operator's 确定 as soon as the preview has read the file.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&answer] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* preview = qobject_cast<Sheets::ImportPreview*>(w);
+            if (!preview || !preview->isVisible() || !preview->finished()) continue;
+            answer.stop();
+            preview->findChild<QPushButton*>(QStringLiteral("_OK"))->click();
+        }
+    });
+    answer.start(1);
     QElapsedTimer t;
     t.start();
     panel.importer().ImportDetailClick();

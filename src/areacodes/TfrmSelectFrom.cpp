@@ -2,6 +2,7 @@
 
 #include "areacodes/AreaCodeEntry.h"
 #include "areacodes/AreaCodeImport.h"
+#include "areacodes/AreaCodeImportRules.h"
 #include "areacodes/TfrmEditFrom.h"
 #include "common/DialogKeys.h"
 #include "sheets/ImportFile.h"
@@ -11,8 +12,11 @@
 #include "common/ReportList.h"
 #include "datastore/Query.h"
 #include "datastore/SqlText.h"
+#include "sheets/preview/ImportPreview.h"
+#include "sheets/preview/ImportSource.h"
 
 #include <QCursor>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -271,12 +275,23 @@ void TfrmSelectFrom::N5Click() {
     const QString path = Prompt::openFile(this, QStringLiteral("导入格式(带标题):区号,名称"),
                                           QStringLiteral("*.csv(csv格式) (*.csv *.txt);;") + ImportFile::sheetFilter());
     if (path.isEmpty()) return;
-    if (!Prompt::question(this, QStringLiteral("请确认是否要从文件导入区号数据?"))) return;
     import(path);
 }
 
 void TfrmSelectFrom::import(const QString& path) {
-    const AreaCodeImport::Result result = AreaCodeImport::importFile(path, this);
+    QString error;
+    bool trouble = false;
+    const auto source = Sheets::openForImport(path, &error, &trouble);
+    if (!source) {
+        Prompt::warning(this, trouble ? QStringLiteral("导入失败,没有导入任何区号.\n") + error
+                                      : QStringLiteral("导入失败请检查csv文件内容是否正确.\n其中 0 项已被导入.ERROR:") +
+                                            error);
+        return;
+    }
+    AreaCodeImportRules rules;
+    Sheets::ImportPreview preview(this, QStringLiteral("导入区号"), QFileInfo(path).fileName(), *source, rules);
+    if (preview.exec() != QDialog::Accepted) return;
+    const AreaCodeImport::Result result = AreaCodeImport::store(preview.stored(), this);
     if (result.cancelled)
         Prompt::information(this, QStringLiteral("导入已取消,没有导入任何区号."));
     else if (result.ok)
@@ -284,7 +299,7 @@ void TfrmSelectFrom::import(const QString& path) {
     else if (result.unreadable)
         Prompt::warning(this, QStringLiteral("导入失败,没有导入任何区号.\n") + result.error);
     else
-        Prompt::warning(this, QStringLiteral("导入失败请检查csv文件内容是否正确.\n其中 %1 项已被导入.ERROR:%2")
-                                  .arg(QString::number(result.count), result.error));
+        Prompt::warning(this,
+                        QStringLiteral("导入失败请检查csv文件内容是否正确.\n其中 0 项已被导入.ERROR:") + result.error);
     resetAndRefresh();
 }

@@ -9,8 +9,11 @@
 #include "common/RecordingPaths.h"
 #include "common/ReportList.h"
 #include "groups/GroupImport.h"
+#include "groups/GroupImportRules.h"
 #include "groups/GroupStore.h"
 #include "groups/TfrmGroupModi.h"
+#include "sheets/preview/ImportPreview.h"
+#include "sheets/preview/ImportSource.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -248,20 +251,29 @@ void TfrmGroupAdmin::ImportClick() {
     if (path.isEmpty())
         return;
     path = withDefaultExtension(path);
-    if (!Prompt::question(this, QStringLiteral("请确认是否要从文件导入分组数据?")))
+    QString error;
+    bool trouble = false;
+    const auto source = Sheets::openForImport(path, &error, &trouble);
+    if (!source) {
+        Prompt::warning(
+            this, trouble ? QStringLiteral("导入失败,没有导入任何分组.\r\n") + error
+                          : QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 0 项已被导入.ERROR:") + error);
         return;
+    }
+    GroupImportRules rules;
+    Sheets::ImportPreview preview(this, QStringLiteral("导入分组"), QFileInfo(path).fileName(), *source, rules);
+    if (preview.exec() != QDialog::Accepted) return;
     showProgress(QStringLiteral("正在加载导入文件..."));
-    const GroupImport::Result result = GroupImport::run(
-        path, [this](const QString& text) { setProgress(text); }, this);
+    const GroupImport::Result result = GroupImport::store(
+        preview.stored(), [this](const QString& text) { setProgress(text); }, this);
     hideProgress();
     if (result.cancelled)
         Prompt::information(this, QStringLiteral("导入已取消,没有导入任何分组."));
     else if (result.unreadable)
         Prompt::warning(this, QStringLiteral("导入失败,没有导入任何分组.\r\n") + result.error);
     else if (result.failed)
-        Prompt::warning(this, QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 ") +
-                                  QString::number(result.stored) + QStringLiteral(" 项已被导入.") +
-                                  QStringLiteral("ERROR:") + result.error);
+        Prompt::warning(this, QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 0 项已被导入.ERROR:") +
+                                  result.error);
     else
         Prompt::information(this, QStringLiteral("导入成功,请确认. 共 ") + QString::number(result.stored) +
                                       QStringLiteral(" 项"));

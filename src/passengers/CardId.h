@@ -12,7 +12,8 @@ QString keys(const QString& stored);
 // True when read() holds only digits and, as its last character only, an X (either case).
 bool keyable(const QString& stored);
 // Why the number would fail at the booking service, in the operator's words; empty when it passes (or is empty:
-// there is nothing to check). The 18-character national number ends in a check character (ISO 7064 MOD 11-2).
+// there is nothing to check). The 18-character national number holds the date of birth (digits 7 to 14) and ends in a
+// check character (ISO 7064 MOD 11-2).
 QString problem(const QString& stored);
 
 } // namespace CardId

@@ -1,128 +1,177 @@
 #include "passengers/PassengerImport.h"
 
-#include "sheets/ImportFile.h"
 #include "common/Guard.h"
 #include "common/LongTask.h"
 #include "common/Prompt.h"
 #include "datastore/BoundStatement.h"
 #include "datastore/DbError.h"
 #include "datastore/EngineText.h"
-#include "datastore/Query.h"
-#include "datastore/SqlText.h"
 #include "datastore/Transaction.h"
 #include "groups/GroupRequired.h"
 #include "groups/SelectedGroup.h"
+#include "passengers/PassengerImportRules.h"
 #include "passengers/PassengerPanel.h"
 #include "passengers/PassengerQuery.h"
 #include "passengers/ProcessPanel.h"
+#include "sheets/ImportFile.h"
+#include "sheets/preview/ImportPreview.h"
+#include "sheets/preview/ImportSource.h"
+
+#include <QFileInfo>
 
 #include <stdexcept>
 
-QString PassengerImport::insertStatement(const QStringList& fields, qint64 groupId) {
-    QString values;
-    for (const QString& f : fields)
-        values += SqlText::literal(f) + QLatin1Char(',');
-    return QStringLiteral("insert into _Customer(Seq,CustomerName,CardID,uGroup) values(") + values +
-           QString::number(groupId) + QLatin1Char(')');
-}
+using Sheets::PlannedRow;
 
-int PassengerImport::importFile(const QString& path, qint64 groupId, QString* error) {
+namespace {
+QString contentFailure(int stored) {
+    return QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 %1 项已被导入.ERROR:").arg(stored);
+}
+} // namespace
+
+namespace {
+
+// Passenger rows into the group one after another through one prepared statement. A row the engine refuses is named
+// by its own row in the file (the office server may refuse a row only when later ones are sent with it).
+class RowInserter {
+public:
+    explicit RowInserter(qint64 groupId)
+        : m_group(groupId),
+          m_insert(QStringLiteral("insert into _Customer(Seq,CustomerName,CardID,uGroup,Remark) values(?,?,?,?,?)")) {}
+
+    void add(const PlannedRow& row) {
+        for (int f = 0; f < 3; ++f)
+            m_insert.bindText(f + 1, row.values.at(f));
+        m_insert.bindInteger(4, m_group);
+        // A number that fails its check is stored only when the operator says so, and then says why.
+        if (row.verdict == Sheets::Verdict::Unchecked)
+            m_insert.bindText(5, row.reason);
+        else
+            m_insert.bindNull(5);
+        m_rows.add(int(row.number));
+        try {
+            m_insert.exec();
+        } catch (const DbFileTrouble&) {
+            throw;
+        } catch (const DbError& e) {
+            throw std::runtime_error(EngineText::atLine(int(row.number), e.text()).toStdString());
+        }
+    }
+    void finish() {
+        try {
+            m_insert.finish();
+        } catch (const DbFileTrouble&) {
+            throw;
+        } catch (const DbError& e) {
+            if (const int number = m_rows.number(e.row()))
+                throw std::runtime_error(EngineText::atLine(number, e.text()).toStdString());
+            throw;
+        }
+    }
+
+private:
+    qint64 m_group;
+    BoundStatement m_insert;
+    ImportFile::StoredRows m_rows;
+};
+
+} // namespace
+
+int PassengerImport::store(const QList<PlannedRow>& rows, qint64 groupId, QString* error) {
     static const QString importing = QStringLiteral("正在从文件导入...");
     ProcessPanel& progress = m_panel.progress();
     const ProcessShown shown(progress, QStringLiteral("正在加载导入文件..."));
     m_cancelled = false;
     m_unreadable = false;
-    int stored = 0;
+    const int total = int(rows.size());
     try {
-        ImportFile::Reader csv;
-        QString readError;
-        if (!csv.open(path, &readError, 2)) {
-            m_unreadable = csv.fileTrouble();
-            *error = readError;
-            return 0;
-        }
         Transaction transaction;
-        LongTask task(m_panel.window(), QStringLiteral("正在导入乘客资料..."), csv.total());
-        bool whole = true; // false when a later line could not be read: then nothing is kept
-        try {
-            BoundStatement insert(
-                QStringLiteral("insert into _Customer(Seq,CustomerName,CardID,uGroup) values(?,?,?,?)"));
-            ImportFile::Row line;
-            ImportFile::StoredRows rows;
-            while (csv.next(line)) {
-                progress.setProgress(importing, line.number, csv.total());
-                if (!task.step(line.number)) break;
-                // The header is the file's line 1: a data line's own number in the file is one more.
-                const QStringList& fields = line.fields;
-                if (fields.size() != 3)
-                    throw std::runtime_error(QStringLiteral("第 %1 行: 列数不对(有 %2 列,应为 3 列:序号,姓名,身份证号)")
-                                                 .arg(line.number + 1)
-                                                 .arg(fields.size())
-                                                 .toStdString());
-                for (int f = 0; f < 3; ++f)
-                    insert.bindText(f + 1, fields.at(f));
-                insert.bindInteger(4, groupId);
-                try {
-                    insert.exec();
-                } catch (const DbFileTrouble&) {
-                    throw;
-                } catch (const DbError& e) {
-                    throw std::runtime_error(EngineText::atLine(line.number + 1, e.text()).toStdString());
-                }
-                rows.add(line.number);
-                ++stored;
-            }
-            try {
-                insert.finish();
-            } catch (const DbFileTrouble&) {
-                throw;
-            } catch (const DbError& e) {
-                if (const int number = rows.number(e.row()))
-                    throw std::runtime_error(EngineText::atLine(number + 1, e.text()).toStdString());
-                throw;
-            }
-            if (!csv.error().isEmpty()) {
-                whole = false;
-                throw std::runtime_error(csv.error().toStdString());
-            }
-        } catch (const std::exception& e) {
-            *error = errorText(e);
-            // Not the file's content: said as it is, with nothing stored.
-            if (dynamic_cast<const DbFileTrouble*>(&e)) m_unreadable = true;
-            // Some failures undo the whole transaction in the engine: then nothing of this import is stored.
-            if (!transaction.intact() || !whole) stored = 0;
+        LongTask task(m_panel.window(), QStringLiteral("正在导入乘客资料..."), total);
+        RowInserter inserter(groupId);
+        for (int i = 0; i < total; ++i) {
+            progress.setProgress(importing, i + 1, total);
+            if (!task.step(i + 1)) break;
+            inserter.add(rows.at(i));
         }
-        // A cancelled import, or one whose file changed under it, stores nothing: the transaction rolls back.
+        inserter.finish();
+        // A cancelled import stores nothing: the transaction rolls back.
         m_cancelled = task.cancelled();
-        if (m_cancelled || !whole) {
-            stored = 0;
-            return stored;
-        }
+        if (m_cancelled) return 0;
         transaction.commit();
     } catch (const std::exception& e) {
-        if (error->isEmpty())
-            *error = errorText(e);
-        stored = 0;
+        *error = errorText(e);
+        // Not the file's content: said as it is.
+        m_unreadable = dynamic_cast<const DbFileTrouble*>(&e) != nullptr;
+        return 0;
     }
-    return stored;
+    return total;
+}
+
+int PassengerImport::importFile(const QString& path, qint64 groupId, QString* error) {
+    m_cancelled = false;
+    m_unreadable = false;
+    const auto source = Sheets::openForImport(path, error, &m_unreadable);
+    if (!source) return 0;
+    const ProcessShown shown(m_panel.progress(), QStringLiteral("正在从文件导入..."));
+    try {
+        PassengerImportRules rules(PassengerImportRules::idsOfGroup(groupId));
+        Sheets::ImportReading reading(*source, rules);
+        Transaction transaction;
+        RowInserter inserter(groupId);
+        int stored = 0;
+        // Stored as read, so that no file's rows are all held at once; the transaction keeps nothing of a file
+        // that turns out to be refused.
+        reading.setSink([&](const PlannedRow& row) {
+            if (row.verdict != Sheets::Verdict::Take || reading.count(Sheets::Verdict::Refused) > 0) return;
+            inserter.add(row);
+            ++stored;
+        });
+        if (!reading.readWhole(error)) {
+            if (const auto& refused = reading.rowsOf(Sheets::Verdict::Refused); !refused.isEmpty())
+                *error = QStringLiteral("%1的%2，文件未导入。")
+                             .arg(Sheets::rowsText(refused), reading.firstRefused().reason) +
+                         rules.refusedHint();
+            return 0;
+        }
+        inserter.finish();
+        transaction.commit();
+        return stored;
+    } catch (const std::exception& e) {
+        *error = errorText(e);
+        m_unreadable = dynamic_cast<const DbFileTrouble*>(&e) != nullptr;
+        return 0;
+    }
 }
 
 void PassengerImport::ImportDetailClick() {
     SelectedGroup& group = m_panel.group();
     const auto groupId = PassengerQuery::groupId(group.value());
     if (!GroupRequired::check(&m_panel, group) || !groupId) {
-        if (m_selector)
-            m_selector->setFocus();
+        if (m_selector) m_selector->setFocus();
         return;
     }
     const QString path = Prompt::openFile(&m_panel, QStringLiteral("导入格式(带标题):序号,姓名,身份证号"),
                                           QStringLiteral("*.csv(csv格式) (*.csv *.txt);;") + ImportFile::sheetFilter());
-    if (path.isEmpty())
-        return;
-    if (!Prompt::question(&m_panel, QStringLiteral("请确认是否要从文件导入乘客资料?")))
-        return;
+    if (path.isEmpty()) return;
     QString error;
-    const int stored = importFile(path, *groupId, &error);
+    bool trouble = false;
+    const auto source = Sheets::openForImport(path, &error, &trouble);
+    if (!source) {
+        Prompt::warning(&m_panel,
+                        trouble ? QStringLiteral("导入失败,没有导入任何乘客.\r\n") + error : contentFailure(0) + error);
+        return;
+    }
+    QList<PlannedRow> rows;
+    bool chosen = false;
+    guarded(&m_panel, [&] {
+        PassengerImportRules rules(PassengerImportRules::idsOfGroup(*groupId));
+        Sheets::ImportPreview preview(m_panel.window(), QStringLiteral("导入乘客资料"), QFileInfo(path).fileName(),
+                                      *source, rules);
+        chosen = preview.exec() == QDialog::Accepted;
+        if (chosen) rows = preview.stored();
+    });
+    if (!chosen) return;
+    const int stored = store(rows, *groupId, &error);
     if (m_cancelled)
         Prompt::information(&m_panel, QStringLiteral("导入已取消,没有导入任何乘客."));
     else if (m_unreadable)
@@ -130,8 +179,6 @@ void PassengerImport::ImportDetailClick() {
     else if (error.isEmpty())
         Prompt::information(&m_panel, QStringLiteral("导入成功,请确认. 共 %1 项").arg(stored));
     else
-        Prompt::warning(&m_panel, QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 %1 项已被导入.ERROR:")
-                                          .arg(stored) +
-                                      error);
+        Prompt::warning(&m_panel, contentFailure(0) + error);
     guarded(&m_panel, [this] { m_panel.RefreshData(m_panel.keyword()); });
 }

@@ -1,12 +1,15 @@
 #pragma once
+#include "sheets/preview/ImportRules.h"
+
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 class PassengerPanel;
 
-// "导入乘客资料": passengers from a comma-separated file (header line, then sequence number, name, ID number) into
-// the selected group, then the list's reload.
+// "导入乘客资料": passengers from a CSV file or a spreadsheet into the selected group. The preview shows what would be
+// stored; 确定 stores exactly that in one transaction, 取消 stores nothing; then the list's reload.
 class PassengerImport {
 public:
     explicit PassengerImport(PassengerPanel& panel) : m_panel(panel) {}
@@ -16,17 +19,18 @@ public:
 
     void ImportDetailClick();
 
-    // Stores the file's passengers in the group; returns how many were stored and, on a failure, its text in
-    // *error (the lines before the failing one stay stored). Progress goes to the list's progress panel, and to a
-    // dialog with 取消 when it takes long; a cancelled import stores nothing.
+    // The whole file read as the preview reads it, with its choices left as they first stand (duplicates and IDs that
+    // fail their check left out), and stored as it is read, in one transaction; returns how many were stored and, on
+    // a failure, its text in *error: then nothing is stored.
     int importFile(const QString& path, qint64 groupId, QString* error);
-    // Of the last importFile(): the operator cancelled it; the file itself could not be read (not a regular file,
+    // Stores the rows in the group in one transaction: all of them, or on a failure (its text in *error) or a cancel
+    // none. Rows that fail the ID check carry the reason as their remark. Progress goes to the list's progress panel,
+    // and to a dialog with 取消 when it takes long.
+    int store(const QList<Sheets::PlannedRow>& rows, qint64 groupId, QString* error);
+    // Of the last import: the operator cancelled it; the file itself could not be read (not a regular file,
     // missing, no permission) or the database file is in trouble, so it was never a matter of the file's content.
     bool cancelled() const { return m_cancelled; }
     bool unreadable() const { return m_unreadable; }
-
-    // The insert of one line's fields; more or fewer than three fields make the statement fail in the engine.
-    static QString insertStatement(const QStringList& fields, qint64 groupId);
 
 private:
     PassengerPanel& m_panel;

@@ -2,9 +2,10 @@
 
 #include "areacodes/AreaCodeImport.h"
 #include "areacodes/TfrmEditFrom.h"
-#include "sheets/CsvFile.h"
 #include "common/Prompt.h"
+#include "sheets/CsvFile.h"
 #include "support/LongTaskCancel.h"
+#include "support/PreviewAnswer.h"
 
 #include <QCursor>
 #include <QFile>
@@ -377,28 +378,53 @@ private slots:
         QFETCH(bool, utf8);
         f->folder.exec("delete from _AreaNumber");
         Prompt::Test::answerText(csv("区号,名称\r\n0755,深圳\r\n\r\n021,上海\r\n", utf8));
-        Prompt::Test::answer(Prompt::Yes);
         picker().setCurrentQuery("select * from _areanumber where 1=0");
+        PreviewAnswer answer(PreviewAnswer::Ok);
         picker().N5->trigger();
+        QCOMPARE(answer.title, QStringLiteral("导入区号"));
+        QCOMPARE(answer.rows, (QStringList{"2|0755|深圳|导入", "4|021|上海|导入"}));
         const Prompt::Shown open = Prompt::Test::shown().at(0);
         QCOMPARE(open.kind, QStringLiteral("open"));
         QCOMPARE(open.title, QStringLiteral("导入格式(带标题):区号,名称"));
-        QCOMPARE(Prompt::Test::texts().mid(1),
-                 QStringList({"请确认是否要从文件导入区号数据?", "导入成功,请确认. 共 2 项"}));
-        QCOMPARE(Prompt::Test::shown().at(2).icon, Prompt::Icon::Information);
+        QCOMPARE(Prompt::Test::texts().mid(1), QStringList({"导入成功,请确认. 共 2 项"}));
+        QCOMPARE(Prompt::Test::shown().at(1).icon, Prompt::Icon::Information);
         QCOMPARE(f->count(), qint64(2));
         QCOMPARE(listed(), QStringList({"0755,深圳", "021,上海"}));
         QCOMPARE(picker().currentQuery(), TfrmSelectFrom::AllRows);
     }
 
-    void importKeepsFieldsAsTheyStand() {
+    // Values trimmed; rows without a code or a name left out; a column beyond the two is none of the import's.
+    void importTrimsAndLeavesOutEmptyRows() {
         f->folder.exec("delete from _AreaNumber");
-        const AreaCodeImport::Result r = AreaCodeImport::importLines({"h", " 0571 ,杭'州", "abc,  "});
-        QVERIFY(r.ok);
-        QCOMPARE(r.count, 2);
-        QCOMPARE(f->folder.scalar("select count(*) from _AreaNumber where CodeID=' 0571 ' and Tagname='杭''州'"),
-                 qint64(1));
-        QCOMPARE(f->folder.scalar("select count(*) from _AreaNumber where CodeID='abc' and Tagname='  '"), qint64(1));
+        Prompt::Test::answerText(csv("城市,区号,备注\n 杭'州 , 0571 ,省会\n上海,,\n,022,\n深圳,0755,,多余\n", true));
+        PreviewAnswer answer(PreviewAnswer::Ok);
+        picker().N5Click();
+        QCOMPARE(answer.columns, QStringLiteral("列：区号：B列，名称：A列“城市”；不导入的列：C列“备注”"));
+        QCOMPARE(answer.rows, (QStringList{"2|0571|杭'州|导入", "3||上海|不导入：没有区号", "4|022||不导入：没有名称",
+                                           "5|0755|深圳|导入"}));
+        QCOMPARE(Prompt::Test::texts().last(), QStringLiteral("导入成功,请确认. 共 2 项"));
+        QCOMPARE(listed(), QStringList({"0571,杭'州", "0755,深圳"}));
+    }
+
+    // A code the sheet keeps as a number has lost its 0: refused with its row, nothing stored. Typed as text, the
+    // code is kept as it stands.
+    void importRefusesCodesThatLostTheirZero_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("xlsx") << "preview_areacodes.xlsx";
+        QTest::newRow("ods") << "preview_areacodes.ods";
+    }
+    void importRefusesCodesThatLostTheirZero() {
+        QFETCH(QString, file);
+        Prompt::Test::answerText(QStringLiteral(TRELWICK_TEST_DATA "/sheets/") + file);
+        PreviewAnswer answer(PreviewAnswer::Ok);
+        picker().N5Click();
+        QVERIFY(answer.seen);
+        QVERIFY(!answer.okOffered);
+        QCOMPARE(answer.rows, (QStringList{"2|0571|杭州|不导入：文件中有不能导入的行",
+                                           "3|10|北京|拒绝：区号“10”在表格中是数字，开头的 0 已丢失"}));
+        QVERIFY(answer.summary.contains(QStringLiteral("请在表格程序中把区号一列设为文本格式")));
+        QCOMPARE(Prompt::Test::texts().size(), 1);
+        QCOMPARE(f->count(), qint64(2));
     }
 
     // A workbook keeps the leading zeros of a column typed as text.
@@ -409,25 +435,16 @@ private slots:
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.count, 2);
         QCOMPARE(f->folder.scalar("select count(*) from _AreaNumber where CodeID in ('0571','010')"), qint64(2));
-    }
-
-    void importStopsAtALineWithThreeFields() {
-        Prompt::Test::answerText(csv("区号,名称\n0755,深圳\n021,上海,多余\n022,天津\n"));
-        Prompt::Test::answer(Prompt::Yes);
-        picker().N5Click();
-        const QString message = Prompt::Test::texts().last();
-        QVERIFY2(message.startsWith("导入失败请检查csv文件内容是否正确.\n其中 1 项已被导入.ERROR:"),
-                 qPrintable(message));
-        QCOMPARE(Prompt::Test::shown().last().icon, Prompt::Icon::Warning);
-        QCOMPARE(f->count(), qint64(3));
-        QCOMPARE(f->folder.scalar("select count(*) from _AreaNumber where CodeID='022'"), qint64(0));
-        QCOMPARE(listed().size(), 3);
+        const AreaCodeImport::Result lost =
+            AreaCodeImport::importFile(QStringLiteral(TRELWICK_TEST_DATA "/sheets/preview_areacodes.xlsx"));
+        QVERIFY(!lost.ok);
+        QCOMPARE(lost.error, QStringLiteral("第 3 行：区号“10”在表格中是数字，开头的 0 已丢失"));
+        QCOMPARE(f->count(), qint64(2));
     }
 
     void importOfAnUnreadableFile() {
         // Not a matter of the file's content: the reason is said as it is.
         Prompt::Test::answerText(f->folder.path() + "absent.csv");
-        Prompt::Test::answer(Prompt::Yes);
         picker().N5Click();
         QCOMPARE(Prompt::Test::texts().last(),
                  "导入失败,没有导入任何区号.\n无法读取文件\"" + f->folder.path() + "absent.csv\": 文件不存在.");
@@ -439,9 +456,10 @@ private slots:
         picker().N5Click();
         QCOMPARE(Prompt::Test::shown().size(), qsizetype(1));
         Prompt::Test::answerText(csv("h\n021,上海\n"));
-        Prompt::Test::answer(Prompt::No);
+        PreviewAnswer answer(PreviewAnswer::Cancel);
         picker().N5Click();
-        QCOMPARE(Prompt::Test::shown().size(), qsizetype(3));
+        QVERIFY(answer.seen);
+        QCOMPARE(Prompt::Test::shown().size(), qsizetype(2));
         QCOMPARE(f->count(), qint64(2));
     }
 
@@ -451,7 +469,7 @@ private slots:
         for (int i = 0; i < 40; ++i)
             text += QStringLiteral("09%1,城%1\n").arg(i, 2, 10, QLatin1Char('0'));
         Prompt::Test::answerText(csv(text));
-        Prompt::Test::answer(Prompt::Yes);
+        PreviewAnswer answer(PreviewAnswer::Ok);
         qint64 held = -1;
         LongTaskCancel cancel([&](QProgressDialog& dialog) {
             if (dialog.value() < 20) return false;
@@ -466,15 +484,15 @@ private slots:
         QCOMPARE(listed().size(), 2);
     }
 
-    void importInsertFailureKeepsEarlierRows() {
+    void importInsertFailureStoresNothing() {
         f->folder.exec("create trigger refuse_022 before insert on _AreaNumber when new.CodeID='022' "
                        "begin select raise(abort, 'refused 022'); end");
         Prompt::Test::answerText(csv("h\n021,上海\n022,天津\n023,重庆\n"));
-        Prompt::Test::answer(Prompt::Yes);
+        PreviewAnswer answer(PreviewAnswer::Ok);
         picker().N5Click();
         QCOMPARE(Prompt::Test::texts().last(),
-                 QStringLiteral("导入失败请检查csv文件内容是否正确.\n其中 1 项已被导入.ERROR:第 3 行: refused 022"));
-        QCOMPARE(f->count(), qint64(3));
+                 QStringLiteral("导入失败请检查csv文件内容是否正确.\n其中 0 项已被导入.ERROR:第 3 行: refused 022"));
+        QCOMPARE(f->count(), qint64(2));
     }
 };
 

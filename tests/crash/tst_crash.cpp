@@ -7,6 +7,7 @@
 #include "datastore/Connection.h"
 #include "datastore/SqlText.h"
 #include "datastore/TADOMain.h"
+#include "support/CardIds.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr int ImportLines = 10000;
+
 constexpr int DeletedPassengers = 3000;
 const QString Order = QStringLiteral("E900123");
 
@@ -93,7 +95,7 @@ void TestCrash::initTestCase() {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("序号,姓名,身份证号\r\n");
     for (int i = 1; i <= ImportLines; ++i)
-        f.write(QStringLiteral("%1,导入乘客%1,320102198001%2\r\n").arg(i).arg(i, 6, 10, QLatin1Char('0')).toUtf8());
+        f.write(QStringLiteral("%1,导入乘客%1,%2\r\n").arg(i).arg(validCardId(i, QStringLiteral("320102"))).toUtf8());
     f.close();
     recordFolder = folder->path() + QStringLiteral("RecordSave/一团/");
 

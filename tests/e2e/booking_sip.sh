@@ -83,7 +83,7 @@ booking_whole() {
     click 1325 68 0.2
     e2e_wait_dialog_over "$win" || e2e_fail "the recording's save dialog did not open"
     sleep 0.5
-    xdotool type --delay 20 "$folder/RecordWav.~tmp"; xdotool key Return; sleep 0.8
+    e2e_paste "$folder/RecordWav.~tmp"; xdotool key Return; sleep 0.8
     wait_for_file "$folder/RecordWav.~tmp" 10 || e2e_fail "recording did not start"
     e2e_dial_and_key_trip
     # Two passengers at 6 + 3 + 3 seconds each, then the far end announces a number of its own and hangs up.

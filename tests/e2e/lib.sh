@@ -185,6 +185,14 @@ e2e_pg_stop() {
     [ -n "${PG_PID:-}" ] && for _ in $(seq 1 150); do kill -0 "$PG_PID" 2>/dev/null || break; sleep 0.2; done
 }
 
+# e2e_paste <text>: puts text into the field that has the focus through the clipboard. xdotool types characters that
+# are on no key by remapping a key for each, and under load the first of them can be lost (a Chinese folder name).
+e2e_paste() {
+    printf '%s' "$1" | xclip -selection clipboard >/dev/null 2>&1 # it stays to serve the text: not on our pipe
+    sleep 0.2
+    xdotool key --clearmodifiers ctrl+v
+}
+
 # e2e_quit_during_call [seconds]: 退出 from the file menu; while a call still runs the program asks first (提示) and
 # is told Yes. True once the program has ended by itself with status 0.
 e2e_quit_during_call() {
@@ -193,4 +201,17 @@ e2e_quit_during_call() {
         xdotool key Return
     fi
     e2e_wait_exit "${1:-15}"
+}
+
+# e2e_press_preview <import preview window> ok|cancel: clicks 确定 or 取消, which the preview lays out at its bottom
+# right corner.
+e2e_press_preview() {
+    local WIDTH HEIGHT X Y SCREEN WINDOW x
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    case "$2" in
+    cancel) x=$((WIDTH - 55)) ;;
+    *) x=$((WIDTH - 145)) ;;
+    esac
+    xdotool mousemove --window "$1" "$x" $((HEIGHT - 24)) click 1
+    sleep 0.5
 }

@@ -173,6 +173,12 @@ centred() {
     local dx=$(((2 * x + w) / 2 - (2 * ox + ow) / 2)) dy=$(((2 * y + h) / 2 - (2 * oy + oh) / 2))
     [ "${dx#-}" -le 20 ] && [ "${dy#-}" -le 30 ]
 }
+preview_ok() { # <import preview window>: clicks 确定, at the preview's bottom right corner
+    local WIDTH HEIGHT X Y SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    xdotool mousemove --window "$1" $((WIDTH - 145)) $((HEIGHT - 24)) click 1
+    sleep 0.5
+}
 # The selected text of the field that has the focus, as Ctrl+C copies it.
 copied_text() {
     # xclip stays behind to serve the empty selection until Ctrl+C takes it: never on the caller's pipe
@@ -234,9 +240,10 @@ w=$(wait_window '^导入格式') || fail "导入乘客资料 opened no file dial
 sleep 0.5
 xdotool type --delay 30 "$csv"
 xdotool key Return
-w=$(wait_window '^提示$') || fail "the import did not ask before importing"
-xdotool key y
-wait_gone "$w" || fail "the import question did not close"
+w=$(wait_window '^导入乘客资料$') || fail "the import showed no preview"
+sleep 1
+preview_ok "$w"
+wait_gone "$w" || fail "确定 did not close the import's preview"
 w=$(wait_window '^提示$' 20) || fail "the import said nothing when it ended"
 xdotool key Return
 wait_gone "$w" || fail "the import's message did not close"
