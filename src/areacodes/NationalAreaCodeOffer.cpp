@@ -58,8 +58,8 @@ void offerOnce(QWidget* owner) {
         if (missing == 0) return;
         // Asked once whatever the answer: the table can still be imported by hand in the area-code picker.
         settings.setValue(OfferedKey, QStringLiteral("1"));
-        const QString text = QStringLiteral("区号表中还缺少全国 %1 个长途区号(共 %2 个).\n是否现在加入?"
-                                            "已有的区号和名称保持不变.")
+        const QString text = QStringLiteral("区号表中还缺少全国 %1 个长途区号（共 %2 个）。\n是否现在加入？"
+                                            "已有的区号和名称保持不变。")
                                  .arg(missing)
                                  .arg(NationalAreaCodes::TableSize);
         if (!Prompt::question(owner, text, QStringLiteral("全国区号表"))) return;
@@ -70,7 +70,7 @@ void offerOnce(QWidget* owner) {
         const QSet<QString> now = presentCodes();
         TADOMain::instance().connection().exec(NationalAreaCodes::insertMissing(now));
         all.commit();
-        Prompt::information(owner, QStringLiteral("已加入 %1 个区号.").arg(NationalAreaCodes::missingCount(now)),
+        Prompt::information(owner, QStringLiteral("已加入 %1 个区号。").arg(NationalAreaCodes::missingCount(now)),
                             QStringLiteral("全国区号表"));
     });
 }

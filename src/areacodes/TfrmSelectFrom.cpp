@@ -283,7 +283,7 @@ void TfrmSelectFrom::import(const QString& path) {
     bool trouble = false;
     const auto source = Sheets::openForImport(path, &error, &trouble);
     if (!source) {
-        Prompt::warning(this, trouble ? QStringLiteral("导入失败,没有导入任何区号.\n") + error
+        Prompt::warning(this, trouble ? QStringLiteral("导入失败，没有导入任何区号。\n") + error
                                       : QStringLiteral("导入失败请检查csv文件内容是否正确.\n其中 0 项已被导入.ERROR:") +
                                             error);
         return;
@@ -293,11 +293,11 @@ void TfrmSelectFrom::import(const QString& path) {
     if (preview.exec() != QDialog::Accepted) return;
     const AreaCodeImport::Result result = AreaCodeImport::store(preview.stored(), this);
     if (result.cancelled)
-        Prompt::information(this, QStringLiteral("导入已取消,没有导入任何区号."));
+        Prompt::information(this, QStringLiteral("导入已取消，没有导入任何区号。"));
     else if (result.ok)
         Prompt::information(this, QStringLiteral("导入成功,请确认. 共 %1 项").arg(result.count));
     else if (result.unreadable)
-        Prompt::warning(this, QStringLiteral("导入失败,没有导入任何区号.\n") + result.error);
+        Prompt::warning(this, QStringLiteral("导入失败，没有导入任何区号。\n") + result.error);
     else
         Prompt::warning(this,
                         QStringLiteral("导入失败请检查csv文件内容是否正确.\n其中 0 项已被导入.ERROR:") + result.error);

@@ -34,7 +34,7 @@ private:
 };
 
 bool fail(QString* error, const QString& what, int err) {
-    if (error) *error = what + QStringLiteral(": ") + reason(err);
+    if (error) *error = what + QStringLiteral("：") + reason(err);
     return false;
 }
 
@@ -79,7 +79,7 @@ QString reason(int err) {
     case ENOTDIR:
         return QStringLiteral("路径中有一项不是文件夹");
     case EISDIR:
-        return QStringLiteral("这是一个文件夹,不是文件");
+        return QStringLiteral("这是一个文件夹，不是文件");
     case ENAMETOOLONG:
         return QStringLiteral("文件名太长");
     case EIO:

@@ -30,7 +30,7 @@ QString writeProblem(const QString& folder, qint64 room) {
     struct statvfs fs {};
     if (::statvfs(QFile::encodeName(folder).constData(), &fs) == 0) {
         const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
-        if (free < room) return FileWriter::reason(ENOSPC) + QStringLiteral("(只剩 %1 KB)").arg(free / 1024);
+        if (free < room) return FileWriter::reason(ENOSPC) + QStringLiteral("（只剩 %1 KB）").arg(free / 1024);
     }
     return {};
 }

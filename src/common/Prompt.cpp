@@ -196,7 +196,7 @@ QString saveFile(QWidget* owner, const QString& title, const QString& filter, co
     if (!defaultSuffix.isEmpty()) {
         if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + defaultSuffix;
         if (QFileInfo::exists(path) &&
-            !question(owner, QStringLiteral("文件\"%1\"已存在,是否要替换?").arg(QDir::toNativeSeparators(path))))
+            !question(owner, QStringLiteral("文件\"%1\"已存在，是否要替换？").arg(QDir::toNativeSeparators(path))))
             return {};
     }
     return remembered(path);

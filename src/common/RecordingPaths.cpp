@@ -38,9 +38,9 @@ QString problem(const QString& text) {
         if (c.isSurrogate() || isControl(c.unicode())) return QStringLiteral("不能含有控制字符或无效字符");
     }
     const QByteArray utf8 = text.toUtf8();
-    if (leavesFolder(utf8)) return QStringLiteral("不能含有 / 或 \\,也不能是 . 或 ..");
+    if (leavesFolder(utf8)) return QStringLiteral("不能含有 / 或 \\，也不能是 . 或 ..");
     if (utf8.size() > MaxNameBytes)
-        return QStringLiteral("太长:有 %1 字节,最多 %2 字节,一个汉字占 3 字节").arg(utf8.size()).arg(MaxNameBytes);
+        return QStringLiteral("太长：有 %1 字节，最多 %2 字节，一个汉字占 3 字节").arg(utf8.size()).arg(MaxNameBytes);
     return {};
 }
 
@@ -121,12 +121,12 @@ QString unusedRecording(const QString& folder, const QString& orderId) {
 }
 
 QString unsafeGroupMessage(const QString& groupName) {
-    return QStringLiteral("分组名称\"%1\"不能用作录音文件夹名(%2),此分组无法保存或读取录音.")
+    return QStringLiteral("分组名称\"%1\"不能用作录音文件夹名（%2），此分组无法保存或读取录音。")
         .arg(shown(groupName), problem(groupName));
 }
 
 QString unsafeOrderMessage(const QString& orderId) {
-    return QStringLiteral("订单号\"%1\"不能用作录音文件名(%2).").arg(shown(orderId), problem(orderId));
+    return QStringLiteral("订单号\"%1\"不能用作录音文件名（%2）。").arg(shown(orderId), problem(orderId));
 }
 
 QString incompleteMarker(const QString& recording) {

@@ -80,5 +80,5 @@ bool Settings::setValue(const QString& key, const QString& value) {
 }
 
 QString Settings::writeFailure() const {
-    return QStringLiteral("无法保存设置文件\"%1\"(磁盘已满或没有写入权限),原有设置没有改动.").arg(m_path);
+    return QStringLiteral("无法保存设置文件\"%1\"（磁盘已满或没有写入权限），原有设置没有改动。").arg(m_path);
 }

@@ -53,7 +53,7 @@ void requireTables(sqlite3* db) {
         found = sqlite3_column_int(raw, 0);
     sqlite3_finalize(raw);
     if (found != 2)
-        throw DbError(QStringLiteral("数据库文件缺少本程序的数据表(文件是空的、不完整或不是本程序的数据库),无法使用."));
+        throw DbError(QStringLiteral("数据库文件缺少本程序的数据表（文件是空的、不完整或不是本程序的数据库），无法使用。"));
 }
 
 } // namespace

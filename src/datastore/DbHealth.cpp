@@ -28,8 +28,8 @@ std::map<sqlite3*, Seen>& watched() {
 }
 
 [[noreturn]] void refuse(const char* path, const QString& what) {
-    throw DbFileTrouble(QStringLiteral("数据库文件\"%1\"%2,本次操作没有执行,数据没有写入任何地方.请关闭程序,"
-                                       "恢复数据库文件后重新启动.")
+    throw DbFileTrouble(QStringLiteral("数据库文件\"%1\"%2，本次操作没有执行，数据没有写入任何地方。请关闭程序，"
+                                       "恢复数据库文件后重新启动。")
                             .arg(QString::fromUtf8(path), what));
 }
 
@@ -59,11 +59,11 @@ void check(sqlite3* db, bool writes) {
     // cipher cannot open) and, writing, fill the gap with zeros. Compared with the engine's own figure, the cut is
     // seen at once, also in the middle of a transaction and also when it is a single page.
     if (seen.made && st.st_size < *seen.made) {
-        seen.cut = QStringLiteral("已被截断(原有 %1 字节,现在只有 %2 字节)").arg(*seen.made).arg(st.st_size);
+        seen.cut = QStringLiteral("已被截断（原有 %1 字节，现在只有 %2 字节）").arg(*seen.made).arg(st.st_size);
         refuse(path, seen.cut);
     }
     // The open handle could still write to a file made read-only: the operator's choice is kept.
-    if (writes && ::access(path, W_OK) != 0) refuse(path, QStringLiteral("已变成只读,无法保存修改"));
+    if (writes && ::access(path, W_OK) != 0) refuse(path, QStringLiteral("已变成只读，无法保存修改"));
 }
 
 } // namespace DbHealth

@@ -77,10 +77,10 @@ namespace Migration {
 
 Counts toServer(Connection& file, Connection& server, const std::function<void(qint64, qint64)>& progress) {
     if (!server.server() || file.server())
-        throw DbError(QStringLiteral("只能从本机数据库文件迁移到办公室数据库服务器."));
+        throw DbError(QStringLiteral("只能从本机数据库文件迁移到办公室数据库服务器。"));
     Counts source{count(file, "_Group"), count(file, "_Customer"), count(file, "_AreaNumber")};
     if (count(server, "_Group") + count(server, "_Customer") + count(server, "_AreaNumber") != 0)
-        throw DbError(QStringLiteral("办公室数据库中已经有数据,迁移只能在空的数据库上进行."));
+        throw DbError(QStringLiteral("办公室数据库中已经有数据，迁移只能在空的数据库上进行。"));
     const qint64 keyed = count(file, "_Keyed", Tables[3].rows);
     const qint64 total = source.groups + source.passengers + source.areaCodes + keyed;
     qint64 done = 0;
@@ -93,7 +93,7 @@ Counts toServer(Connection& file, Connection& server, const std::function<void(q
         const Counts copied{count(server, "_Group"), count(server, "_Customer"), count(server, "_AreaNumber")};
         if (copied.groups != source.groups || copied.passengers != source.passengers ||
             copied.areaCodes != source.areaCodes || count(server, "_Keyed") != keyed)
-            throw DbError(QStringLiteral("迁移后的数量与本机数据库不一致,已撤销迁移."));
+            throw DbError(QStringLiteral("迁移后的数量与本机数据库不一致，已撤销迁移。"));
         server.exec(QStringLiteral("commit transaction"));
         if (progress)
             progress(total, total);

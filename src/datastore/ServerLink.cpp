@@ -204,7 +204,7 @@ QString ServerLink::explain(const QString& text, const ServerAddress& a) {
         plain = QStringLiteral("数据库服务器拒绝了登录：登录名或密码不对。");
     else if (has("certificate") || has("SSL") || has("TLS") || has("sslmode"))
         plain = has("does not support SSL")
-                    ? QStringLiteral("数据库服务器不接受加密连接(TLS)，请联系管理员开启。")
+                    ? QStringLiteral("数据库服务器不接受加密连接（TLS），请联系管理员开启。")
                     : QStringLiteral("无法验证数据库服务器的证书：请检查 CA 证书文件和服务器名称。");
     else if (has("database \"") && has("does not exist"))
         plain = QStringLiteral("数据库服务器上没有名为 %1 的数据库。").arg(a.database);

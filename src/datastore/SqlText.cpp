@@ -14,7 +14,7 @@ namespace {
 
 QString quotable(const QString& t) {
     if (t.contains(QChar(0)))
-        throw DbError(QStringLiteral("文字中含有空字符(NUL),不能写入数据库."));
+        throw DbError(QStringLiteral("文字中含有空字符（NUL），不能写入数据库。"));
     return DoubleApostrophes(t);
 }
 
@@ -28,7 +28,7 @@ QString containsPattern(const QString& t) {
     const QString inner = quotable(t);
     // The engine measures the pattern as it stands after the literal is read: the keyword and the two % signs.
     if (t.toUtf8().size() + 2 > LikePatternLimit)
-        throw DbError(QStringLiteral("搜索关键字太长,请缩短后再查询."));
+        throw DbError(QStringLiteral("搜索关键字太长，请缩短后再查询。"));
     return QStringLiteral("'%") + inner + QStringLiteral("%'");
 }
 

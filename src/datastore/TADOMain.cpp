@@ -56,8 +56,8 @@ std::optional<QString> TADOMain::openFromSettings(const std::optional<QString>& 
 bool TADOMain::ReportOpenFailure(const QString& text, const std::function<bool(const QString&)>& registerDll,
                                  const std::function<bool()>& openSettings) {
     if (DatabaseSettings::load().server) {
-        const QString question = QStringLiteral("无法打开办公室数据库:") + QLatin1Char('\n') + text +
-                                 QStringLiteral("\n\n是否打开数据库设置?");
+        const QString question = QStringLiteral("无法打开办公室数据库：") + QLatin1Char('\n') + text +
+                                 QStringLiteral("\n\n是否打开数据库设置？");
         if (openSettings && Prompt::question(nullptr, question))
             return openSettings();
         if (!openSettings)
@@ -76,7 +76,7 @@ bool TADOMain::ReportOpenFailure(const QString& text, const std::function<bool(c
                 Prompt::information(nullptr, QStringLiteral("成功安装 SQL CE 驱动,请重新运行") + AppInfo::ProductTitle +
                                                  QStringLiteral("."));
             else
-                Prompt::error(nullptr, QStringLiteral("安装 SQL CE 驱动失败,请确认驱动文件完整后重试."));
+                Prompt::error(nullptr, QStringLiteral("安装 SQL CE 驱动失败，请确认驱动文件完整后重试。"));
         }
     } else {
         Prompt::error(nullptr, text, QStringLiteral("错误"));

@@ -52,7 +52,7 @@ void makeServerTables(bool demo) {
         // A database made before passengers keyed on an unconfirmed call were kept gains their table.
         db->server()->runScript(QStringLiteral("begin;\n") + Schema::serverKeyedSql() + QStringLiteral("\ncommit;"));
     else
-        throw DbError(QStringLiteral("服务器上的数据库 %1 只有一部分表，请换一个空的数据库.").arg(address.database));
+        throw DbError(QStringLiteral("服务器上的数据库 %1 只有一部分表，请换一个空的数据库。").arg(address.database));
     if (demo)
         addDemo(*db);
 }

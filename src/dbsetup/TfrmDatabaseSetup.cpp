@@ -39,13 +39,13 @@ TfrmDatabaseSetup::TfrmDatabaseSetup(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setMinimumWidth(480);
 
-    LocalFile = new QRadioButton(QStringLiteral("本机数据库文件(单座席)"), this);
+    LocalFile = new QRadioButton(QStringLiteral("本机数据库文件（单座席）"), this);
     LocalFile->setObjectName(QStringLiteral("_LocalFile"));
-    OfficeServer = new QRadioButton(QStringLiteral("办公室数据库服务器(多座席共用)"), this);
+    OfficeServer = new QRadioButton(QStringLiteral("办公室数据库服务器（多座席共用）"), this);
     OfficeServer->setObjectName(QStringLiteral("_OfficeServer"));
     Server = new QGroupBox(QStringLiteral("数据库服务器"), this);
     Server->setObjectName(QStringLiteral("_Server"));
-    Host = field(Server, "_Host", QStringLiteral("服务器名称,须与证书上的名称相同"));
+    Host = field(Server, "_Host", QStringLiteral("服务器名称，须与证书上的名称相同"));
     Port = number(Server, "_Port", 1, 65535);
     Database = field(Server, "_Database");
     Login = field(Server, "_Login", QStringLiteral("每位话务员自己的登录名"));
@@ -53,24 +53,24 @@ TfrmDatabaseSetup::TfrmDatabaseSetup(QWidget* parent) : QDialog(parent) {
     Password->setEchoMode(QLineEdit::Password);
     SslMode = new QComboBox(Server);
     SslMode->setObjectName(QStringLiteral("_SslMode"));
-    SslMode->addItems({QStringLiteral("加密并验证证书和服务器名称(推荐)"), QStringLiteral("加密并验证证书"),
-                       QStringLiteral("加密但不验证证书"), QStringLiteral("不加密(仅限测试)")});
+    SslMode->addItems({QStringLiteral("加密并验证证书和服务器名称（推荐）"), QStringLiteral("加密并验证证书"),
+                       QStringLiteral("加密但不验证证书"), QStringLiteral("不加密（仅限测试）")});
     CaFile = field(Server, "_CaFile", QStringLiteral("不填则使用 ~/.postgresql/root.crt"));
     Lease = number(Server, "_Lease", 5, 3600);
     Lease->setSuffix(QStringLiteral(" 秒"));
     auto* form = new QFormLayout(Server);
-    form->addRow(QStringLiteral("服务器:"), Host);
-    form->addRow(QStringLiteral("端口:"), Port);
-    form->addRow(QStringLiteral("数据库:"), Database);
-    form->addRow(QStringLiteral("登录名:"), Login);
-    form->addRow(QStringLiteral("密码:"), Password);
+    form->addRow(QStringLiteral("服务器："), Host);
+    form->addRow(QStringLiteral("端口："), Port);
+    form->addRow(QStringLiteral("数据库："), Database);
+    form->addRow(QStringLiteral("登录名："), Login);
+    form->addRow(QStringLiteral("密码："), Password);
     PasswordPlace = new QLabel(Server);
     PasswordPlace->setObjectName(QStringLiteral("_PasswordPlace"));
     PasswordPlace->setWordWrap(true);
     form->addRow(QString(), PasswordPlace);
-    form->addRow(QStringLiteral("加密连接:"), SslMode);
-    form->addRow(QStringLiteral("CA 证书文件:"), CaFile);
-    form->addRow(QStringLiteral("座席失联后释放乘客:"), Lease);
+    form->addRow(QStringLiteral("加密连接："), SslMode);
+    form->addRow(QStringLiteral("CA 证书文件："), CaFile);
+    form->addRow(QStringLiteral("座席失联后释放乘客："), Lease);
 
     TestConnection = new QPushButton(QStringLiteral("测试连接"), this);
     TestConnection->setObjectName(QStringLiteral("_TestConnection"));
@@ -82,13 +82,13 @@ TfrmDatabaseSetup::TfrmDatabaseSetup(QWidget* parent) : QDialog(parent) {
     auto* testRow = new QHBoxLayout;
     testRow->addWidget(TestConnection);
     testRow->addWidget(TestResult, 1);
-    auto* hint = new QLabel(QStringLiteral("更改在下次启动程序时生效."), this);
+    auto* hint = new QLabel(QStringLiteral("更改在下次启动程序时生效。"), this);
     Recordings = new QGroupBox(QStringLiteral("录音"), this);
     Recordings->setObjectName(QStringLiteral("_Recordings"));
     SharedRecordings =
-        field(Recordings, "_SharedRecordings", QStringLiteral("各座席都连接的共享文件夹;不填则只存本机"));
+        field(Recordings, "_SharedRecordings", QStringLiteral("各座席都连接的共享文件夹；不填则只存本机"));
     auto* recordingForm = new QFormLayout(Recordings);
-    recordingForm->addRow(QStringLiteral("共享录音文件夹:"), SharedRecordings);
+    recordingForm->addRow(QStringLiteral("共享录音文件夹："), SharedRecordings);
     QHBoxLayout* buttons = makeDialogButtons(this, OK, Cancle);
 
     auto* column = new QVBoxLayout(this);
@@ -120,7 +120,7 @@ TfrmDatabaseSetup::TfrmDatabaseSetup(QWidget* parent) : QDialog(parent) {
     if (m_stored.place != PasswordStore::Place::None) {
         switch (m_stored.trouble) {
         case PasswordStore::Trouble::SealDoesNotOpen:
-            Password->setPlaceholderText(QStringLiteral("保存的密码无法解开(本机数据库密码已更改),请重新输入"));
+            Password->setPlaceholderText(QStringLiteral("保存的密码无法解开（本机数据库密码已更改），请重新输入"));
             break;
         case PasswordStore::Trouble::KeyringAway:
             Password->setPlaceholderText(QStringLiteral("现在读不到桌面密钥环（没有运行或没有解锁），请解锁或重新输入"));
@@ -129,7 +129,7 @@ TfrmDatabaseSetup::TfrmDatabaseSetup(QWidget* parent) : QDialog(parent) {
             Password->setPlaceholderText(QStringLiteral("桌面密钥环中找不到保存的密码，请重新输入"));
             break;
         default:
-            Password->setPlaceholderText(QStringLiteral("已保存,不修改请留空"));
+            Password->setPlaceholderText(QStringLiteral("已保存，不修改请留空"));
         }
     }
 
@@ -192,7 +192,7 @@ void TfrmDatabaseSetup::showTestResult(const QString& failure) {
     if (m_test.joinable())
         m_test.join();
     engineChanged();
-    TestResult->setText(failure.isEmpty() ? QStringLiteral("连接成功,数据库已就绪.") : failure);
+    TestResult->setText(failure.isEmpty() ? QStringLiteral("连接成功，数据库已就绪。") : failure);
     TestResult->setStyleSheet(failure.isEmpty() ? QStringLiteral("color: rgb(30,130,50);")
                                                 : QStringLiteral("color: rgb(200,40,40);"));
 }
@@ -201,14 +201,14 @@ bool TfrmDatabaseSetup::sharedFolderAccepted(const QString& folder) {
     if (folder.isEmpty()) return true;
     // A relative path would name a different folder for each working folder the program is started from.
     if (!QDir::isAbsolutePath(folder)) {
-        Prompt::warning(this, QStringLiteral("共享录音文件夹须写完整路径,以 / 开头,例如 /mnt/office/录音."));
+        Prompt::warning(this, QStringLiteral("共享录音文件夹须写完整路径，以 / 开头，例如 /mnt/office/录音。"));
         SharedRecordings->setFocus();
         return false;
     }
     // The share may be down for the moment; it is used again as soon as it is back, so the setting may stay.
     if (!QFileInfo(folder).isDir() &&
-        !Prompt::question(this, QStringLiteral("共享录音文件夹\"%1\"现在无法访问(文件夹不存在或共享没有连接),"
-                                               "录音会先保存在本机.仍然使用这个文件夹吗?")
+        !Prompt::question(this, QStringLiteral("共享录音文件夹\"%1\"现在无法访问（文件夹不存在或共享没有连接），"
+                                               "录音会先保存在本机。仍然使用这个文件夹吗？")
                                     .arg(QDir::toNativeSeparators(folder)))) {
         SharedRecordings->setFocus();
         return false;
@@ -224,7 +224,7 @@ void TfrmDatabaseSetup::OKClick() {
         return;
     }
     if (s.server && (s.host.isEmpty() || s.database.isEmpty() || s.user.isEmpty())) {
-        Prompt::warning(this, QStringLiteral("请填写服务器、数据库和登录名."));
+        Prompt::warning(this, QStringLiteral("请填写服务器、数据库和登录名。"));
         (s.host.isEmpty() ? Host : s.database.isEmpty() ? Database : Login)->setFocus();
         return;
     }

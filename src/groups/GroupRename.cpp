@@ -34,7 +34,7 @@ std::vector<Move> folders(const QString& oldName, const QString& newName) {
 QString clash(const QString& oldName, const QString& newName) {
     for (const Move& m : folders(oldName, newName))
         if (QFileInfo::exists(m.to))
-            return QStringLiteral("录音文件夹\"%1\"已存在,分组不能改名为\"%2\",以免混入其他分组的录音.")
+            return QStringLiteral("录音文件夹\"%1\"已存在，分组不能改名为\"%2\"，以免混入其他分组的录音。")
                 .arg(QDir::toNativeSeparators(m.to), newName);
     return {};
 }
@@ -55,7 +55,7 @@ void update(qint64 id, const QString& oldName, const QString& name, const QStrin
     for (const Move& m : moves) {
         if (!QDir().rename(m.from, m.to)) {
             undo();
-            throw std::runtime_error(QStringLiteral("录音文件夹\"%1\"无法改名为\"%2\",分组没有修改.")
+            throw std::runtime_error(QStringLiteral("录音文件夹\"%1\"无法改名为\"%2\"，分组没有修改。")
                                          .arg(QDir::toNativeSeparators(m.from), QDir::toNativeSeparators(m.to))
                                          .toStdString());
         }

@@ -256,7 +256,7 @@ void TfrmGroupAdmin::ImportClick() {
     const auto source = Sheets::openForImport(path, &error, &trouble);
     if (!source) {
         Prompt::warning(
-            this, trouble ? QStringLiteral("导入失败,没有导入任何分组.\r\n") + error
+            this, trouble ? QStringLiteral("导入失败，没有导入任何分组。\r\n") + error
                           : QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 0 项已被导入.ERROR:") + error);
         return;
     }
@@ -268,9 +268,9 @@ void TfrmGroupAdmin::ImportClick() {
         preview.stored(), [this](const QString& text) { setProgress(text); }, this);
     hideProgress();
     if (result.cancelled)
-        Prompt::information(this, QStringLiteral("导入已取消,没有导入任何分组."));
+        Prompt::information(this, QStringLiteral("导入已取消，没有导入任何分组。"));
     else if (result.unreadable)
-        Prompt::warning(this, QStringLiteral("导入失败,没有导入任何分组.\r\n") + result.error);
+        Prompt::warning(this, QStringLiteral("导入失败，没有导入任何分组。\r\n") + result.error);
     else if (result.failed)
         Prompt::warning(this, QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 0 项已被导入.ERROR:") +
                                   result.error);

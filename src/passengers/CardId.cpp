@@ -40,8 +40,8 @@ bool keyable(const QString& stored) {
 QString problem(const QString& stored) {
     const QString id = read(stored);
     if (id.isEmpty()) return {};
-    if (!keyable(id)) return QStringLiteral("身份证号含有不能拨号的字符(只能是数字,末位可以是X)");
-    if (id.size() != 18) return QStringLiteral("身份证号应为18位,此号码为%1位").arg(id.size());
+    if (!keyable(id)) return QStringLiteral("身份证号含有不能拨号的字符（只能是数字，末位可以是X）");
+    if (id.size() != 18) return QStringLiteral("身份证号应为18位，此号码为%1位").arg(id.size());
     // Digits 7 to 14 are the holder's date of birth: a day that exists, not after today.
     const auto number = [&id](int from, int count) { return QStringView(id).mid(from, count).toInt(); };
     const QDate born(number(6, 4), number(10, 2), number(12, 2));
@@ -49,10 +49,10 @@ QString problem(const QString& stored) {
     static QDate today = QDate::currentDate();
     if (born > today) today = QDate::currentDate();
     if (!born.isValid() || born.year() < 1900 || born > today)
-        return QStringLiteral("身份证号中的出生日期不对(%1)").arg(id.mid(6, 8));
+        return QStringLiteral("身份证号中的出生日期不对（%1）").arg(id.mid(6, 8));
     const QChar expected = checkCharacter(id);
     if (id[17].toUpper() != expected)
-        return QStringLiteral("身份证号校验位不正确(末位应为%1)").arg(expected);
+        return QStringLiteral("身份证号校验位不正确（末位应为%1）").arg(expected);
     return {};
 }
 

@@ -74,17 +74,17 @@ bool PassengerEdits::moveRecording(const QString& oldId, const QString& newId, Q
     const QString newFile = RecordingPaths::recording(folder, newId);
     if (newFile.isEmpty()) {
         // An empty order number cannot name a recording; renaming it to ".wav" would orphan it.
-        Prompt::error(&m_panel, QStringLiteral("订单号为空,录音文件无法更名,订单号未修改."));
+        Prompt::error(&m_panel, QStringLiteral("订单号为空，录音文件无法更名，订单号未修改。"));
         return false;
     }
     // Never overwrite another passenger's recording: tell the operator and leave everything as it was.
     if (QFileInfo::exists(newFile)) {
-        Prompt::error(&m_panel, QStringLiteral("录音文件 %1.wav 已存在,无法更名,订单号未修改.").arg(newId));
+        Prompt::error(&m_panel, QStringLiteral("录音文件 %1.wav 已存在，无法更名，订单号未修改。").arg(newId));
         return false;
     }
     QFile file(oldFile);
     if (!file.rename(newFile)) {
-        Prompt::error(&m_panel, QStringLiteral("录音文件更名失败,订单号未修改.\r\n") + file.errorString());
+        Prompt::error(&m_panel, QStringLiteral("录音文件更名失败，订单号未修改。\r\n") + file.errorString());
         return false;
     }
     // A recording cut short stays marked so under its new name.

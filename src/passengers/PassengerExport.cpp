@@ -79,9 +79,9 @@ void PassengerExport::N20Click() {
         cancelled = task.cancelled();
     }
     if (cancelled)
-        Prompt::information(&m_panel, QStringLiteral("另存为已取消,文件没有改动."));
+        Prompt::information(&m_panel, QStringLiteral("另存为已取消，文件没有改动。"));
     else if (!written)
-        Prompt::message(&m_panel, QStringLiteral("错误"), error + QStringLiteral(",文件没有改动."),
+        Prompt::message(&m_panel, QStringLiteral("错误"), error + QStringLiteral("，文件没有改动。"),
                         Prompt::Icon::Critical);
     else
         Prompt::information(&m_panel, QStringLiteral("完成选中项另存为,请确认."));

@@ -158,7 +158,7 @@ void PassengerImport::ImportDetailClick() {
     const auto source = Sheets::openForImport(path, &error, &trouble);
     if (!source) {
         Prompt::warning(&m_panel,
-                        trouble ? QStringLiteral("导入失败,没有导入任何乘客.\r\n") + error : contentFailure(0) + error);
+                        trouble ? QStringLiteral("导入失败，没有导入任何乘客。\r\n") + error : contentFailure(0) + error);
         return;
     }
     QList<PlannedRow> rows;
@@ -173,9 +173,9 @@ void PassengerImport::ImportDetailClick() {
     if (!chosen) return;
     const int stored = store(rows, *groupId, &error);
     if (m_cancelled)
-        Prompt::information(&m_panel, QStringLiteral("导入已取消,没有导入任何乘客."));
+        Prompt::information(&m_panel, QStringLiteral("导入已取消，没有导入任何乘客。"));
     else if (m_unreadable)
-        Prompt::warning(&m_panel, QStringLiteral("导入失败,没有导入任何乘客.\r\n") + error);
+        Prompt::warning(&m_panel, QStringLiteral("导入失败，没有导入任何乘客。\r\n") + error);
     else if (error.isEmpty())
         Prompt::information(&m_panel, QStringLiteral("导入成功,请确认. 共 %1 项").arg(stored));
     else

@@ -21,7 +21,7 @@ void QtMediaPlayer::open() {
 }
 
 void QtMediaPlayer::play() {
-    if (m_player.source().isEmpty()) throw PlayerError(QStringLiteral("没有打开的文件."));
+    if (m_player.source().isEmpty()) throw PlayerError(QStringLiteral("没有打开的文件。"));
     m_player.play();
 }
 

@@ -28,7 +28,7 @@ std::optional<QList<BookingReport::Line>> askReport(QWidget* owner, const Select
         return std::nullopt;
     }
     const bool full = Prompt::question(
-        owner, QStringLiteral("报告中是否显示完整的身份证号?\r\n选“否”只显示前 6 位和后 4 位,其余以 * 代替."));
+        owner, QStringLiteral("报告中是否显示完整的身份证号？\r\n选“否”只显示前 6 位和后 4 位，其余以 * 代替。"));
     std::optional<QList<BookingReport::Line>> lines;
     guarded(owner, [&] {
         lines = BookingReport::lines(BookingReport::load(id, group.name(), group.trainNumber(), group.date(),
@@ -65,7 +65,7 @@ void saveClick(QWidget* owner, const SelectedGroup& group) {
         // Written whole or not at all: the file appears under its name only once the last page is out.
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
-            throw std::runtime_error(QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString()).toStdString());
+            throw std::runtime_error(QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString()).toStdString());
         {
             QPdfWriter pdf(&file);
             pdf.setResolution(300);
@@ -80,12 +80,12 @@ void saveClick(QWidget* owner, const SelectedGroup& group) {
             return;
         }
         if (!file.commit())
-            throw std::runtime_error(QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString()).toStdString());
+            throw std::runtime_error(QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString()).toStdString());
     });
     if (cancelled)
-        Prompt::information(owner, QStringLiteral("订票报告已取消,文件没有改动."));
+        Prompt::information(owner, QStringLiteral("订票报告已取消，文件没有改动。"));
     else if (written)
-        Prompt::information(owner, QStringLiteral("订票报告已保存."));
+        Prompt::information(owner, QStringLiteral("订票报告已保存。"));
 }
 
 void printClick(QWidget* owner, const SelectedGroup& group) {
@@ -106,7 +106,7 @@ void printClick(QWidget* owner, const SelectedGroup& group) {
         };
         cancelled = ReportPages::paint(printer, *lines, step) == 0;
     });
-    if (cancelled) Prompt::information(owner, QStringLiteral("打印已取消,没有打印任何内容."));
+    if (cancelled) Prompt::information(owner, QStringLiteral("打印已取消，没有打印任何内容。"));
 }
 
 } // namespace ReportCommand

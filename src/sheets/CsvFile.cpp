@@ -75,7 +75,7 @@ bool validGb18030(const char* begin, const char* end) {
 }
 
 QString refusal(int line, const QString& why) {
-    return QStringLiteral("第 %1 行%2,文件未导入.").arg(line).arg(why);
+    return QStringLiteral("第 %1 行%2，文件未导入。").arg(line).arg(why);
 }
 
 namespace {
@@ -96,10 +96,10 @@ template <typename Check> int firstBadLine(const QList<ByteLine>& lines, Check v
 } // namespace
 
 QString bomRefusal() {
-    return QStringLiteral("不是有效的 UTF-8 文字(文件以 UTF-8 标记开头)");
+    return QStringLiteral("不是有效的 UTF-8 文字（文件以 UTF-8 标记开头）");
 }
 QString mostlyUtf8Refusal() {
-    return QStringLiteral("不是有效的 UTF-8 文字(文件的其他行是 UTF-8)");
+    return QStringLiteral("不是有效的 UTF-8 文字（文件的其他行是 UTF-8）");
 }
 QString neitherRefusal() {
     return QStringLiteral("既不是 UTF-8 也不是 GB18030(GBK)编码的文字");

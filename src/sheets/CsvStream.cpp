@@ -24,7 +24,7 @@ QString kindOf(mode_t mode) {
 }
 
 QString notRegular(const QString& path, mode_t mode) {
-    return QStringLiteral("\"%1\"是%2,不是普通文件,不能导入.").arg(path, kindOf(mode));
+    return QStringLiteral("\"%1\"是%2，不是普通文件，不能导入。").arg(path, kindOf(mode));
 }
 
 } // namespace
@@ -58,7 +58,7 @@ QString CsvStream::readFailure(const QString& path, int err) {
     default:
         why = FileWriter::reason(err);
     }
-    return QStringLiteral("无法读取文件\"%1\": %2.").arg(path, why);
+    return QStringLiteral("无法读取文件\"%1\"：%2。").arg(path, why);
 }
 
 bool CsvStream::fail(QString* error, const QString& text) {
@@ -174,7 +174,7 @@ bool CsvStream::readLine(QByteArray& line, bool& more) {
             ++p;
         // The limit is met before the rest of the line is read: a line of any length costs no more than this.
         if (line.size() + (p - start) > MaxLineBytes) {
-            m_error = CsvFile::refusal(m_lineIndex + 2, QStringLiteral("超过 %1 KB,太长").arg(MaxLineBytes / 1024));
+            m_error = CsvFile::refusal(m_lineIndex + 2, QStringLiteral("超过 %1 KB，太长").arg(MaxLineBytes / 1024));
             return false;
         }
         line.append(start, p - start);
@@ -208,7 +208,7 @@ bool CsvStream::decodeLine(const QByteArray& line, QString& text) {
         valid = !m_gb->hasError();
     }
     if (valid && m_lineIndex <= m_total) return true;
-    m_error = QStringLiteral("文件\"%1\"在导入时被改动,文件未导入.").arg(m_path);
+    m_error = QStringLiteral("文件\"%1\"在导入时被改动，文件未导入。").arg(m_path);
     return false;
 }
 

@@ -21,8 +21,8 @@ QString rowList(const QList<int>& rows) {
 
 QString damagedIdText(const QList<int>& fileRows) {
     return QStringLiteral(
-               "第 %1 行的身份证号在表格中是数字,末几位已经或可能丢失,文件未导入.请在表格程序中把身份证号一列"
-               "设为文本格式,重新输入这些身份证号后再导入.")
+               "第 %1 行的身份证号在表格中是数字，末几位已经或可能丢失，文件未导入。请在表格程序中把身份证号一列"
+               "设为文本格式，重新输入这些身份证号后再导入。")
         .arg(rowList(fileRows));
 }
 

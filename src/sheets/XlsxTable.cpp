@@ -24,7 +24,7 @@ int textWidth(const QString& text) {
 }
 
 bool fail(QString* error, const QString& path, const QString& why) {
-    if (error) *error = QStringLiteral("无法写入文件 %1: %2").arg(path, why);
+    if (error) *error = QStringLiteral("无法写入文件 %1：%2").arg(path, why);
     return false;
 }
 

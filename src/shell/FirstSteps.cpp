@@ -19,7 +19,7 @@ FirstSteps::FirstSteps(QWidget* parent) : QWidget(parent) {
     big.setBold(true);
     title->setFont(big);
     column->addWidget(title);
-    auto* intro = new QLabel(QStringLiteral("数据库里还没有分组.乘客和行程都保存在分组中,按下面三步开始:"), this);
+    auto* intro = new QLabel(QStringLiteral("数据库里还没有分组。乘客和行程都保存在分组中，按下面三步开始："), this);
     intro->setWordWrap(true);
     column->addWidget(intro);
 
@@ -43,19 +43,19 @@ FirstSteps::FirstSteps(QWidget* parent) : QWidget(parent) {
         return button;
     };
     NewGroup = step(0, "_FirstNewGroup",
-                    QStringLiteral("新建一个分组:组名、车次、日期、乘车站和到达站.以后在 操作 → "
-                                   "分组管理 中修改、删除或从文件导入分组."),
+                    QStringLiteral("新建一个分组：组名、车次、日期、乘车站和到达站。以后在 操作 → "
+                                   "分组管理 中修改、删除或从文件导入分组。"),
                     QStringLiteral("新建分组"));
-    Import = step(1, "_FirstImport", QStringLiteral("把乘客名单导入分组:带标题的 CSV 文件,每行 序号,姓名,身份证号."),
+    Import = step(1, "_FirstImport", QStringLiteral("把乘客名单导入分组：带标题的 CSV 文件，每行 序号，姓名，身份证号。"),
                   QStringLiteral("导入乘客"));
     LineSetup = step(2, "_FirstLineSetup",
-                     QStringLiteral("选择电话线路(工具 → 线路设置):练习线路或 SIP 线路.练习线路可以在没有真实线路时"
-                                    "演练完整的订票过程."),
+                     QStringLiteral("选择电话线路（工具 → 线路设置）：练习线路或 SIP 线路。练习线路可以在没有真实线路时"
+                                    "演练完整的订票过程。"),
                      QStringLiteral("设置线路"));
     steps->setColumnStretch(1, 1);
     column->addLayout(steps);
 
-    Guide = new QLabel(QStringLiteral("<a href=\"guide\">查看操作指南:第一次使用</a>"), this);
+    Guide = new QLabel(QStringLiteral("<a href=\"guide\">查看操作指南：第一次使用</a>"), this);
     Guide->setObjectName(QStringLiteral("_FirstGuide"));
     Guide->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(Guide, &QLabel::linkActivated, this, &FirstSteps::guideRequested);

@@ -16,7 +16,7 @@ void cannotOpen(QWidget* owner, const QString& title, const QString& why, const 
     Prompt::warning(owner, why + QStringLiteral("\n") + byHand, title);
 }
 
-const char* const NoBrowser = "没有找到可以打开网页的程序(浏览器),请安装一个浏览器,或用浏览器打开:";
+const char* const NoBrowser = "没有找到可以打开网页的程序（浏览器），请安装一个浏览器，或用浏览器打开：";
 } // namespace
 
 MenuCommands::MenuCommands(QWidget* mainWindow, std::function<void()> requestEnd)
@@ -30,20 +30,20 @@ MenuCommands::~MenuCommands() = default;
 void MenuCommands::C1Click() {
     const QString calculator = Calculator::program();
     if (calculator.isEmpty()) {
-        cannotOpen(m_main, QStringLiteral("计算器"), QStringLiteral("没有找到计算器程序."),
-                   QStringLiteral("请安装一个计算器(例如 galculator 或 gnome-calculator),或在设置文件 %1 的 "
-                                  "[Tools] 一节用 Calculator= 写明计算器程序.")
+        cannotOpen(m_main, QStringLiteral("计算器"), QStringLiteral("没有找到计算器程序。"),
+                   QStringLiteral("请安装一个计算器（例如 galculator 或 gnome-calculator），或在设置文件 %1 的 "
+                                  "[Tools] 一节用 Calculator= 写明计算器程序。")
                        .arg(Settings().path()));
         return;
     }
     if (!m_opener->openProgram(calculator))
-        cannotOpen(m_main, QStringLiteral("计算器"), QStringLiteral("无法启动计算器:"), calculator);
+        cannotOpen(m_main, QStringLiteral("计算器"), QStringLiteral("无法启动计算器："), calculator);
 }
 
 // The database engine is part of the program here: there is no provider to install.
 void MenuCommands::SQLCE1Click() {
     Prompt::information(m_main,
-                        QStringLiteral("本程序的加密数据库已内置,无需安装任何数据库驱动.\n数据库文件: ") +
+                        QStringLiteral("本程序的加密数据库已内置，无需安装任何数据库驱动。\n数据库文件：") +
                             AppInfo::dataFolder() + QStringLiteral("VoiceData/VoiceData.db"),
                         QStringLiteral("安装SQL CE动态库"));
 }
@@ -52,8 +52,8 @@ void MenuCommands::SQLCE1Click() {
 void MenuCommands::N8Click() {
     const bool open = Prompt::question(
         m_main,
-        QStringLiteral("语音盒动态库已随程序安装,无需另外安装.\n"
-                       "电话线路(练习线路或 SIP 线路)在 工具 → 线路设置 中选择.\n是否现在打开线路设置?"),
+        QStringLiteral("语音盒动态库已随程序安装，无需另外安装。\n"
+                       "电话线路（练习线路或 SIP 线路）在 工具 → 线路设置 中选择。\n是否现在打开线路设置？"),
         QStringLiteral("安装语音盒动态库"));
     if (open && m_lineSetup) m_lineSetup();
 }
@@ -82,7 +82,7 @@ void MenuCommands::K1Click() {
 void MenuCommands::N5Click() {
     const QString mail = HelpAddresses::feedback();
     openAddress(QStringLiteral("mailto:") + mail, QStringLiteral("意见反馈"),
-                QStringLiteral("没有找到邮件程序,请用您的邮箱把意见发送到:"), mail);
+                QStringLiteral("没有找到邮件程序，请用您的邮箱把意见发送到："), mail);
 }
 
 void MenuCommands::openAddress(const QString& address, const QString& title, const QString& why,
@@ -103,7 +103,7 @@ void MenuCommands::U1Click() {
     const QString updater = AppInfo::programFolder() + QStringLiteral("Update");
     if (!m_opener->openProgram(updater)) {
         // The program goes on: ending it without an updater would leave the operator with nothing.
-        cannotOpen(m_main, QStringLiteral("在线升级"), QStringLiteral("无法启动升级程序:"), updater);
+        cannotOpen(m_main, QStringLiteral("在线升级"), QStringLiteral("无法启动升级程序："), updater);
         return;
     }
     // The end takes effect once this handler is back in the event loop, so Update finds the program ending.

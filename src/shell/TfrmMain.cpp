@@ -228,12 +228,12 @@ void TfrmMain::wireRooms() {
         guarded(this, [this] { GroupFollow::reload(*groupBar); });
     });
     connect(watch, &ServerWatch::connectionLost, this, [this, calls](const QString& text) {
-        StatusTips->setText(QStringLiteral("与办公室数据库的连接已断开,正在重新连接..."));
+        StatusTips->setText(QStringLiteral("与办公室数据库的连接已断开，正在重新连接..."));
         Debug->addLine(text);
         calls->batch.DatabaseLost();
     });
     connect(watch, &ServerWatch::connectionBack, this, [this] {
-        StatusTips->setText(QStringLiteral("已重新连接办公室数据库."));
+        StatusTips->setText(QStringLiteral("已重新连接办公室数据库。"));
         guarded(this, [this] {
             if (!GroupFollow::reload(*groupBar))
                 ListFollow::reload(*passengers);

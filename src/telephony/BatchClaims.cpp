@@ -40,7 +40,7 @@ void claimTicked(PassengerModel& rows, QWidget* owner) {
         rows.setTicked(r, false);
         rows.setSubItem(r, PassengerRow::Monitor, QStringLiteral("其他座席在拨或已订票"));
     }
-    Prompt::warning(owner, QStringLiteral("有 %1 位勾选的乘客已由其他座席在拨或已订票,已取消勾选,不会拨打:\n")
+    Prompt::warning(owner, QStringLiteral("有 %1 位勾选的乘客已由其他座席在拨或已订票，已取消勾选，不会拨打：\n")
                                .arg(outcome.taken.size()) +
                                names(rows, outcome.taken));
 }
@@ -99,7 +99,7 @@ QString takenMessage(const PassengerModel& rows, const QList<qint64>& taken) {
 }
 
 QString lostMessage(const PassengerModel& rows, const QList<qint64>& lost) {
-    return QStringLiteral("以下 %1 位乘客已不由本座席拨打(被其他座席接手或已订票),没有记入这个订单号:\n")
+    return QStringLiteral("以下 %1 位乘客已不由本座席拨打（被其他座席接手或已订票），没有记入这个订单号：\n")
                .arg(lost.size()) +
            names(rows, lost);
 }

@@ -73,7 +73,7 @@ void BatchDialer::RzToolButton4Click() {
         const QString keptAs = m_recording.setAside();
         if (!keptAs.isEmpty())
             Prompt::information(m_panel.window(),
-                                QStringLiteral("上一次通话的录音没有确认订单号,已另存为\"%1\".").arg(keptAs));
+                                QStringLiteral("上一次通话的录音没有确认订单号，已另存为\"%1\"。").arg(keptAs));
     }
     // Nobody is dialled whose claim could not be made (the office server out of reach): the batch does not start.
     if (!guarded(m_panel.window(), [&] { BatchClaims::claimTicked(rows, m_panel.window()); })) return;
@@ -225,13 +225,13 @@ bool BatchDialer::leaveOutFailingNumbers() {
     }
     if (failing.empty()) return true;
     // A number the line cannot key would stop the call half-way; ask while nobody is on the line yet.
-    const QString question = QStringLiteral("以下乘客的身份证号无法拨号或不正确:") + list +
-                             QStringLiteral("\n\n是否不拨这些乘客,继续拨其他乘客?(选\"否\"不开始拨号)");
+    const QString question = QStringLiteral("以下乘客的身份证号无法拨号或不正确：") + list +
+                             QStringLiteral("\n\n是否不拨这些乘客，继续拨其他乘客？（选\"否\"不开始拨号）");
     if (!Prompt::question(m_panel.window(), question)) return false;
     // Unticked, so that the order confirmation does not book a passenger who was never keyed.
     for (const auto& [row, why] : failing) {
         rows.setTicked(row, false);
-        rows.setSubItem(row, PassengerRow::Monitor, QStringLiteral("未拨号:") + why);
+        rows.setSubItem(row, PassengerRow::Monitor, QStringLiteral("未拨号：") + why);
     }
     return true;
 }
@@ -246,7 +246,7 @@ void BatchDialer::Stop() {
     stopRun();
     stopped();
     unmarkPartial();
-    setMonitor(DialRow(), QStringLiteral("已挂机,停止拨号"));
+    setMonitor(DialRow(), QStringLiteral("已挂机，停止拨号"));
     m_broken = QStringLiteral("已挂机");
     m_hasRow = false;
     BatchClaims::releaseUnkeyed(m_list.model(), m_keyed);
@@ -259,7 +259,7 @@ void BatchDialer::CallEnded(const QString& reason) {
     stopped();
     unmarkPartial();
     // A passenger of whom no key went out is left as it was read: only the passenger half keyed is said to be.
-    setMonitor(DialRow(), DialStep == 0 ? QStringLiteral("通话已结束，未拨号") : QStringLiteral("通话已结束,未完成"));
+    setMonitor(DialRow(), DialStep == 0 ? QStringLiteral("通话已结束，未拨号") : QStringLiteral("通话已结束，未完成"));
     m_broken = reason;
     m_hasRow = false;
     Prompt::warning(m_panel.window(), LineTexts::callEndedMessage(reason));
@@ -272,12 +272,12 @@ void BatchDialer::DatabaseLost() {
     // The passenger being keyed stays keyed: the database cannot be told otherwise now.
     stopped();
     m_marked = false;
-    setMonitor(DialRow(), QStringLiteral("数据库连接已断开,停止拨号"));
+    setMonitor(DialRow(), QStringLiteral("数据库连接已断开，停止拨号"));
     m_broken = QStringLiteral("与办公室数据库的连接已断开");
     m_hasRow = false;
     BatchClaims::releaseUnkeyed(m_list.model(), m_keyed);
-    Prompt::warning(m_panel.window(), QStringLiteral("与办公室数据库的连接已断开,批量拨号已停止.\n"
-                                                     "连接恢复后,请重新拨打订票电话并重新批量拨号."));
+    Prompt::warning(m_panel.window(), QStringLiteral("与办公室数据库的连接已断开，批量拨号已停止。\n"
+                                                     "连接恢复后，请重新拨打订票电话并重新批量拨号。"));
 }
 
 void BatchDialer::DialStepFailed(const QString& message) {
@@ -292,7 +292,7 @@ QString BatchDialer::confirmRefusal() const {
         return QStringLiteral("批量拨号尚未结束，订票电话还没有收到全部乘客。请等最后一位乘客拨完、听到订单号后再确认。");
     if (m_broken.isEmpty()) return {};
     return QStringLiteral("上一次批量拨号在最后一个身份证号拨出前已中断(") + m_broken +
-           QStringLiteral("),订票电话没有收到全部乘客,不能确认订单号.请重新拨打订票电话并重新批量拨号.");
+           QStringLiteral(")，订票电话没有收到全部乘客，不能确认订单号。请重新拨打订票电话并重新批量拨号。");
 }
 
 void BatchDialer::TimerTimer() {
@@ -367,7 +367,7 @@ void BatchDialer::menuStuck(const QString& reason) {
     stopRun();
     stopped();
     unmarkPartial();
-    setMonitor(DialRow(), QStringLiteral("语音提示未结束,停止拨号"));
+    setMonitor(DialRow(), QStringLiteral("语音提示未结束，停止拨号"));
     m_broken = reason;
     m_hasRow = false;
     BatchClaims::releaseUnkeyed(m_list.model(), m_keyed);
@@ -428,7 +428,7 @@ bool BatchDialer::recordingFolderReady() {
     if (!m_panel.chkRecord->isChecked()) return true;
     const QString problem = RecordingCheck::problem(m_recording.group());
     if (problem.isEmpty()) return true;
-    Prompt::warning(m_panel.window(), problem + QStringLiteral("\n请先处理,或取消\"录音\"后再拨号."));
+    Prompt::warning(m_panel.window(), problem + QStringLiteral("\n请先处理，或取消\"录音\"后再拨号。"));
     return false;
 }
 
@@ -453,7 +453,7 @@ void BatchDialer::startRecording(qint64 finished) {
     // Said while the call goes on, not found out at the confirmation, and without taking the keyboard: the operator
     // is typing the order number.
     QString notice;
-    if (!keptAs.isEmpty()) notice = QStringLiteral("上一次通话的录音没有确认订单号,已另存为\"%1\".").arg(keptAs);
+    if (!keptAs.isEmpty()) notice = QStringLiteral("上一次通话的录音没有确认订单号，已另存为\"%1\"。").arg(keptAs);
     if (r < 0)
         notice = RecordingCheck::notStarted(m_recording.group(), temp) +
                  (notice.isEmpty() ? QString() : QStringLiteral("\n") + notice);

@@ -34,7 +34,7 @@ void CallRecorder::RecordVoiceClick() {
     // folder cannot take a recording.
     const QString folder = m_group.recordFolder();
     const QString problem = RecordingCheck::problem(m_group);
-    if (!problem.isEmpty()) Prompt::warning(m_panel.window(), problem + QStringLiteral("\n请另选一个文件夹保存录音."));
+    if (!problem.isEmpty()) Prompt::warning(m_panel.window(), problem + QStringLiteral("\n请另选一个文件夹保存录音。"));
     const QString start = problem.isEmpty() ? folder : QDir::homePath();
     const QString path = Prompt::saveFile(m_panel.window(), QString(), QStringLiteral("录音文件(*.wav)"),
                                           QStringLiteral("电话录音文件"), QStringLiteral("wav"), start);
@@ -43,14 +43,14 @@ void CallRecorder::RecordVoiceClick() {
     const QString why = FolderCheck::writeProblem(chosenFolder);
     if (!why.isEmpty()) {
         Prompt::error(m_panel.window(),
-                      QStringLiteral("无法在文件夹\"%1\"中录音: %2.").arg(QDir::toNativeSeparators(chosenFolder), why));
+                      QStringLiteral("无法在文件夹\"%1\"中录音：%2。").arg(QDir::toNativeSeparators(chosenFolder), why));
         return;
     }
     // The library decides whether the box can record; the connection flag is not consulted.
     if (m_api.recordFile(m_connection.UboxHandle, path) < 0) {
         Prompt::error(
             m_panel.window(),
-            QStringLiteral("电话盒没有开始录音到\"%1\",请检查通讯是否启动.").arg(QDir::toNativeSeparators(path)));
+            QStringLiteral("电话盒没有开始录音到\"%1\"，请检查通讯是否启动。").arg(QDir::toNativeSeparators(path)));
         return;
     }
     // Recorded by hand into the group's temporary recording, it is the call going on now: the next confirmation

@@ -48,7 +48,7 @@ void Dialer::SendKeys(const QString& keys, int mode) {
 
 QString Dialer::endedText(int mode) {
     // Before a passenger's first "1" none of its keys went out; after it, the passenger is keyed in part.
-    return mode == FirstOne ? QStringLiteral("通话已结束，未拨号") : QStringLiteral("通话已结束,未完成");
+    return mode == FirstOne ? QStringLiteral("通话已结束，未拨号") : QStringLiteral("通话已结束，未完成");
 }
 
 void Dialer::sent(int32_t rc, int mode) {
@@ -73,8 +73,8 @@ void Dialer::sent(int32_t rc, int mode) {
     case -6: {
         // The line refuses keys on hook: the call ended (its event may still be on the way), or none was dialed.
         if (m_connection.CallState == UboxConnection::Call::OnHook) {
-            sendFailed(mode, QStringLiteral("线路未接通,未拨号"),
-                       QStringLiteral("线路处于挂机状态,按键没有发出.请先拨打订票电话."));
+            sendFailed(mode, QStringLiteral("线路未接通，未拨号"),
+                       QStringLiteral("线路处于挂机状态，按键没有发出。请先拨打订票电话。"));
             break;
         }
         m_connection.callEnded(QStringLiteral("线路已挂机"));
@@ -84,7 +84,7 @@ void Dialer::sent(int32_t rc, int mode) {
     default: {
         // Whatever the library refused, the operator hears of it: a batch left waiting without a word strands the
         // caller on a live line.
-        const QString text = QStringLiteral("拨号失败:") + UboxTexts::ConvertToMsgText(rc);
+        const QString text = QStringLiteral("拨号失败：") + UboxTexts::ConvertToMsgText(rc);
         sendFailed(mode, text, text);
         break;
     }
@@ -153,7 +153,7 @@ void Dialer::RzToolButton31Click() {
         // After an ended call the digits shown are most likely keys meant for it (a date, a train): they are not
         // dialed as a number unless the operator hangs up first.
         Prompt::warning(owner(), LineTexts::callEndedMessage(m_connection.CallEnd) +
-                                     QStringLiteral("\n要拨打显示的号码,请先按\"挂机\"."));
+                                     QStringLiteral("\n要拨打显示的号码，请先按\"挂机\"。"));
 }
 
 void Dialer::CALLNUMBERClick() {

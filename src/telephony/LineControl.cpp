@@ -33,11 +33,11 @@ bool LineControl::callRunning() const {
 }
 
 void LineControl::showLine() {
-    QString text = QStringLiteral("线路: ") + m_line;
+    QString text = QStringLiteral("线路：") + m_line;
     if (!m_connection.UboxOpened)
-        text += QStringLiteral(" (语音盒通讯未打开)");
+        text += QStringLiteral(" （语音盒通讯未打开）");
     else if (!m_registration.isEmpty())
-        text += QStringLiteral(", ") + m_registration;
+        text += QStringLiteral("，") + m_registration;
     else if (m_practice && !m_said.isEmpty())
         text += QStringLiteral("，") + m_said;
     if (m_connection.UboxOpened && !m_security.isEmpty()) text += QStringLiteral("；") + m_security;
@@ -46,7 +46,7 @@ void LineControl::showLine() {
 
 bool LineControl::refuse(const QString& why) {
     m_memo.addLine(why);
-    Prompt::warning(m_panel.window(), why + QStringLiteral("\n语音盒通讯没有打开,请在 工具→线路设置 中改正."));
+    Prompt::warning(m_panel.window(), why + QStringLiteral("\n语音盒通讯没有打开，请在 工具→线路设置 中改正。"));
     return false;
 }
 
@@ -58,12 +58,12 @@ bool LineControl::configure() {
         m_practice = false;
         showLine();
         if (settings.kind == LineSettings::Kind::Sip)
-            m_memo.addLine(QStringLiteral("当前安装的语音盒动态库不支持SIP线路,使用语音盒自带的线路"));
+            m_memo.addLine(QStringLiteral("当前安装的语音盒动态库不支持SIP线路，使用语音盒自带的线路"));
         return true;
     }
     const bool opening = !m_connection.UboxOpened;
     if (const QString field = settings.problem(); !field.isEmpty()) {
-        const QString why = QStringLiteral("线路设置有误(") + field + QStringLiteral("),请在线路设置中改正");
+        const QString why = QStringLiteral("线路设置有误(") + field + QStringLiteral(")，请在线路设置中改正");
         if (opening) return refuse(why);
         m_memo.addLine(why);
         return false;
@@ -81,7 +81,7 @@ bool LineControl::configure() {
         // The library names what it refused; the operator reads it in the window's words.
         const LineStatus check = m_api.lineCheck(text);
         text.fill('\0');
-        const QString why = QStringLiteral("语音盒未接受线路设置:") + (check.code != 0 && !check.text.isEmpty()
+        const QString why = QStringLiteral("语音盒未接受线路设置：") + (check.code != 0 && !check.text.isEmpty()
                                                                            ? LineTexts::settingsRefusal(check.text)
                                                                            : UboxTexts::ConvertToMsgText(rc));
         if (opening) return refuse(why);
@@ -101,7 +101,7 @@ bool LineControl::configure() {
     else
         RegistrationTimer.stop();
     // The practice line is the library's own default: only a SIP line is worth a line in the memo.
-    if (settings.kind == LineSettings::Kind::Sip) m_memo.addLine(QStringLiteral("线路设置:") + settings.summary());
+    if (settings.kind == LineSettings::Kind::Sip) m_memo.addLine(QStringLiteral("线路设置：") + settings.summary());
     return true;
 }
 
@@ -122,7 +122,7 @@ void LineControl::HangUpClick() {
         m_security.clear();
         showLine();
     } else
-        m_memo.addLine(QStringLiteral("挂机失败:") + UboxTexts::ConvertToMsgText(rc));
+        m_memo.addLine(QStringLiteral("挂机失败：") + UboxTexts::ConvertToMsgText(rc));
 }
 
 void LineControl::LineSetupClick() {
@@ -131,7 +131,7 @@ void LineControl::LineSetupClick() {
     connect(this, &LineControl::statusChanged, &form, &TfrmLineSetup::showStatus);
     if (form.exec() != QDialog::Accepted) return;
     if (callRunning())
-        m_memo.addLine(QStringLiteral("线路设置已保存,将在下次打开语音盒通讯时生效"));
+        m_memo.addLine(QStringLiteral("线路设置已保存，将在下次打开语音盒通讯时生效"));
     else if (m_connection.UboxOpened)
         configure();
     else {
@@ -173,6 +173,6 @@ void LineControl::lineEvent(uint32_t code, const LineStatus& status) {
     if (code == 13)
         m_registration = status.code == UBOX_LINE_REGISTRATION_LOST || status.code == UBOX_LINE_REREGISTERING
                              ? QStringLiteral("正在重新注册…")
-                             : QStringLiteral("注册失败:") + LineTexts::statusWords(status);
+                             : QStringLiteral("注册失败：") + LineTexts::statusWords(status);
     showLine();
 }

@@ -139,8 +139,8 @@ const PasswordStore::Slot& LineSettings::passwordSlot() {
 QString LineSettings::passwordTrouble(PasswordStore::Trouble trouble, bool inWindow) {
     switch (trouble) {
     case PasswordStore::Trouble::SealDoesNotOpen:
-        return inWindow ? QStringLiteral("保存的线路密码无法解开(数据库密码已更改),请重新输入密码.")
-                        : QStringLiteral("保存的线路密码无法解开(数据库密码已更改),请在线路设置中重新输入密码");
+        return inWindow ? QStringLiteral("保存的线路密码无法解开（数据库密码已更改），请重新输入密码。")
+                        : QStringLiteral("保存的线路密码无法解开（数据库密码已更改），请在线路设置中重新输入密码");
     case PasswordStore::Trouble::KeyringAway:
         return QStringLiteral("线路密码保存在桌面密钥环中，但现在读不到密钥环（没有运行或没有解锁）。请解锁密钥环，或%1"
                               "重新输入密码。")
@@ -203,7 +203,7 @@ QString LineSettings::summary() const {
         QStringLiteral("SIP线路 ") + host + QLatin1Char(' ') + QString::fromLatin1(transportWord(transport)).toUpper();
     if (srtp == Srtp::Required) s += QStringLiteral(" SRTP必须");
     if (srtp == Srtp::Optional) s += QStringLiteral(" SRTP可选");
-    s += registerOn ? QStringLiteral(" 注册用户:") + user : QStringLiteral(" 不注册");
+    s += registerOn ? QStringLiteral(" 注册用户：") + user : QStringLiteral(" 不注册");
     return s;
 }
 

@@ -42,7 +42,7 @@ struct LineSettings {
     QStringList unlisted;
     static constexpr const char* KindCaption = "线路类型";
     static constexpr const char* TransportCaption = "传输方式";
-    static constexpr const char* SrtpCaption = "语音加密(SRTP)";
+    static constexpr const char* SrtpCaption = "语音加密（SRTP）";
     static constexpr const char* KeysCaption = "按键方式";
 
     static LineSettings load();

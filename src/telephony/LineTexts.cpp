@@ -19,13 +19,13 @@ QString words(int32_t code, const QString& text) {
     switch (code) {
     case 401:
     case 407:
-        return QStringLiteral("认证失败,请检查用户名和密码");
+        return QStringLiteral("认证失败，请检查用户名和密码");
     case 403:
-        return QStringLiteral("服务器拒绝,请检查用户名和密码");
+        return QStringLiteral("服务器拒绝，请检查用户名和密码");
     case 404:
         return QStringLiteral("号码或用户不存在");
     case 408:
-        return QStringLiteral("请求超时,服务器无应答");
+        return QStringLiteral("请求超时，服务器无应答");
     case 480:
         return QStringLiteral("对方暂时无法接通");
     case 486:
@@ -54,7 +54,7 @@ QString words(int32_t code, const QString& text) {
     case UBOX_LINE_REREGISTERING:
         return QStringLiteral("正在重新注册…");
     case UBOX_LINE_TLS_FAILED:
-        return QStringLiteral("加密连接(TLS)失败,服务器证书未通过验证");
+        return QStringLiteral("加密连接（TLS）失败，服务器证书未通过验证");
     case UBOX_LINE_SRTP_REQUIRED:
         return QStringLiteral("对方不支持语音加密（SRTP），未通话");
     case UBOX_LINE_TLS_DOWNGRADE:
@@ -80,7 +80,7 @@ QString words(int32_t code, const QString& text) {
     if (code >= 600 && code < 700) return QStringLiteral("呼叫失败");
     if (code >= 1000) return QStringLiteral("线路状态");
     // Code 0 with a text: nothing answered, and the text says whom.
-    return QStringLiteral("无应答,请检查服务器地址和网络");
+    return QStringLiteral("无应答，请检查服务器地址和网络");
 }
 
 QString bracketed(const QString& text) {
@@ -102,9 +102,9 @@ QString statusWords(const LineStatus& status) {
 
 QString registrationResult(const LineStatus& status) {
     if (status.code >= 200 && status.code < 300) return QStringLiteral("注册成功") + bracketed(status.text);
-    if (status.code < 0) return QStringLiteral("线路设置有误:") + statusWords(status);
-    if (status.code == 0 && status.text.isEmpty()) return QStringLiteral("注册失败:服务器无应答");
-    return QStringLiteral("注册失败:") + statusWords(status);
+    if (status.code < 0) return QStringLiteral("线路设置有误：") + statusWords(status);
+    if (status.code == 0 && status.text.isEmpty()) return QStringLiteral("注册失败：服务器无应答");
+    return QStringLiteral("注册失败：") + statusWords(status);
 }
 
 QString endReason(uint32_t event, const LineStatus& status) {
@@ -123,7 +123,7 @@ QString endReason(uint32_t event, const LineStatus& status) {
 
 QString callEndedMessage(const QString& reason) {
     return QStringLiteral("通话已结束(") + reason +
-           QStringLiteral("),按键没有发出,没有拨完的乘客不能确认订单号.请重新拨打订票电话.");
+           QStringLiteral(")，按键没有发出，没有拨完的乘客不能确认订单号。请重新拨打订票电话。");
 }
 
 QString keysHeldMessage() {
@@ -154,20 +154,20 @@ QString settingsRefusal(const QString& libraryText) {
     static const Field fields[] = {
         {"host", "服务器地址"},        {"user", "用户名"},           {"auth_user", "认证用户名"},
         {"password", "密码"},          {"transport", "传输方式"},    {"ca_file", "CA证书文件"},
-        {"srtp", "语音加密(SRTP)"},    {"dtmf", "按键方式"},         {"local", "本机地址"},
+        {"srtp", "语音加密（SRTP）"},    {"dtmf", "按键方式"},         {"local", "本机地址"},
         {"sip_port", "本机SIP端口"},   {"rtp_ports", "RTP端口范围"}, {"symmetric_rtp", "对称RTP"},
         {"media_timeout", "无声超时"}, {"ring_timeout", "振铃超时"}, {"follow_redirect", "跟随转接"},
         {"line", "线路类型"}};
     const QString key = libraryText.section(QLatin1Char(':'), 0, 0).trimmed();
     if (key == QLatin1String("srtp") && libraryText.contains(QLatin1String("transport=tls")))
-        return QStringLiteral("语音加密(SRTP)只能与传输方式TLS一起使用：用UDP或TCP时，语音密钥会在网络上明文传送。"
+        return QStringLiteral("语音加密（SRTP）只能与传输方式TLS一起使用：用UDP或TCP时，语音密钥会在网络上明文传送。"
                               "请把传输方式改为TLS，或关闭语音加密。") +
                bracketed(libraryText);
     for (const Field& f : fields)
         if (key == QLatin1String(f.key))
             return QString::fromUtf8(f.caption) + QStringLiteral("填写有误") + bracketed(libraryText) +
-                   QStringLiteral(",请检查.");
-    return QStringLiteral("线路设置有误") + bracketed(libraryText) + QStringLiteral(",请检查.");
+                   QStringLiteral("，请检查。");
+    return QStringLiteral("线路设置有误") + bracketed(libraryText) + QStringLiteral("，请检查。");
 }
 
 } // namespace LineTexts

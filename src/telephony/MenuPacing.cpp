@@ -79,5 +79,5 @@ MenuPacing::Verdict MenuPacing::verdict() {
 QString MenuPacing::waitingText() const {
     if (m_keysPending) return QStringLiteral("正在发送按键");
     const QString seconds = QString::number(m_clock.elapsed() / 1000);
-    return heardSpeech() ? QStringLiteral("等待语音提示结束:") + seconds : QStringLiteral("等待语音提示:") + seconds;
+    return heardSpeech() ? QStringLiteral("等待语音提示结束：") + seconds : QStringLiteral("等待语音提示：") + seconds;
 }

@@ -244,11 +244,11 @@ void OrderConfirmation::setAsideTemp(const QString& order, const QString& temp) 
     const QString keptAs = m_recording.setAside();
     m_recording.done();
     if (keptAs.isEmpty())
-        Prompt::error(owner, QStringLiteral("临时录音不是本次确认乘客的通话录音,无法另存,仍保留在\"%1\".")
+        Prompt::error(owner, QStringLiteral("临时录音不是本次确认乘客的通话录音，无法另存，仍保留在\"%1\"。")
                                  .arg(QDir::toNativeSeparators(temp)));
     else
-        Prompt::information(owner, QStringLiteral("临时录音是较早一次未确认订单号的通话录音,没有存为订单号\"%1\"的录音,"
-                                                  "已另存为\"%2\".")
+        Prompt::information(owner, QStringLiteral("临时录音是较早一次未确认订单号的通话录音，没有存为订单号\"%1\"的录音，"
+                                                  "已另存为\"%2\"。")
                                        .arg(order, keptAs));
 }
 
@@ -273,7 +273,7 @@ void OrderConfirmation::fileFile(const QString& source, const QString& order, co
     };
     const auto tellRenamed = [&](const QString& filedAs) {
         if (QFileInfo(filedAs).fileName() != order + QStringLiteral(".wav"))
-            Prompt::information(owner, QStringLiteral("订单号\"%1\"已有录音文件,本次录音另存为\"%2\".")
+            Prompt::information(owner, QStringLiteral("订单号\"%1\"已有录音文件，本次录音另存为\"%2\"。")
                                            .arg(order, QFileInfo(filedAs).fileName()));
     };
     // With an office share the recording goes there, where every seat plays it; a share out of reach keeps it here.
@@ -290,12 +290,12 @@ void OrderConfirmation::fileFile(const QString& source, const QString& order, co
     const QString target = RecordingPaths::unusedRecording(folder, order);
     if (target.isEmpty()) {
         Prompt::error(owner, RecordingPaths::unsafeOrderMessage(order) +
-                                 QStringLiteral("录音仍保留在\"%1\".").arg(QDir::toNativeSeparators(source)));
+                                 QStringLiteral("录音仍保留在\"%1\"。").arg(QDir::toNativeSeparators(source)));
         return;
     }
     QString why;
     if (!FileWriter::moveIntoPlace(source, target, &why)) {
-        Prompt::error(owner, QStringLiteral("录音文件无法保存为\"%1\"(%2),录音仍保留在\"%3\".")
+        Prompt::error(owner, QStringLiteral("录音文件无法保存为\"%1\"（%2），录音仍保留在\"%3\"。")
                                  .arg(QDir::toNativeSeparators(target), why, QDir::toNativeSeparators(source)));
         return;
     }

@@ -60,7 +60,7 @@ bool file(const QString& temp, const QString& sharedFolder, const QString& order
 }
 
 QString keptLocallyMessage(const QString& sharedFolder, const QString& why, const QString& keptAs) {
-    return QStringLiteral("共享录音文件夹\"%1\"无法使用(%2),录音已保存在本机\"%3\".")
+    return QStringLiteral("共享录音文件夹\"%1\"无法使用（%2），录音已保存在本机\"%3\"。")
         .arg(shown(sharedFolder), why, QDir::toNativeSeparators(keptAs));
 }
 

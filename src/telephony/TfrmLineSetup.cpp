@@ -48,7 +48,7 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setMinimumWidth(460);
 
-    LineKind = choice(this, "_LineKind", {QStringLiteral("练习线路(模拟语音盒)"), QStringLiteral("SIP线路(网络电话)")});
+    LineKind = choice(this, "_LineKind", {QStringLiteral("练习线路（模拟语音盒）"), QStringLiteral("SIP线路（网络电话）")});
     SipAccount = new QGroupBox(QStringLiteral("SIP账户"), this);
     SipAccount->setObjectName(QStringLiteral("_SipAccount"));
     SipHost = field(SipAccount, "_SipHost", QStringLiteral("例如 192.168.1.10:5060"));
@@ -62,36 +62,36 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     ClearPassword->setObjectName(QStringLiteral("_ClearPassword"));
     ClearPassword->setText(QStringLiteral("清除"));
     SipTransport = choice(SipAccount, "_SipTransport",
-                          {QStringLiteral("UDP"), QStringLiteral("TCP"), QStringLiteral("TLS(加密)")});
-    SipCaFile = field(SipAccount, "_SipCaFile", QStringLiteral("TLS 用; 不填则使用系统的证书库"));
+                          {QStringLiteral("UDP"), QStringLiteral("TCP"), QStringLiteral("TLS（加密）")});
+    SipCaFile = field(SipAccount, "_SipCaFile", QStringLiteral("TLS 用；不填则使用系统的证书库"));
     SipSrtp = choice(
         SipAccount, "_SipSrtp",
-        {QStringLiteral("关闭"), QStringLiteral("可选(对方支持时加密)"), QStringLiteral("必须(对方不支持则不通话)")});
+        {QStringLiteral("关闭"), QStringLiteral("可选（对方支持时加密）"), QStringLiteral("必须（对方不支持则不通话）")});
     SipLocal = field(SipAccount, "_SipLocal", QStringLiteral("不填则使用本机所有地址"));
     SipPort = new QSpinBox(SipAccount);
     SipPort->setObjectName(QStringLiteral("_SipPort"));
     SipPort->setRange(0, 65535);
     SipPort->setSpecialValueText(QStringLiteral("自动"));
-    RtpPorts = field(SipAccount, "_RtpPorts", QStringLiteral("例如 40000-40099; 不填则自动"));
-    SymmetricRtp = new QCheckBox(QStringLiteral("对称RTP(对方在NAT之后时使用)"), SipAccount);
+    RtpPorts = field(SipAccount, "_RtpPorts", QStringLiteral("例如 40000-40099；不填则自动"));
+    SymmetricRtp = new QCheckBox(QStringLiteral("对称RTP（对方在NAT之后时使用）"), SipAccount);
     SymmetricRtp->setObjectName(QStringLiteral("_SymmetricRtp"));
     auto* passwordRow = new QHBoxLayout;
     passwordRow->addWidget(SipPassword, 1);
     passwordRow->addWidget(ClearPassword);
     auto* account = new QFormLayout(SipAccount);
-    account->addRow(QStringLiteral("服务器地址:"), SipHost);
+    account->addRow(QStringLiteral("服务器地址："), SipHost);
     account->addRow(QString(), SipRegister);
-    account->addRow(QStringLiteral("用户名:"), SipUser);
-    account->addRow(QStringLiteral("认证用户名:"), SipAuthUser);
-    account->addRow(QStringLiteral("密码:"), passwordRow);
+    account->addRow(QStringLiteral("用户名："), SipUser);
+    account->addRow(QStringLiteral("认证用户名："), SipAuthUser);
+    account->addRow(QStringLiteral("密码："), passwordRow);
     PasswordPlace = note(SipAccount, "_PasswordPlace");
     account->addRow(QString(), PasswordPlace);
-    account->addRow(QStringLiteral("传输方式:"), SipTransport);
-    account->addRow(QStringLiteral("CA证书文件:"), SipCaFile);
-    account->addRow(QStringLiteral("语音加密(SRTP):"), SipSrtp);
-    account->addRow(QStringLiteral("本机地址:"), SipLocal);
-    account->addRow(QStringLiteral("本机SIP端口:"), SipPort);
-    account->addRow(QStringLiteral("RTP端口范围:"), RtpPorts);
+    account->addRow(QStringLiteral("传输方式："), SipTransport);
+    account->addRow(QStringLiteral("CA证书文件："), SipCaFile);
+    account->addRow(QStringLiteral("语音加密（SRTP）："), SipSrtp);
+    account->addRow(QStringLiteral("本机地址："), SipLocal);
+    account->addRow(QStringLiteral("本机SIP端口："), SipPort);
+    account->addRow(QStringLiteral("RTP端口范围："), RtpPorts);
     account->addRow(QString(), SymmetricRtp);
 
     DtmfMode = choice(this, "_DtmfMode",
@@ -101,8 +101,8 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     RingTimeout->setObjectName(QStringLiteral("_RingTimeout"));
     RingTimeout->setRange(0, LineSettings::MaxRingTimeout);
     RingTimeout->setSuffix(QStringLiteral(" 秒"));
-    RingTimeout->setSpecialValueText(QStringLiteral("不限(一直等待应答)"));
-    FollowRedirect = new QCheckBox(QStringLiteral("跟随转接(3xx,转到新号码一次)"), this);
+    RingTimeout->setSpecialValueText(QStringLiteral("不限（一直等待应答）"));
+    FollowRedirect = new QCheckBox(QStringLiteral("跟随转接（3xx，转到新号码一次）"), this);
     FollowRedirect->setObjectName(QStringLiteral("_FollowRedirect"));
     TestRegister = new QPushButton(QStringLiteral("测试注册"), this);
     TestRegister->setObjectName(QStringLiteral("_TestRegister"));
@@ -113,10 +113,10 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     LineHint->setStyleSheet(QStringLiteral("color: rgb(200,40,40);"));
 
     auto* top = new QFormLayout;
-    top->addRow(QStringLiteral("线路类型:"), LineKind);
+    top->addRow(QStringLiteral("线路类型："), LineKind);
     auto* bottom = new QFormLayout;
-    bottom->addRow(QStringLiteral("按键方式:"), DtmfMode);
-    bottom->addRow(QStringLiteral("振铃超时:"), RingTimeout);
+    bottom->addRow(QStringLiteral("按键方式："), DtmfMode);
+    bottom->addRow(QStringLiteral("振铃超时："), RingTimeout);
     bottom->addRow(QString(), FollowRedirect);
     DialPacing = choice(this, "_DialPacing", {QStringLiteral("固定间隔"), QStringLiteral("跟随语音提示")});
     QuietSpell = new QSpinBox(this);
@@ -131,10 +131,10 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     LongestPrompt->setObjectName(QStringLiteral("_LongestPrompt"));
     LongestPrompt->setRange(5, 300);
     LongestPrompt->setSuffix(QStringLiteral(" 秒"));
-    bottom->addRow(QStringLiteral("拨号节奏:"), DialPacing);
-    bottom->addRow(QStringLiteral("提示结束的静音:"), QuietSpell);
-    bottom->addRow(QStringLiteral("语音电平:"), SpeechLevel);
-    bottom->addRow(QStringLiteral("提示最长:"), LongestPrompt);
+    bottom->addRow(QStringLiteral("拨号节奏："), DialPacing);
+    bottom->addRow(QStringLiteral("提示结束的静音："), QuietSpell);
+    bottom->addRow(QStringLiteral("语音电平："), SpeechLevel);
+    bottom->addRow(QStringLiteral("提示最长："), LongestPrompt);
     const auto pacingShown = [this] {
         const bool follow = DialPacing->currentIndex() == 1;
         QuietSpell->setEnabled(follow);
@@ -152,7 +152,7 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     testRow->addWidget(TestRegister);
     testRow->addWidget(TestResult, 1);
     bottom->addRow(QString(), testRow);
-    bottom->addRow(QStringLiteral("线路状态:"), LineStatusText);
+    bottom->addRow(QStringLiteral("线路状态："), LineStatusText);
     QHBoxLayout* buttons = makeDialogButtons(this, OK, Cancle);
     // The pacing fields come after the buttons in the tab order: the line's own fields keep their places.
     QWidget::setTabOrder(Cancle, DialPacing);
@@ -196,18 +196,18 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     unlisted(DtmfMode, LineSettings::KeysCaption);
     RingTimeout->setValue(m_saved.ringTimeout);
     FollowRedirect->setChecked(m_saved.followRedirect);
-    SipPassword->setPlaceholderText(m_stored.place != PasswordStore::Place::None ? QStringLiteral("已保存,不修改请留空")
+    SipPassword->setPlaceholderText(m_stored.place != PasswordStore::Place::None ? QStringLiteral("已保存，不修改请留空")
                                                                                  : QString());
     LineStatusText->setText(QStringLiteral("无"));
 
     QStringList hints;
     if (!m_api.offersLineSettings()) {
-        hints << QStringLiteral("当前安装的语音盒动态库不支持SIP线路,设置将保存,但只能使用语音盒自带的线路.");
+        hints << QStringLiteral("当前安装的语音盒动态库不支持SIP线路，设置将保存，但只能使用语音盒自带的线路。");
         TestRegister->setEnabled(false);
     }
     // A value edited by hand beyond the library's limits is shown as the window will save it, and said so.
     if (RingTimeout->value() != m_saved.ringTimeout)
-        hints << QStringLiteral("保存的振铃超时(%1秒)超出0-%2秒,已改为%3,确认后保存.")
+        hints << QStringLiteral("保存的振铃超时（%1秒）超出0-%2秒，已改为%3，确认后保存。")
                      .arg(m_saved.ringTimeout)
                      .arg(LineSettings::MaxRingTimeout)
                      .arg(RingTimeout->text());
@@ -283,7 +283,7 @@ void TfrmLineSetup::TestRegisterClick() {
     s.kind = LineSettings::Kind::Sip;
     s.registerOn = true;
     if (const QString wrong = s.problem(); !wrong.isEmpty()) {
-        Prompt::warning(this, wrong + QStringLiteral("填写有误,请检查."));
+        Prompt::warning(this, wrong + QStringLiteral("填写有误，请检查。"));
         return;
     }
     const std::optional<QString> password = passwordInUse();
@@ -323,7 +323,7 @@ bool TfrmLineSetup::libraryTakes(const LineSettings& s, const QString& password)
     text.fill('\0');
     if (check.code == 0) return true;
     Prompt::warning(this, check.text.isEmpty()
-                              ? QStringLiteral("线路设置有误:") + UboxTexts::ConvertToMsgText(check.code)
+                              ? QStringLiteral("线路设置有误：") + UboxTexts::ConvertToMsgText(check.code)
                               : LineTexts::settingsRefusal(check.text));
     return false;
 }
@@ -331,7 +331,7 @@ bool TfrmLineSetup::libraryTakes(const LineSettings& s, const QString& password)
 void TfrmLineSetup::OKClick() {
     LineSettings s = fromFields();
     if (const QString wrong = s.problem(); !wrong.isEmpty()) {
-        Prompt::warning(this, wrong + QStringLiteral("填写有误,请检查."));
+        Prompt::warning(this, wrong + QStringLiteral("填写有误，请检查。"));
         return;
     }
     // What the operator saves is what the line will run: the library judges it now, not at the next open.

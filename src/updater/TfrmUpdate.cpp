@@ -32,7 +32,7 @@ const QString Quoted = QStringLiteral("\"") + AppInfo::ProductTitle + QStringLit
 const QString Done = QStringLiteral("完成");
 const QString Finished = QStringLiteral("执行在线升级完毕.");
 const QString NetworkFailed = QStringLiteral("失败-HTTP 网络出错或源文件不存在.");
-const QString WriteFailed = QStringLiteral("失败-无法写入新的主程序,原程序未改动.");
+const QString WriteFailed = QStringLiteral("失败-无法写入新的主程序，原程序未改动。");
 
 // Timer intervals are ints of milliseconds; a setting of many years is simply very long.
 int milliseconds(int seconds) {
@@ -285,7 +285,7 @@ QString TfrmUpdate::Download(const UpdateSettings& settings, const VersionText::
     SetStep(QStringLiteral("正在下载更新文件..."), QStringLiteral("正在下载更新文件..."));
     // Without the publisher's key nothing could be trusted, so nothing is fetched.
     if (!ReleaseSignature::isUsableKey(settings.publicKey))
-        return QStringLiteral("失败-未设置或无法读取发布者公钥,无法校验更新文件.");
+        return QStringLiteral("失败-未设置或无法读取发布者公钥，无法校验更新文件。");
     // The release goes to disk as it arrives, into a file of its own beside the one it is to replace.
     Replacement file(m_mainPath);
     if (!file.open()) return WriteFailed;
@@ -299,9 +299,9 @@ QString TfrmUpdate::Download(const UpdateSettings& settings, const VersionText::
     case HttpTransfer::Failure::None:
         break;
     case HttpTransfer::Failure::OverLimit:
-        return QStringLiteral("失败-更新文件超过大小上限(%1MB),未替换主程序.").arg(settings.maxSizeMegabytes);
+        return QStringLiteral("失败-更新文件超过大小上限（%1MB），未替换主程序。").arg(settings.maxSizeMegabytes);
     case HttpTransfer::Failure::Deadline:
-        return QStringLiteral("失败-下载超时,未替换主程序.");
+        return QStringLiteral("失败-下载超时，未替换主程序。");
     case HttpTransfer::Failure::Write:
         return WriteFailed;
     case HttpTransfer::Failure::Network:
@@ -313,12 +313,12 @@ QString TfrmUpdate::Download(const UpdateSettings& settings, const VersionText::
 
     const QByteArrayView release = file.written();
     if (ReleaseSignature::verify(release, settings.publicKey) != ReleaseSignature::Result::Valid)
-        return QStringLiteral("失败-更新文件签名无效,未替换主程序.");
+        return QStringLiteral("失败-更新文件签名无效，未替换主程序。");
     const qint64 executableSize = release.size() - ReleaseSignature::TrailerSize;
     // A genuine but older release replayed by the server must not take the place of a newer program.
     const QByteArray executable = QByteArray::fromRawData(release.data(), executableSize);
     if (!VersionText::isNewer(VersionText::installed(VersionNote::readFromBytes(executable)), installed))
-        return QStringLiteral("失败-更新文件的版本不比现有程序新,未替换主程序.");
+        return QStringLiteral("失败-更新文件的版本不比现有程序新，未替换主程序。");
     if (m_cancelled) return QStringLiteral("已取消");
     if (!file.commit(executableSize)) return WriteFailed;
     return Done;

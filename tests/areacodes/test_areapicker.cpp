@@ -447,7 +447,7 @@ private slots:
         Prompt::Test::answerText(f->folder.path() + "absent.csv");
         picker().N5Click();
         QCOMPARE(Prompt::Test::texts().last(),
-                 "导入失败,没有导入任何区号.\n无法读取文件\"" + f->folder.path() + "absent.csv\": 文件不存在.");
+                 "导入失败，没有导入任何区号。\n无法读取文件\"" + f->folder.path() + "absent.csv\"：文件不存在。");
         QCOMPARE(f->count(), qint64(2));
     }
 
@@ -479,7 +479,7 @@ private slots:
         picker().N5Click();
         QCOMPARE(cancel.label, QStringLiteral("正在导入区号..."));
         QVERIFY2(held >= 2 + 19, qPrintable(QString::number(held)));
-        QCOMPARE(Prompt::Test::texts().last(), QStringLiteral("导入已取消,没有导入任何区号."));
+        QCOMPARE(Prompt::Test::texts().last(), QStringLiteral("导入已取消，没有导入任何区号。"));
         QCOMPARE(f->count(), qint64(2));
         QCOMPARE(listed().size(), 2);
     }
@@ -491,7 +491,7 @@ private slots:
         PreviewAnswer answer(PreviewAnswer::Ok);
         picker().N5Click();
         QCOMPARE(Prompt::Test::texts().last(),
-                 QStringLiteral("导入失败请检查csv文件内容是否正确.\n其中 0 项已被导入.ERROR:第 3 行: refused 022"));
+                 QStringLiteral("导入失败请检查csv文件内容是否正确.\n其中 0 项已被导入.ERROR:第 3 行：refused 022"));
         QCOMPARE(f->count(), qint64(2));
     }
 };

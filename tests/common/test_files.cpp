@@ -58,7 +58,7 @@ private slots:
         disk.fill();
         QString error;
         QVERIFY(!FileWriter::write(path, QByteArray(64 * 1024, 'x'), &error));
-        QCOMPARE(error, QStringLiteral("无法写入文件 %1: 磁盘空间不足").arg(path));
+        QCOMPARE(error, QStringLiteral("无法写入文件 %1：磁盘空间不足").arg(path));
         QCOMPARE(readAll(path), old);
         QCOMPARE(disk.files(), QStringList{QStringLiteral("Order.csv")});
     }
@@ -108,7 +108,7 @@ private slots:
         TinyDisk disk(dir.path() + QStringLiteral("/stick"));
         QVERIFY2(disk.ok(), qPrintable(disk.error()));
         const QString full = FolderCheck::writeProblem(dir.path() + QStringLiteral("/stick"));
-        QVERIFY2(full.startsWith(QStringLiteral("磁盘空间不足(只剩 ")), qPrintable(full));
+        QVERIFY2(full.startsWith(QStringLiteral("磁盘空间不足（只剩 ")), qPrintable(full));
         QCOMPARE(disk.files(), QStringList());
     }
 
@@ -152,14 +152,14 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("refusal");
         QTest::newRow("line over 64 KB") << "h\r\n1,a,1\r\n" + QByteArray(64 * 1024 + 1, 'x') + "\r\n"
-                                         << QStringLiteral("第 3 行超过 64 KB,太长,文件未导入.");
+                                         << QStringLiteral("第 3 行超过 64 KB，太长，文件未导入。");
         QTest::newRow("line of 64 KB exactly is taken") << "h\n" + QByteArray(64 * 1024, 'x') << QString();
         QTest::newRow("neither UTF-8 nor GBK")
             << QByteArray("h\r\n1,a\r\n2,\xFF\r\n")
-            << QStringLiteral("第 3 行") + CsvFile::neitherRefusal() + QStringLiteral(",文件未导入.");
+            << QStringLiteral("第 3 行") + CsvFile::neitherRefusal() + QStringLiteral("，文件未导入。");
         const QByteArray damaged = QStringLiteral("序号,姓名\n1,张伟\n2,王芳\n").toUtf8() + "3,\xE6\x9D\n";
         QTest::newRow("UTF-8 with a damaged line")
-            << damaged << QStringLiteral("第 4 行") + CsvFile::mostlyUtf8Refusal() + QStringLiteral(",文件未导入.");
+            << damaged << QStringLiteral("第 4 行") + CsvFile::mostlyUtf8Refusal() + QStringLiteral("，文件未导入。");
     }
     void streamRefusals() {
         QFETCH(QByteArray, bytes);
@@ -184,7 +184,7 @@ private slots:
         QString error;
         CsvStream csv;
         QVERIFY(!csv.open(path, &error));
-        QCOMPARE(error, QStringLiteral("第 2 行超过 64 KB,太长,文件未导入."));
+        QCOMPARE(error, QStringLiteral("第 2 行超过 64 KB，太长，文件未导入。"));
     }
 
     // A pipe would hang the program for good, a device never end: refused by what they are, before they are opened.
@@ -192,13 +192,13 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("refusal");
         QTest::newRow("pipe") << "fifo"
-                              << "\"%1\"是管道,不是普通文件,不能导入.";
+                              << "\"%1\"是管道，不是普通文件，不能导入。";
         QTest::newRow("folder") << "folder"
-                                << "\"%1\"是文件夹,不是普通文件,不能导入.";
+                                << "\"%1\"是文件夹，不是普通文件，不能导入。";
         QTest::newRow("device") << "/dev/zero"
-                                << "\"%1\"是设备,不是普通文件,不能导入.";
+                                << "\"%1\"是设备，不是普通文件，不能导入。";
         QTest::newRow("missing") << "missing.csv"
-                                 << "无法读取文件\"%1\": 文件不存在.";
+                                 << "无法读取文件\"%1\"：文件不存在。";
     }
     void onlyRegularFiles() {
         QFETCH(QString, name);
@@ -219,7 +219,7 @@ private slots:
     void nameMessagesSayTheLimit() {
         const QString longName(1000, QChar(0x56E2));
         const QString said = RecordingPaths::unsafeOrderMessage(longName);
-        QVERIFY2(said.contains(QStringLiteral("有 3000 字节,最多 240 字节")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("有 3000 字节，最多 240 字节")), qPrintable(said));
         QVERIFY(said.size() < 200); // the name is shown by its start
         QVERIFY(RecordingPaths::unsafeGroupMessage(QStringLiteral("a/b")).contains(QStringLiteral("不能含有 / 或 \\")));
     }

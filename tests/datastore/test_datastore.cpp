@@ -75,7 +75,7 @@ private slots:
                 make(text);
                 QFAIL("expected a refusal");
             } catch (const DbError& e) {
-                QCOMPARE(e.text(), QStringLiteral("文字中含有空字符(NUL),不能写入数据库."));
+                QCOMPARE(e.text(), QStringLiteral("文字中含有空字符（NUL），不能写入数据库。"));
             }
         }
     }
@@ -99,7 +99,7 @@ private slots:
             search(longest + QLatin1Char('%'));
             QFAIL("expected a refusal");
         } catch (const DbError& e) {
-            QCOMPARE(e.text(), QStringLiteral("搜索关键字太长,请缩短后再查询."));
+            QCOMPARE(e.text(), QStringLiteral("搜索关键字太长，请缩短后再查询。"));
         }
     }
 
@@ -201,8 +201,8 @@ private slots:
         QCOMPARE(QFile::exists(db), how != QStringLiteral("missing"));
         // A file without the tables opens as an empty database: refused at once, in words, not on every action later.
         if (how == QStringLiteral("empty"))
-            QCOMPARE(shown.text, QStringLiteral("数据库文件缺少本程序的数据表(文件是空的、不完整或不是本程序的数据库),"
-                                                "无法使用."));
+            QCOMPARE(shown.text, QStringLiteral("数据库文件缺少本程序的数据表（文件是空的、不完整或不是本程序的数据库），"
+                                                "无法使用。"));
     }
 
     // The file under the open connection meets bad luck: the next statement, reading or writing, says so, and
@@ -280,7 +280,7 @@ private slots:
         const qint64 groups = folder.scalar(QStringLiteral("select count(*) from _Group"));
         ::umount2(dir.constData(), MNT_DETACH);
         QVERIFY(readOnly);
-        QVERIFY2(said.contains(QStringLiteral("已变成只读,无法保存修改")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("已变成只读，无法保存修改")), qPrintable(said));
         QCOMPARE(groups, 1);
         QCOMPARE(digest(folder.databasePath()), before);
     }
@@ -299,7 +299,7 @@ private slots:
         QTest::newRow("yes, registered") << int(Prompt::Yes) << true
                                          << QStringLiteral("成功安装 SQL CE 驱动,请重新运行岚柏铁路电话订票助手.");
         QTest::newRow("yes, failed") << int(Prompt::Yes) << false
-                                     << QStringLiteral("安装 SQL CE 驱动失败,请确认驱动文件完整后重试.");
+                                     << QStringLiteral("安装 SQL CE 驱动失败，请确认驱动文件完整后重试。");
         QTest::newRow("no") << int(Prompt::No) << true << QString();
     }
     void missingProviderOffersRegistration() {

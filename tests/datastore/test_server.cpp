@@ -95,7 +95,7 @@ private slots:
         QTest::newRow("unknown login") << QStringLiteral("login") << QStringLiteral("登录名或密码不对");
         QTest::newRow("server down") << QStringLiteral("port") << QStringLiteral("服务器没有运行或网络不通");
         QTest::newRow("no such database") << QStringLiteral("database") << QStringLiteral("没有名为 nowhere 的数据库");
-        QTest::newRow("no TLS on the server") << QStringLiteral("tls") << QStringLiteral("加密连接(TLS)");
+        QTest::newRow("no TLS on the server") << QStringLiteral("tls") << QStringLiteral("加密连接（TLS）");
     }
     void openFailuresAreSaidPlainly() {
         QFETCH(QString, what);

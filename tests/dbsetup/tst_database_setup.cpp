@@ -21,11 +21,11 @@ private slots:
     void testConnectionSaysWhatIsWrong_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("said");
-        QTest::newRow("ready") << QString() << QStringLiteral("连接成功,数据库已就绪.");
+        QTest::newRow("ready") << QString() << QStringLiteral("连接成功，数据库已就绪。");
         QTest::newRow("wrong password") << QStringLiteral("password") << QStringLiteral("登录名或密码不对");
         QTest::newRow("server down") << QStringLiteral("port") << QStringLiteral("服务器没有运行或网络不通");
         QTest::newRow("missing tables") << QStringLiteral("tables") << QStringLiteral("还没有建表");
-        QTest::newRow("TLS demanded") << QStringLiteral("tls") << QStringLiteral("加密连接(TLS)");
+        QTest::newRow("TLS demanded") << QStringLiteral("tls") << QStringLiteral("加密连接（TLS）");
     }
     void testConnectionSaysWhatIsWrong() {
         QFETCH(QString, change);

@@ -145,7 +145,7 @@ private slots:
         PreviewAnswer answer(PreviewAnswer::Ok);
         importFile(fixture(QStringLiteral("utf8_bom_cr.csv")));
         // Named by the file's own line (the header is line 1); the group before it is not kept either.
-        QCOMPARE(Prompt::Test::texts().constLast(), failure(0) + QStringLiteral("第 3 行: 拒绝杭州组"));
+        QCOMPARE(Prompt::Test::texts().constLast(), failure(0) + QStringLiteral("第 3 行：拒绝杭州组"));
         QCOMPARE(stored(), QStringList{});
     }
 
@@ -167,7 +167,7 @@ private slots:
         const QString path = folder->path() + QStringLiteral("missing.csv");
         importFile(path);
         QCOMPARE(Prompt::Test::texts().constLast(),
-                 QStringLiteral("导入失败,没有导入任何分组.\r\n无法读取文件\"%1\": 文件不存在.").arg(path));
+                 QStringLiteral("导入失败，没有导入任何分组。\r\n无法读取文件\"%1\"：文件不存在。").arg(path));
         QCOMPARE(stored(), QStringList{});
     }
 
@@ -191,7 +191,7 @@ private slots:
         importFile(path);
         QCOMPARE(cancel.label, QStringLiteral("正在导入分组..."));
         QVERIFY2(held >= 19, qPrintable(QString::number(held))); // the lines before were in the store until the cancel
-        QCOMPARE(Prompt::Test::texts().constLast(), QStringLiteral("导入已取消,没有导入任何分组."));
+        QCOMPARE(Prompt::Test::texts().constLast(), QStringLiteral("导入已取消，没有导入任何分组。"));
         QCOMPARE(stored(), QStringList{});
         QCOMPARE(admin->RzListView->topLevelItemCount(), 0);
         QVERIFY(admin->ProcessPanel->isHidden());

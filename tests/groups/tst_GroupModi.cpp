@@ -252,7 +252,7 @@ private slots:
         if (newFolderExists)
             QCOMPARE(Prompt::Test::texts(),
                      QStringList{"录音文件夹\"" + QDir::cleanPath(newFolder) +
-                                 "\"已存在,分组不能改名为\"春运二组\",以免混入其他分组的录音."});
+                                 "\"已存在，分组不能改名为\"春运二组\"，以免混入其他分组的录音。"});
         else if (statementFails)
             QCOMPARE(Prompt::Test::texts(), QStringList{QStringLiteral("disk is full")});
         else if (commitFails)

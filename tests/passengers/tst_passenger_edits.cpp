@@ -186,11 +186,11 @@ void TestPassengerEdits::orderUnchanged_data() {
     QTest::addColumn<QString>("told"); // start of the last message shown; empty for none after the warning
     QTest::newRow("warning answered No") << "E200" << int(Prompt::No) << false << false << "";
     QTest::newRow("target recording exists")
-        << "E200" << int(Prompt::Yes) << true << false << "录音文件 E200.wav 已存在,无法更名,订单号未修改.";
+        << "E200" << int(Prompt::Yes) << true << false << "录音文件 E200.wav 已存在，无法更名，订单号未修改。";
     QTest::newRow("statement fails after the rename") << "E200" << int(Prompt::Yes) << false << true << "磁盘故障";
     QTest::newRow("unsafe order number") << "../E100" << 0 << false << false << "订单号\"../E100\"不能用作录音文件名";
     QTest::newRow("empty order number with a recording")
-        << "" << int(Prompt::Yes) << false << false << "订单号为空,录音文件无法更名,订单号未修改.";
+        << "" << int(Prompt::Yes) << false << false << "订单号为空，录音文件无法更名，订单号未修改。";
 }
 
 void TestPassengerEdits::orderUnchanged() {

@@ -181,7 +181,7 @@ print("sheet", ws.title)
     f.panel->exporter().N20Click();
     QCOMPARE(Prompt::Test::shown().size(), 2);
     QCOMPARE(Prompt::Test::shown().at(1).text,
-             QStringLiteral("无法写入文件 %1: 文件夹不存在,文件没有改动.").arg(missing));
+             QStringLiteral("无法写入文件 %1：文件夹不存在，文件没有改动。").arg(missing));
 }
 
 void TestPassengerExport::fullDiskKeepsTheOldExport_data() {
@@ -212,7 +212,7 @@ void TestPassengerExport::fullDiskKeepsTheOldExport() {
     f.panel->exporter().N20Click();
     const Prompt::Shown& said = Prompt::Test::shown().last();
     QCOMPARE(said.title, QStringLiteral("错误"));
-    QCOMPARE(said.text, QStringLiteral("无法写入文件 %1: 磁盘空间不足,文件没有改动.").arg(path));
+    QCOMPARE(said.text, QStringLiteral("无法写入文件 %1：磁盘空间不足，文件没有改动。").arg(path));
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), before);
     QCOMPARE(disk.files(), QStringList{name});
@@ -256,7 +256,7 @@ void TestPassengerExport::cancelKeepsTheOldExport() {
     Prompt::Test::answer(Prompt::Yes); // replace it
     f.panel->exporter().N20Click();
     QCOMPARE(cancel.label, QStringLiteral("正在另存为..."));
-    QCOMPARE(Prompt::Test::texts().constLast(), QStringLiteral("另存为已取消,文件没有改动."));
+    QCOMPARE(Prompt::Test::texts().constLast(), QStringLiteral("另存为已取消，文件没有改动。"));
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), before);
     QCOMPARE(QDir(f.folder.path()).entryList(QDir::Files | QDir::Hidden), files);

@@ -185,9 +185,9 @@ void TestPassengerImport::choices() {
     QCOMPARE(
         stored(f),
         (QStringList{"1:张伟:110105199001010029:", "2:李娜:11010519900303004X:", "5:张伟:110105199001010029:",
-                     "6:刘洋:110105199001010022:身份证号校验位不正确(末位应为9)",
-                     "7:陈静:11010519900101002:身份证号应为18位,此号码为17位",
-                     "8:杨帆:110105199002300028:身份证号中的出生日期不对(19900230)", "9:赵磊:110105198512120030:"}));
+                     "6:刘洋:110105199001010022:身份证号校验位不正确（末位应为9）",
+                     "7:陈静:11010519900101002:身份证号应为18位，此号码为17位",
+                     "8:杨帆:110105199002300028:身份证号中的出生日期不对（19900230）", "9:赵磊:110105198512120030:"}));
 }
 
 // A passenger already in the group is a duplicate: importing the same file twice stores nobody twice.
@@ -270,7 +270,7 @@ void TestPassengerImport::cancelWhileStoringStoresNothing() {
     runImport(f, path);
     QVERIFY(answer.seen);
     QCOMPARE(cancel.label, QStringLiteral("正在导入乘客资料..."));
-    QCOMPARE(Prompt::Test::shown().last().text, QStringLiteral("导入已取消,没有导入任何乘客."));
+    QCOMPARE(Prompt::Test::shown().last().text, QStringLiteral("导入已取消，没有导入任何乘客。"));
     QCOMPARE(f.folder.scalar("select count(*) from _Customer"), 1);
     QCOMPARE(f.panel->model().count(), 1);
 }
@@ -287,7 +287,7 @@ void TestPassengerImport::unreadableLineStoresNothing() {
     runImport(f, path);
     // Refused as the file is opened, before any preview.
     QCOMPARE(Prompt::Test::texts().last(),
-             QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 0 项已被导入.ERROR:第 4 行超过 64 KB,太长,文件未导入."));
+             QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 0 项已被导入.ERROR:第 4 行超过 64 KB，太长，文件未导入。"));
     QCOMPARE(f.folder.scalar("select count(*) from _Customer"), 0);
 }
 
@@ -300,7 +300,7 @@ void TestPassengerImport::failingInsertStoresNothing() {
     PreviewAnswer answer(PreviewAnswer::Ok);
     runImport(f, sheet(QStringLiteral("preview_title.xlsx")));
     QCOMPARE(Prompt::Test::shown().last().text,
-             QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 0 项已被导入.ERROR:第 5 行: 拒绝李娜"));
+             QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 0 项已被导入.ERROR:第 5 行：拒绝李娜"));
     QCOMPARE(Prompt::Test::shown().last().icon, Prompt::Icon::Warning);
     QCOMPARE(f.folder.scalar("select count(*) from _Customer"), 0);
     QVERIFY(!f.progress->isVisible());
@@ -310,9 +310,9 @@ void TestPassengerImport::failingInsertStoresNothing() {
 void TestPassengerImport::unreadableFile_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("said");
-    const QString unreadable = QStringLiteral("导入失败,没有导入任何乘客.\r\n");
-    QTest::newRow("missing") << "missing.csv" << unreadable + "无法读取文件\"%1\": 文件不存在.";
-    QTest::newRow("named pipe") << "fifo.csv" << unreadable + "\"%1\"是管道,不是普通文件,不能导入.";
+    const QString unreadable = QStringLiteral("导入失败，没有导入任何乘客。\r\n");
+    QTest::newRow("missing") << "missing.csv" << unreadable + "无法读取文件\"%1\"：文件不存在。";
+    QTest::newRow("named pipe") << "fifo.csv" << unreadable + "\"%1\"是管道，不是普通文件，不能导入。";
 }
 
 void TestPassengerImport::unreadableFile() {
@@ -354,7 +354,7 @@ void TestPassengerImport::databaseCutMidImport() {
     const QStringList said = Prompt::Test::texts();
     const auto told = std::find_if(said.begin(), said.end(), [](const QString& t) { return t.startsWith("导入"); });
     QVERIFY(told != said.end());
-    QVERIFY2(told->startsWith(QStringLiteral("导入失败,没有导入任何乘客.\r\n数据库文件\"%1\"已被截断").arg(db)),
+    QVERIFY2(told->startsWith(QStringLiteral("导入失败，没有导入任何乘客。\r\n数据库文件\"%1\"已被截断").arg(db)),
              qPrintable(*told));
     QCOMPARE(bytes(), cut);
 }

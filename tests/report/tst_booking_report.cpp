@@ -91,7 +91,7 @@ void TestBookingReport::pdfHasEveryOrderAndPassenger() {
     Prompt::Test::answer(full ? Prompt::Yes : Prompt::No);
     Prompt::Test::answerText(path);
     ReportCommand::saveClick(f.window.get(), f.group);
-    QCOMPARE(Prompt::Test::shown().last().text, QStringLiteral("订票报告已保存."));
+    QCOMPARE(Prompt::Test::shown().last().text, QStringLiteral("订票报告已保存。"));
     QCOMPARE(Prompt::Test::shown().at(1).suggested, QStringLiteral("一团订票报告.pdf"));
 
     const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
@@ -154,7 +154,7 @@ void TestBookingReport::longNamesAndContinuedSections() {
     Prompt::Test::answer(Prompt::Yes);
     Prompt::Test::answerText(path);
     ReportCommand::saveClick(f.window.get(), f.group);
-    QCOMPARE(Prompt::Test::shown().last().text, QStringLiteral("订票报告已保存."));
+    QCOMPARE(Prompt::Test::shown().last().text, QStringLiteral("订票报告已保存。"));
 
     const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
     QVERIFY2(!html.startsWith(QStringLiteral("FAILED")), qPrintable(html));
@@ -285,14 +285,14 @@ void TestBookingReport::cancelLeavesNothing() {
     if (print) {
         ReportCommand::printClick(f.window.get(), f.group);
         QCOMPARE(cancel.label, QStringLiteral("正在打印订票报告..."));
-        QCOMPARE(Prompt::Test::texts().constLast(), QStringLiteral("打印已取消,没有打印任何内容."));
+        QCOMPARE(Prompt::Test::texts().constLast(), QStringLiteral("打印已取消，没有打印任何内容。"));
         QVERIFY(!QFile::exists(path));
     } else {
         Prompt::Test::answerText(path);
         Prompt::Test::answer(Prompt::Yes); // replace it
         ReportCommand::saveClick(f.window.get(), f.group);
         QCOMPARE(cancel.label, QStringLiteral("正在生成订票报告..."));
-        QCOMPARE(Prompt::Test::texts().constLast(), QStringLiteral("订票报告已取消,文件没有改动."));
+        QCOMPARE(Prompt::Test::texts().constLast(), QStringLiteral("订票报告已取消，文件没有改动。"));
         QFile kept(path);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), before);

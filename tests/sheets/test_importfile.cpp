@@ -72,8 +72,8 @@ void TestImportFile::readsRows() {
 void TestImportFile::refuses_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("message");
-    const QString damagedId = QStringLiteral("行的身份证号在表格中是数字,末几位已经或可能丢失,文件未导入.请在表格程序中"
-                                             "把身份证号一列设为文本格式,重新输入这些身份证号后再导入.");
+    const QString damagedId = QStringLiteral("行的身份证号在表格中是数字，末几位已经或可能丢失，文件未导入。请在表格程序中"
+                                             "把身份证号一列设为文本格式，重新输入这些身份证号后再导入。");
     for (const char* ext : {"xlsx", "xls", "ods"})
         QTest::addRow("office, 18-digit IDs as numbers, %s", ext)
             << QStringLiteral("id_number.") + ext << QStringLiteral("第 2、3 ") + damagedId;

@@ -203,9 +203,9 @@ private slots:
 
     void lineInUseInView_data() {
         QTest::addColumn<QString>("line");
-        QTest::newRow("practice line") << QStringLiteral("线路: 练习线路 (语音盒通讯未打开)");
+        QTest::newRow("practice line") << QStringLiteral("线路：练习线路 （语音盒通讯未打开）");
         QTest::newRow("a refused registration") << QStringLiteral(
-            "线路: SIP pbx.office.example:5080 (TLS), 注册失败:服务器拒绝,请检查用户名和密码（403 Forbidden）");
+            "线路：SIP pbx.office.example:5080 (TLS)，注册失败：服务器拒绝，请检查用户名和密码（403 Forbidden）");
     }
     // On the smallest screen the program is made for (1366 x 768, less a window manager's title bar) the line in use
     // is in view without scrolling, whatever the registration's words, and so is the whole keypad above it.

@@ -234,7 +234,7 @@ private slots:
         if (restart) {
             office.server.stop();
             QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, FollowMs);
-            QCOMPARE(w.StatusTips->text(), QStringLiteral("与办公室数据库的连接已断开,正在重新连接..."));
+            QCOMPARE(w.StatusTips->text(), QStringLiteral("与办公室数据库的连接已断开，正在重新连接..."));
             QVERIFY(!calls->batch.Timer.isActive());
             office.server.start();
         } else {
@@ -243,10 +243,10 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, 3 * FollowMs);
         QCOMPARE(lost.count(), 1);
-        QCOMPARE(w.StatusTips->text(), QStringLiteral("已重新连接办公室数据库."));
+        QCOMPARE(w.StatusTips->text(), QStringLiteral("已重新连接办公室数据库。"));
         QVERIFY(!calls->batch.Timer.isActive());
-        QCOMPARE(model.subItem(0, PassengerRow::Monitor), QStringLiteral("数据库连接已断开,停止拨号"));
-        QVERIFY(Prompt::Test::texts().join('\n').contains(QStringLiteral("与办公室数据库的连接已断开,批量拨号已停止")));
+        QCOMPARE(model.subItem(0, PassengerRow::Monitor), QStringLiteral("数据库连接已断开，停止拨号"));
+        QVERIFY(Prompt::Test::texts().join('\n').contains(QStringLiteral("与办公室数据库的连接已断开，批量拨号已停止")));
         QVERIFY(calls->batch.confirmRefusal().contains(QStringLiteral("与办公室数据库的连接已断开")));
 
         // Nothing booked; the two passengers are no other seat's; a new claim and confirmation book each once.

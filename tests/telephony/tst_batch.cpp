@@ -110,7 +110,7 @@ private slots:
         // order-number box: no box is shown.
         QCOMPARE(rig->shown(), QStringList{});
         QCOMPARE(rig->panel->CallNotice->text(),
-                 record && rc < 0 ? "电话盒没有开始录音到\"" + temp + "\",请检查通讯是否启动.本次通话没有录音."
+                 record && rc < 0 ? "电话盒没有开始录音到\"" + temp + "\"，请检查通讯是否启动。本次通话没有录音。"
                                   : QString());
     }
 
@@ -128,14 +128,14 @@ private slots:
             disk = std::make_unique<TinyDisk>(rig->group.recordFolder());
             QVERIFY2(disk->ok(), qPrintable(disk->error()));
             disk->fill();
-            said = "录音文件夹\"" + rig->group.recordFolder() + "\"无法保存录音: 磁盘空间不足(只剩 0 KB).";
+            said = "录音文件夹\"" + rig->group.recordFolder() + "\"无法保存录音：磁盘空间不足（只剩 0 KB）。";
         } else {
             rig->group.groupName = QString(300, QChar(0x56E2)); // a name stored before names were checked
             said = RecordingPaths::unsafeGroupMessage(rig->group.groupName);
         }
         rig->panel->chkRecord->setChecked(true);
         rig->panel->RzToolButton4->click();
-        QCOMPARE(rig->shown(), QStringList{said + "\n请先处理,或取消\"录音\"后再拨号."});
+        QCOMPARE(rig->shown(), QStringList{said + "\n请先处理，或取消\"录音\"后再拨号。"});
         QVERIFY(!batch().Timer.isActive());
         QCOMPARE(rig->ubox->callsOf("send"), QStringList{});
         if (disk) QCOMPARE(disk->files(), QStringList{});
@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(contentOf(rig->group.tempRecordFile()), QByteArray("RIFF fake recording 2"));
         // Said in the notice line: the batch has just ended and the operator types the order number.
         QCOMPARE(rig->shown(), QStringList{});
-        QCOMPARE(rig->panel->CallNotice->text(), "上一次通话的录音没有确认订单号,已另存为\"" + kept[0] + "\".");
+        QCOMPARE(rig->panel->CallNotice->text(), "上一次通话的录音没有确认订单号，已另存为\"" + kept[0] + "\"。");
         QCOMPARE(rig->folder.text("select Recording from _Keyed where uCustomer=7"), QFileInfo(kept[0]).completeBaseName());
         QCOMPARE(rig->folder.text("select Recording from _Keyed where uCustomer=9"), SeatClaims::RunningRecording);
 
@@ -252,12 +252,12 @@ private slots:
             << 14 << 30 << 200 << "200 OK" << 2 << "通话已结束，未拨号"
             << "对方已挂机" << true;
         QTest::newRow("media stops inside an ID number")
-            << 8 << 30 << 1001 << "no audio for 20 s" << 0 << "通话已结束,未完成"
+            << 8 << 30 << 1001 << "no audio for 20 s" << 0 << "通话已结束，未完成"
             << "对方20秒没有声音" << false;
-        QTest::newRow("no common codec") << 7 << 27 << 488 << "488 Not Acceptable Here" << 0 << "通话已结束,未完成"
+        QTest::newRow("no common codec") << 7 << 27 << 488 << "488 Not Acceptable Here" << 0 << "通话已结束，未完成"
                                          << "与对方没有共同的语音编码" << false;
         QTest::newRow("registration lost")
-            << 10 << 13 << 1005 << "registration lost: 408 Request Timeout" << 0 << "通话已结束,未完成"
+            << 10 << 13 << 1005 << "registration lost: 408 Request Timeout" << 0 << "通话已结束，未完成"
             << "注册已丢失" << false;
         QTest::newRow("busy tone, no status") << 3 << 27 << 0 << "" << 0 << "通话已结束，未拨号"
                                               << "对方忙或呼叫失败" << false;
@@ -326,7 +326,7 @@ private slots:
         rig->ubox->next("send", -6);
         ticks(3, 0);
         QVERIFY(!batch().Timer.isActive());
-        QCOMPARE(rig->monitor(0), QStringLiteral("通话已结束,未完成"));
+        QCOMPARE(rig->monitor(0), QStringLiteral("通话已结束，未完成"));
         QCOMPARE(rig->shown(), QStringList{LineTexts::callEndedMessage(QStringLiteral("线路已挂机"))});
         rig->panel->InputOrderID->setText("E1");
         rig->panel->ComfirmOrderID->click();
@@ -356,9 +356,9 @@ private slots:
         const int sends = int(rig->ubox->callsOf("send").size());
         batch().DatabaseLost();
         QVERIFY(!batch().Timer.isActive());
-        QCOMPARE(rig->monitor(1), QStringLiteral("数据库连接已断开,停止拨号"));
+        QCOMPARE(rig->monitor(1), QStringLiteral("数据库连接已断开，停止拨号"));
         QCOMPARE(rig->shown().size(), 1);
-        QVERIFY(rig->shown().first().startsWith(QStringLiteral("与办公室数据库的连接已断开,批量拨号已停止")));
+        QVERIFY(rig->shown().first().startsWith(QStringLiteral("与办公室数据库的连接已断开，批量拨号已停止")));
         batch().DialStepDone(Dialer::SecondOne);
         batch().TimerTimer();
         QVERIFY(!batch().Timer.isActive());
@@ -424,12 +424,12 @@ private slots:
         QTest::addColumn<int>("rc");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("first 1, busy") << 0 << -13 << "拨号失败:-13.设备忙." << "拨号失败:-13.设备忙.";
+        QTest::newRow("first 1, busy") << 0 << -13 << "拨号失败：-13.设备忙." << "拨号失败：-13.设备忙.";
         QTest::newRow("ID number, refused keys")
-            << 1 << -4 << "拨号失败:-4.不合法的输入参数" << "拨号失败:-4.不合法的输入参数";
+            << 1 << -4 << "拨号失败：-4.不合法的输入参数" << "拨号失败：-4.不合法的输入参数";
         QTest::newRow("ID number, not open") << 1 << -7 << "设备尚未打开通讯" << "设备尚未打开通讯";
         QTest::newRow("second 1, unplugged") << 2 << -2 << "设备尚未打开通讯" << "找不到设备，可能设备已经被拔出,请重试.";
-        QTest::newRow("second 1, positive") << 2 << 3 << "拨号失败:3.未知错误" << "拨号失败:3.未知错误";
+        QTest::newRow("second 1, positive") << 2 << 3 << "拨号失败：3.未知错误" << "拨号失败：3.未知错误";
         QTest::newRow("ID number, the far end holds the call")
             << 1 << -14 << "对方保持通话，按键无法发出" << LineTexts::keysHeldMessage();
     }
@@ -467,17 +467,17 @@ private slots:
                             {4, 0, "丁", "P1234567", {}, false}});
         Prompt::Test::answer(answer);
         rig->panel->RzToolButton4->click();
-        QCOMPARE(rig->shown(), QStringList{"以下乘客的身份证号无法拨号或不正确:\n"
-                                           "甲  1101 01199001011237  身份证号含有不能拨号的字符(只能是数字,末位可以是X)\n"
-                                           "丙  110101199001011234  身份证号校验位不正确(末位应为7)\n\n"
-                                           "是否不拨这些乘客,继续拨其他乘客?(选\"否\"不开始拨号)"});
+        QCOMPARE(rig->shown(), QStringList{"以下乘客的身份证号无法拨号或不正确：\n"
+                                           "甲  1101 01199001011237  身份证号含有不能拨号的字符（只能是数字，末位可以是X）\n"
+                                           "丙  110101199001011234  身份证号校验位不正确（末位应为7）\n\n"
+                                           "是否不拨这些乘客，继续拨其他乘客？（选\"否\"不开始拨号）"});
         QCOMPARE(Prompt::Test::shown()[0].icon, Prompt::Icon::Question);
         QCOMPARE(batch().Timer.isActive(), goOn);
         // Left out: unticked, so that no confirmation books them, and the reason where the progress would be.
         QCOMPARE(rig->model().isTicked(0), !goOn);
         QCOMPARE(rig->model().isTicked(2), !goOn);
-        QCOMPARE(rig->monitor(0), goOn ? "未拨号:身份证号含有不能拨号的字符(只能是数字,末位可以是X)" : QString());
-        QCOMPARE(rig->monitor(2), goOn ? "未拨号:身份证号校验位不正确(末位应为7)" : QString());
+        QCOMPARE(rig->monitor(0), goOn ? "未拨号：身份证号含有不能拨号的字符（只能是数字，末位可以是X）" : QString());
+        QCOMPARE(rig->monitor(2), goOn ? "未拨号：身份证号校验位不正确（末位应为7）" : QString());
         if (!goOn) {
             QCOMPARE(rig->selected(), std::vector<int>{});
             return;

@@ -129,8 +129,8 @@ private slots:
         QTest::newRow("busy") << QStringList{"open", "dial", "27:486"} << "已挂机（对方忙）"
                               << "呼叫95105105没有接通：对方忙。";
         QTest::newRow("TLS refused before any INVITE")
-            << QStringList{"open", "dial", "27:" + tls} << "已挂机（加密连接(TLS)失败,服务器证书未通过验证）"
-            << "呼叫95105105没有接通：加密连接(TLS)失败,服务器证书未通过验证。";
+            << QStringList{"open", "dial", "27:" + tls} << "已挂机（加密连接（TLS）失败，服务器证书未通过验证）"
+            << "呼叫95105105没有接通：加密连接（TLS）失败，服务器证书未通过验证。";
         QTest::newRow("recording during the call")
             << QStringList{"open", "dial", "29", "record"} << "通话中 00:00　录音中 00:00" << QString();
         QTest::newRow("the recording ends with the call")

@@ -335,7 +335,7 @@ private slots:
         QCOMPARE(contentOf(folder() + "E5.wav"), QByteArray("first call"));
         QCOMPARE(contentOf(folder() + "E5(2).wav"), QByteArray("another"));
         QCOMPARE(contentOf(folder() + "E5(3).wav"), QByteArray("second call"));
-        QCOMPARE(rig->shown(), QStringList{"订单号\"E5\"已有录音文件,本次录音另存为\"E5(3).wav\"."});
+        QCOMPARE(rig->shown(), QStringList{"订单号\"E5\"已有录音文件，本次录音另存为\"E5(3).wav\"。"});
         QCOMPARE(Prompt::Test::shown()[0].icon, Prompt::Icon::Information);
         QCOMPARE(stored(7), QStringLiteral("2|E5"));
     }
@@ -362,8 +362,8 @@ private slots:
         QCOMPARE(kept.size(), 1);
         QCOMPARE(contentOf(folder() + kept[0]), QByteArray("an earlier call"));
         QCOMPARE(rig->shown(), QStringList({"以下乘客没有在本次通话中拨号：乙\n仍要记入订单号 E6 吗？",
-                                            "临时录音是较早一次未确认订单号的通话录音,没有存为订单号\"E6\"的录音,已另存为\"" +
-                                                kept[0] + "\"."}));
+                                            "临时录音是较早一次未确认订单号的通话录音，没有存为订单号\"E6\"的录音，已另存为\"" +
+                                                kept[0] + "\"。"}));
         QCOMPARE(rig->model().subItem(0, PassengerRow::Recording), QStringLiteral("无"));
         checkInputs(true);
     }
@@ -411,8 +411,8 @@ private slots:
         rig->panel->ComfirmOrderID->click();
         ::umount2(dir.constData(), MNT_DETACH);
         QVERIFY(readOnly);
-        QCOMPARE(rig->shown(), QStringList{"录音文件无法保存为\"" + folder() + "E2.wav\"(磁盘是只读的),录音仍保留在\"" +
-                                           temp() + "\"."});
+        QCOMPARE(rig->shown(), QStringList{"录音文件无法保存为\"" + folder() + "E2.wav\"（磁盘是只读的），录音仍保留在\"" +
+                                           temp() + "\"。"});
         QCOMPARE(Prompt::Test::shown()[0].icon, Prompt::Icon::Critical);
         QVERIFY(QFile::exists(temp()));
         QCOMPARE(stored(7), QStringLiteral("2|E2"));
@@ -471,8 +471,8 @@ private slots:
             QVERIFY(QFileInfo(shared).permissions().testFlag(QFileDevice::WriteGroup));
             return;
         }
-        QCOMPARE(rig->shown(), QStringList{"共享录音文件夹\"" + base + "/春运一组\"无法使用(" + reason +
-                                           "),录音已保存在本机\"" + filed + "\"."});
+        QCOMPARE(rig->shown(), QStringList{"共享录音文件夹\"" + base + "/春运一组\"无法使用（" + reason +
+                                           "），录音已保存在本机\"" + filed + "\"。"});
         QCOMPARE(Prompt::Test::shown()[0].icon, Prompt::Icon::Warning);
         // A share that is not there is never made here: it would be a local folder no other seat sees.
         if (share == "missing") QVERIFY(!QFileInfo::exists(base));
@@ -534,7 +534,7 @@ private slots:
         Prompt::Test::answerText(folder() + "电话录音文件");
         Prompt::Test::answer(answer);
         rig->panel->RecordVoice->click();
-        QCOMPARE(rig->shown().last(), "文件\"" + path + "\"已存在,是否要替换?");
+        QCOMPARE(rig->shown().last(), "文件\"" + path + "\"已存在，是否要替换？");
         const bool replace = answer == Prompt::Yes;
         QCOMPARE(rig->ubox->callsOf("record").size(), replace ? 2 : 1);
         QCOMPARE(contentOf(path), replace ? QByteArray("RIFF fake recording 2") : QByteArray("RIFF fake recording 1"));
@@ -559,7 +559,7 @@ private slots:
         QCOMPARE(rig->shown().size(), recording ? 1 : 2);
         if (!recording)
             QCOMPARE(rig->shown().last(),
-                     "电话盒没有开始录音到\"" + rig->folder.path() + "x.wav\",请检查通讯是否启动.");
+                     "电话盒没有开始录音到\"" + rig->folder.path() + "x.wav\"，请检查通讯是否启动。");
     }
 
     // The record button's dialog opens in the group's folder; a bare name lands there, never in the working folder.
@@ -579,10 +579,10 @@ private slots:
         const QString folder = rig->group.recordFolder();
         Prompt::Test::answerText(folder + "x.wav");
         rig->panel->RecordVoice->click();
-        const QString full = QStringLiteral("磁盘空间不足(只剩 0 KB)");
+        const QString full = QStringLiteral("磁盘空间不足（只剩 0 KB）");
         QCOMPARE(rig->shown(),
-                 (QStringList{"录音文件夹\"" + folder + "\"无法保存录音: " + full + ".\n请另选一个文件夹保存录音.",
-                              "录音文件(*.wav)", "无法在文件夹\"" + folder.chopped(1) + "\"中录音: " + full + "."}));
+                 (QStringList{"录音文件夹\"" + folder + "\"无法保存录音：" + full + "。\n请另选一个文件夹保存录音。",
+                              "录音文件(*.wav)", "无法在文件夹\"" + folder.chopped(1) + "\"中录音：" + full + "。"}));
         QCOMPARE(Prompt::Test::shown().at(1).folder, QDir::homePath());
         QCOMPARE(rig->ubox->callsOf("record"), QStringList{});
         QCOMPARE(rig->panel->RecordVoice->text(), QStringLiteral("录音"));

@@ -69,7 +69,7 @@ private slots:
                                  << QStringList{"hook_off 5", "product 5", "send 5 0305"} << QStringList{};
         QTest::newRow("in a call") << int(UboxConnection::Call::Running) << QStringList{"send 5 0305"} << QStringList{};
         QTest::newRow("ended") << int(UboxConnection::Call::Ended) << QStringList{}
-                               << QStringList{ended + "\n要拨打显示的号码,请先按\"挂机\"."};
+                               << QStringList{ended + "\n要拨打显示的号码，请先按\"挂机\"。"};
     }
     void sendDisplayByCallState() {
         QFETCH(int, state);
@@ -96,7 +96,7 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("after");
         QTest::newRow("never dialed") << int(UboxConnection::Call::OnHook)
-                                      << "线路处于挂机状态,按键没有发出.请先拨打订票电话."
+                                      << "线路处于挂机状态，按键没有发出。请先拨打订票电话。"
                                       << int(UboxConnection::Call::OnHook);
         QTest::newRow("call ended") << int(UboxConnection::Call::Running)
                                     << LineTexts::callEndedMessage(QStringLiteral("线路已挂机"))
@@ -139,12 +139,12 @@ private slots:
         QTest::newRow("-2 id") << -2 << 2 << QStringList() << unplugged << notOpen;
         QTest::newRow("-2 second 1") << -2 << -2 << QStringList() << unplugged << notOpen;
         // Every other refusal is told too, in the library's words, for a single command as for a batch step.
-        const QString busy = QStringLiteral("拨号失败:-13.设备忙.");
-        const QString badKeys = QStringLiteral("拨号失败:-4.不合法的输入参数");
+        const QString busy = QStringLiteral("拨号失败：-13.设备忙.");
+        const QString badKeys = QStringLiteral("拨号失败：-4.不合法的输入参数");
         QTest::newRow("-13 id") << -13 << 2 << QStringList() << busy << busy;
         QTest::newRow("-13 second 1") << -13 << -2 << QStringList() << busy << busy;
         QTest::newRow("-4 single") << -4 << -1 << QStringList() << badKeys << QString();
-        QTest::newRow("1 single") << 1 << -1 << QStringList() << "拨号失败:1.未知错误" << QString();
+        QTest::newRow("1 single") << 1 << -1 << QStringList() << "拨号失败：1.未知错误" << QString();
     }
     void results() {
         QFETCH(int, rc);

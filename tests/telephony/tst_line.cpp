@@ -148,13 +148,13 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("local");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no host") << "" << false << "" << "" << "服务器地址填写有误,请检查.";
-        QTest::newRow("blank in host") << "pbx office" << false << "" << "" << "服务器地址填写有误,请检查.";
-        QTest::newRow("port too big") << "pbx:70000" << false << "" << "" << "服务器地址填写有误,请检查.";
-        QTest::newRow("port not a number") << "pbx:50a" << false << "" << "" << "服务器地址填写有误,请检查.";
-        QTest::newRow("register without user") << "pbx" << true << "" << "" << "用户名填写有误,请检查.";
-        QTest::newRow("user with a blank") << "pbx" << true << "80 01" << "" << "用户名填写有误,请检查.";
-        QTest::newRow("bad local address") << "pbx" << false << "" << "1.2.3.4:0" << "本机地址填写有误,请检查.";
+        QTest::newRow("no host") << "" << false << "" << "" << "服务器地址填写有误，请检查。";
+        QTest::newRow("blank in host") << "pbx office" << false << "" << "" << "服务器地址填写有误，请检查。";
+        QTest::newRow("port too big") << "pbx:70000" << false << "" << "" << "服务器地址填写有误，请检查。";
+        QTest::newRow("port not a number") << "pbx:50a" << false << "" << "" << "服务器地址填写有误，请检查。";
+        QTest::newRow("register without user") << "pbx" << true << "" << "" << "用户名填写有误，请检查。";
+        QTest::newRow("user with a blank") << "pbx" << true << "80 01" << "" << "用户名填写有误，请检查。";
+        QTest::newRow("bad local address") << "pbx" << false << "" << "1.2.3.4:0" << "本机地址填写有误，请检查。";
     }
     // The window refuses settings the library could not take, and saves nothing.
     void refusesBadFields() {
@@ -194,7 +194,7 @@ private slots:
         form.SipPort->setValue(5070);
         form.RtpPorts->setText(QStringLiteral("40000-40099"));
         form.SymmetricRtp->setChecked(true);
-        QCOMPARE(form.SipSrtp->currentText(), QStringLiteral("必须(对方不支持则不通话)"));
+        QCOMPARE(form.SipSrtp->currentText(), QStringLiteral("必须（对方不支持则不通话）"));
         form.OKClick();
         QCOMPARE(form.result(), int(QDialog::Accepted));
         const LineSettings saved = LineSettings::load();
@@ -226,7 +226,7 @@ private slots:
         QTest::addColumn<QString>("handed");
         QTest::newRow("a new window") << "" << -1 << true << "60 秒" << false << "ring_timeout=60\nfollow_redirect=1\n";
         QTest::newRow("rings on, redirect ends it")
-            << "" << 0 << false << "不限(一直等待应答)" << false << "ring_timeout=0\nfollow_redirect=0\n";
+            << "" << 0 << false << "不限（一直等待应答）" << false << "ring_timeout=0\nfollow_redirect=0\n";
         QTest::newRow("the longest") << "" << 3600 << true << "3600 秒" << false
                                      << "ring_timeout=3600\nfollow_redirect=1\n";
         QTest::newRow("saved before") << "25" << -1 << true << "25 秒" << false
@@ -252,7 +252,7 @@ private slots:
         form.FollowRedirect->setChecked(follow);
         QCOMPARE(form.RingTimeout->text(), shown);
         QCOMPARE(!form.LineHint->isHidden(), hint);
-        if (hint) QVERIFY(form.LineHint->text().contains(QStringLiteral("保存的振铃超时(5000秒)超出0-3600秒")));
+        if (hint) QVERIFY(form.LineHint->text().contains(QStringLiteral("保存的振铃超时（5000秒）超出0-3600秒")));
         form.OKClick();
         QCOMPARE(form.result(), int(QDialog::Accepted));
         const LineSettings saved = LineSettings::load();
@@ -270,16 +270,16 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("a name as local address")
             << "local: must be an IPv4 or IPv6 address, not a name"
-            << "本机地址填写有误（local: must be an IPv4 or IPv6 address, not a name）,请检查.";
+            << "本机地址填写有误（local: must be an IPv4 or IPv6 address, not a name），请检查。";
         QTest::newRow("too long") << "user: longer than 1024 bytes"
-                                  << "用户名填写有误（user: longer than 1024 bytes）,请检查.";
+                                  << "用户名填写有误（user: longer than 1024 bytes），请检查。";
         QTest::newRow("CA file") << "ca_file: must name a readable PEM file, or be empty for the system's CA store"
                                  << "CA证书文件填写有误（ca_file: must name a readable PEM file, or be empty for the "
-                                    "system's CA store）,请检查.";
+                                    "system's CA store），请检查。";
         QTest::newRow("ring time-out") << "ring_timeout: must be 0-3600 seconds"
-                                       << "振铃超时填写有误（ring_timeout: must be 0-3600 seconds）,请检查.";
+                                       << "振铃超时填写有误（ring_timeout: must be 0-3600 seconds），请检查。";
         QTest::newRow("unnamed") << "line 3 is not key=value"
-                                 << "线路设置有误（line 3 is not key=value）,请检查.";
+                                 << "线路设置有误（line 3 is not key=value），请检查。";
     }
     void libraryCheckRefuses() {
         QFETCH(QString, why);
@@ -298,31 +298,31 @@ private slots:
 
     // The line in use is always in view: before opening, practice or SIP, and the registration as it goes.
     void lineInUseShown() {
-        QCOMPARE(rig->panel->LineInUse->text(), QStringLiteral("线路: 练习线路 (语音盒通讯未打开)"));
+        QCOMPARE(rig->panel->LineInUse->text(), QStringLiteral("线路：练习线路 （语音盒通讯未打开）"));
         openBox();
-        QCOMPARE(rig->panel->LineInUse->text(), QStringLiteral("线路: 练习线路"));
+        QCOMPARE(rig->panel->LineInUse->text(), QStringLiteral("线路：练习线路"));
         rig->panel->Connect->click();
         saveAccount();
         openBox();
         LineControl& line = rig->ctl->line;
-        QCOMPARE(rig->panel->LineInUse->text(), QStringLiteral("线路: SIP pbx.office.example:5080, 正在注册…"));
+        QCOMPARE(rig->panel->LineInUse->text(), QStringLiteral("线路：SIP pbx.office.example:5080，正在注册…"));
         QVERIFY(line.RegistrationTimer.isActive());
         ubox->status = {200, "200 OK"};
         line.RegistrationTimerTimer();
-        QCOMPARE(rig->panel->LineInUse->text(), QStringLiteral("线路: SIP pbx.office.example:5080, 已注册"));
+        QCOMPARE(rig->panel->LineInUse->text(), QStringLiteral("线路：SIP pbx.office.example:5080，已注册"));
         ubox->status = {1005, "registration lost: 408 Request Timeout"};
         UboxEventCallback(5, 13, 0, 0, 0, 0);
         TelephonyRig::deliverEvents();
-        QCOMPARE(rig->panel->LineInUse->text(), QStringLiteral("线路: SIP pbx.office.example:5080, 正在重新注册…"));
+        QCOMPARE(rig->panel->LineInUse->text(), QStringLiteral("线路：SIP pbx.office.example:5080，正在重新注册…"));
         ubox->status = {200, "200 OK"};
         line.RegistrationTimerTimer();
-        QCOMPARE(rig->panel->LineInUse->text(), QStringLiteral("线路: SIP pbx.office.example:5080, 已注册"));
+        QCOMPARE(rig->panel->LineInUse->text(), QStringLiteral("线路：SIP pbx.office.example:5080，已注册"));
         ubox->status = {403, "403 Forbidden"};
         UboxEventCallback(5, 13, 0, 0, 0, 0);
         TelephonyRig::deliverEvents();
         QCOMPARE(rig->panel->LineInUse->text(),
                  QStringLiteral(
-                     "线路: SIP pbx.office.example:5080, 注册失败:服务器拒绝,请检查用户名和密码（403 Forbidden）"));
+                     "线路：SIP pbx.office.example:5080，注册失败：服务器拒绝，请检查用户名和密码（403 Forbidden）"));
     }
 
     // The practice line's words reach the memo and the line's status as text on the practice line only: the same
@@ -334,7 +334,7 @@ private slots:
         TelephonyRig::deliverEvents();
         QCOMPARE(rig->memoLines().filter(QStringLiteral("练习线路")),
                  (QStringList{"练习线路说：请输入车次。", "练习线路报出订单号：E123456789"}));
-        QCOMPARE(rig->panel->LineInUse->text(), QStringLiteral("线路: 练习线路，练习线路报出订单号：E123456789"));
+        QCOMPARE(rig->panel->LineInUse->text(), QStringLiteral("线路：练习线路，练习线路报出订单号：E123456789"));
         rig->panel->Connect->click();
         saveAccount();
         openBox();
@@ -366,7 +366,7 @@ private slots:
         ubox->status = {200, "200 OK"};
         UboxEventCallback(5, 29, 0, 0, 0, 0);
         TelephonyRig::deliverEvents();
-        const QString foot = QStringLiteral("线路: SIP pbx.office.example:5080, 正在注册…");
+        const QString foot = QStringLiteral("线路：SIP pbx.office.example:5080，正在注册…");
         QCOMPARE(rig->panel->LineInUse->text(), words.isEmpty() ? foot : foot + QStringLiteral("；") + words);
         QCOMPARE(rig->memoLines().contains(words), !words.isEmpty());
         ubox->status = {1000, "far end hung up"};
@@ -386,7 +386,7 @@ private slots:
         QTest::newRow("transport in capitals") << "Line/Transport" << "TLS" << "" << "transport=tls\n";
         QTest::newRow("transport with a version") << "Line/Transport" << "TLS1.2" << "传输方式" << "";
         QTest::newRow("SRTP in capitals") << "Line/Srtp" << "Required" << "" << "srtp=required\n";
-        QTest::newRow("SRTP yes") << "Line/Srtp" << "yes" << "语音加密(SRTP)" << "";
+        QTest::newRow("SRTP yes") << "Line/Srtp" << "yes" << "语音加密（SRTP）" << "";
         QTest::newRow("keys in capitals") << "Line/Dtmf" << "INFO" << "" << "dtmf=info\n";
         QTest::newRow("keys as pulses") << "Line/Dtmf" << "pulse" << "按键方式" << "";
         QTest::newRow("line kind in capitals") << "Line/Kind" << "SIP" << "" << "line=sip\n";
@@ -418,7 +418,7 @@ private slots:
             QCOMPARE(box->currentIndex(), -1);
             form.OKClick();
             QVERIFY(form.result() != QDialog::Accepted);
-            QCOMPARE(rig->shown(), QStringList{refused + QStringLiteral("填写有误,请检查.")});
+            QCOMPARE(rig->shown(), QStringList{refused + QStringLiteral("填写有误，请检查。")});
         }
         rig->panel->Connect->click();
         TelephonyRig::deliverEvents();
@@ -438,7 +438,7 @@ private slots:
                                            QStringLiteral("media_timeout=7\n") + CallDefaults);
         QCOMPARE(ubox->calls.value(1), QStringLiteral("open"));
         QCOMPARE(rig->memoLines().mid(0, 2),
-                 (QStringList{"打开硬件", "线路设置:SIP线路 pbx.office.example:5080 TCP 注册用户:8001"}));
+                 (QStringList{"打开硬件", "线路设置：SIP线路 pbx.office.example:5080 TCP 注册用户：8001"}));
         QVERIFY(!memoText().contains(Secret));
     }
 
@@ -453,10 +453,10 @@ private slots:
         QVERIFY(!rig->ctl->connection.UboxOpened);
         QCOMPARE(ubox->callsOf(QStringLiteral("open")), QStringList{});
         const QString why =
-            QStringLiteral("语音盒未接受线路设置:本机地址填写有误（local: must be an IPv4 or IPv6 address, "
-                           "not a name）,请检查.");
+            QStringLiteral("语音盒未接受线路设置：本机地址填写有误（local: must be an IPv4 or IPv6 address, "
+                           "not a name），请检查。");
         QVERIFY(rig->memoLines().contains(why));
-        QCOMPARE(rig->shown(), QStringList{why + QStringLiteral("\n语音盒通讯没有打开,请在 工具→线路设置 中改正.")});
+        QCOMPARE(rig->shown(), QStringList{why + QStringLiteral("\n语音盒通讯没有打开，请在 工具→线路设置 中改正。")});
         QVERIFY(!memoText().contains(Secret));
     }
 
@@ -467,13 +467,13 @@ private slots:
         Settings().setValue(QStringLiteral("Database/Password"), QStringLiteral("another key"));
         TfrmLineSetup form(*ubox);
         QVERIFY(!form.LineHint->isHidden());
-        QVERIFY(form.LineHint->text().contains(QStringLiteral("保存的线路密码无法解开(数据库密码已更改),请重新输入密码.")));
+        QVERIFY(form.LineHint->text().contains(QStringLiteral("保存的线路密码无法解开（数据库密码已更改），请重新输入密码。")));
         form.TestRegister->click();
-        QCOMPARE(rig->shown(), QStringList{"保存的线路密码无法解开(数据库密码已更改),请重新输入密码."});
+        QCOMPARE(rig->shown(), QStringList{"保存的线路密码无法解开（数据库密码已更改），请重新输入密码。"});
 
         openBox();
         QVERIFY(rig->memoLines().contains(
-            QStringLiteral("保存的线路密码无法解开(数据库密码已更改),请在线路设置中重新输入密码")));
+            QStringLiteral("保存的线路密码无法解开（数据库密码已更改），请在线路设置中重新输入密码")));
         QVERIFY(ubox->calls.value(0).contains(QStringLiteral("\npassword=\n")));
 
         // Typing the password again seals it under the new key.
@@ -491,7 +491,7 @@ private slots:
         openBox();
         QCOMPARE(ubox->callsOf(QStringLiteral("configure")), QStringList());
         QCOMPARE(ubox->calls, QStringList{"open"});
-        QVERIFY(rig->memoLines().contains(QStringLiteral("当前安装的语音盒动态库不支持SIP线路,使用语音盒自带的线路")));
+        QVERIFY(rig->memoLines().contains(QStringLiteral("当前安装的语音盒动态库不支持SIP线路，使用语音盒自带的线路")));
         QVERIFY(!rig->panel->HangUp->isEnabled());
         TfrmLineSetup form(*ubox);
         QVERIFY(!form.LineHint->isHidden());
@@ -513,11 +513,11 @@ private slots:
         QTest::newRow("no such number") << 27 << 404 << "404 Not Found" << "检测到忙音 号码或用户不存在（404 Not Found）";
         QTest::newRow("server error") << 27 << 502 << "502 Bad Gateway" << "检测到忙音 服务器故障（502 Bad Gateway）";
         QTest::newRow("unreachable") << 27 << 0 << "no answer from 10.0.0.9:5060"
-                                     << "检测到忙音 无应答,请检查服务器地址和网络（no answer from 10.0.0.9:5060）";
+                                     << "检测到忙音 无应答，请检查服务器地址和网络（no answer from 10.0.0.9:5060）";
         QTest::newRow("answered") << 29 << 200 << "200 OK" << "线路反极 成功（200 OK）";
         QTest::newRow("far end hung up") << 30 << 200 << "BYE" << "挂机 成功（BYE）";
         QTest::newRow("registration lost") << 13 << 408 << "registration lost: 408 Request Timeout"
-                                           << "线路悬空 请求超时,服务器无应答（registration lost: 408 Request Timeout）";
+                                           << "线路悬空 请求超时，服务器无应答（registration lost: 408 Request Timeout）";
         QTest::newRow("no status") << 30 << 0 << "" << "挂机";
     }
     // The one table of the line's words, with the statuses the library gives: SIP codes, its own codes, code 0
@@ -553,8 +553,8 @@ private slots:
                                         << "正在重新注册…（registering again）"
                                         << "线路断开或注册已丢失";
         QTest::newRow("TLS") << 27 << 1007 << "certificate verify failed"
-                             << "加密连接(TLS)失败,服务器证书未通过验证（certificate verify failed）"
-                             << "加密连接(TLS)失败,服务器证书未通过验证";
+                             << "加密连接（TLS）失败，服务器证书未通过验证（certificate verify failed）"
+                             << "加密连接（TLS）失败，服务器证书未通过验证";
         QTest::newRow("SRTP required") << 27 << 1008 << "488 Not Acceptable Here; SRTP is required"
                                        << "对方不支持语音加密（SRTP），未通话（488 Not Acceptable Here; SRTP is required）"
                                        << "对方不支持语音加密（SRTP），未通话";
@@ -574,8 +574,8 @@ private slots:
                               << "对方忙（486 Busy Here）"
                               << "对方忙";
         QTest::newRow("nothing answered") << 27 << 0 << "no answer from 10.0.0.9:5060"
-                                          << "无应答,请检查服务器地址和网络（no answer from 10.0.0.9:5060）"
-                                          << "无应答,请检查服务器地址和网络";
+                                          << "无应答，请检查服务器地址和网络（no answer from 10.0.0.9:5060）"
+                                          << "无应答，请检查服务器地址和网络";
         // A stale status is no reason: the event says how the call ended, never "success" or "check the network".
         QTest::newRow("stale answer at hang-up") << 30 << 200 << "200 OK"
                                                  << "成功（200 OK）"
@@ -619,11 +619,11 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("registered") << 200 << "200 OK" << "注册成功（200 OK）";
         QTest::newRow("wrong password")
-            << 403 << "403 Forbidden" << "注册失败:服务器拒绝,请检查用户名和密码（403 Forbidden）";
+            << 403 << "403 Forbidden" << "注册失败：服务器拒绝，请检查用户名和密码（403 Forbidden）";
         QTest::newRow("challenge not met")
-            << 401 << "401 Unauthorized" << "注册失败:认证失败,请检查用户名和密码（401 Unauthorized）";
-        QTest::newRow("nothing answered") << 0 << "" << "注册失败:服务器无应答";
-        QTest::newRow("bad settings") << -4 << "" << "线路设置有误:-4.不合法的输入参数";
+            << 401 << "401 Unauthorized" << "注册失败：认证失败，请检查用户名和密码（401 Unauthorized）";
+        QTest::newRow("nothing answered") << 0 << "" << "注册失败：服务器无应答";
+        QTest::newRow("bad settings") << -4 << "" << "线路设置有误：-4.不合法的输入参数";
     }
     // The test registers with what the window holds now (typed password included), not with what was saved.
     void testRegistration() {
@@ -658,7 +658,7 @@ private slots:
         rig->panel->HangUp->click();
         QCOMPARE(ubox->calls, QStringList{"hook_on 5"});
         QVERIFY(!batch.Timer.isActive());
-        QCOMPARE(rig->monitor(0), QStringLiteral("已挂机,停止拨号"));
+        QCOMPARE(rig->monitor(0), QStringLiteral("已挂机，停止拨号"));
         QCOMPARE(rig->monitor(1), QString());
         UboxEventCallback(5, 30, 0, 0, 0, 0);
         TelephonyRig::deliverEvents();
@@ -666,7 +666,7 @@ private slots:
 
         ubox->next("hook_on", -7);
         rig->panel->HangUp->click();
-        QCOMPARE(rig->memoLines().last(), QStringLiteral("挂机失败:-7.ubox设备尚未打开"));
+        QCOMPARE(rig->memoLines().last(), QStringLiteral("挂机失败：-7.ubox设备尚未打开"));
     }
 
     // A change made in the window reaches the open library at once, unless a call runs.
@@ -689,7 +689,7 @@ private slots:
         changeInWindow();
         rig->ctl->line.LineSetupClick();
         QCOMPARE(ubox->callsOf(QStringLiteral("configure")), QStringList());
-        QCOMPARE(rig->memoLines().last(), QStringLiteral("线路设置已保存,将在下次打开语音盒通讯时生效"));
+        QCOMPARE(rig->memoLines().last(), QStringLiteral("线路设置已保存，将在下次打开语音盒通讯时生效"));
 
         UboxEventCallback(5, 30, 0, 0, 0, 0);
         TelephonyRig::deliverEvents();
@@ -698,7 +698,7 @@ private slots:
         QCOMPARE(ubox->callsOf(QStringLiteral("configure")).size(), 1);
         QVERIFY(ubox->callsOf(QStringLiteral("configure")).value(0).startsWith(
             QStringLiteral("configure line=sip\nhost=127.0.0.1:5062\nregister=0\n")));
-        QCOMPARE(rig->memoLines().last(), QStringLiteral("线路设置:SIP线路 127.0.0.1:5062 UDP 不注册"));
+        QCOMPARE(rig->memoLines().last(), QStringLiteral("线路设置：SIP线路 127.0.0.1:5062 UDP 不注册"));
     }
 };
 

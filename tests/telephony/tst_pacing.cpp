@@ -100,7 +100,7 @@ private slots:
         pacing.begin(false, 300);
         box.say(50);
         QCOMPARE(pacing.verdict(), MenuPacing::Verdict::Wait);
-        QCOMPARE(pacing.waitingText(), QStringLiteral("等待语音提示结束:0"));
+        QCOMPARE(pacing.waitingText(), QStringLiteral("等待语音提示结束：0"));
         QTest::qWait(5100);
         box.say(250);
         QCOMPARE(pacing.verdict(), MenuPacing::Verdict::Stuck);
@@ -125,7 +125,7 @@ private slots:
         auto sends = [&] { return box.callsOf("send"); };
         box.say(60); // "第1位乘客，请按1。"
         batch.TimerTimer();
-        QCOMPARE(rig.monitor(0), QStringLiteral("等待语音提示结束:0"));
+        QCOMPARE(rig.monitor(0), QStringLiteral("等待语音提示结束：0"));
         box.hush(25);
         batch.TimerTimer();
         QCOMPARE(sends(), QStringList{"send 5 1"});

@@ -141,7 +141,7 @@ private slots:
         QVERIFY(lineForm.LineHint->isHidden());
         TfrmDatabaseSetup serverForm;
         QCOMPARE(serverForm.PasswordPlace->text(), PasswordStore::placeText(PasswordStore::Place::Keyring));
-        QCOMPARE(serverForm.Password->placeholderText(), QStringLiteral("已保存,不修改请留空"));
+        QCOMPARE(serverForm.Password->placeholderText(), QStringLiteral("已保存，不修改请留空"));
     }
 
     // What the windows are given goes to the keyring only; cleared, it leaves the keyring too.

@@ -101,7 +101,7 @@ private slots:
         QTest::addColumn<int>("seconds");
         QTest::addColumn<bool>("follow");
         QTest::addColumn<QString>("refusal");
-        const QString tooLong = QStringLiteral("振铃超时填写有误（ring_timeout: must be 0-3600 seconds）,请检查.");
+        const QString tooLong = QStringLiteral("振铃超时填写有误（ring_timeout: must be 0-3600 seconds），请检查。");
         QTest::newRow("the window's default") << LineSettings::DefaultRingTimeout << true << QString();
         QTest::newRow("never, no redirect") << 0 << false << QString();
         QTest::newRow("the window's longest") << LineSettings::MaxRingTimeout << true << QString();
@@ -390,7 +390,7 @@ private slots:
         rig->panel->TB0->click();
         rig->panel->RzToolButton4->click();
         QTRY_VERIFY_WITH_TIMEOUT(!rig->ctl->batch.Timer.isActive(), 30000);
-        QCOMPARE(rig->monitor(0), QStringLiteral("语音提示未结束,停止拨号"));
+        QCOMPARE(rig->monitor(0), QStringLiteral("语音提示未结束，停止拨号"));
         QVERIFY(rig->shown().last().startsWith(QStringLiteral("批量拨号已停止：语音提示超过5秒没有结束")));
         QVERIFY(!rig->ctl->batch.confirmRefusal().isEmpty());
         QCOMPARE(rig->memoLines().count("拨号完成"), 1); // the number only: no key of the passenger went out

@@ -33,11 +33,11 @@ const QString NoHost = QStringLiteral("未设置升级服务器地址，未能�
 const QString AskDone = QStringLiteral("在线升级完成，是否现在运行") + Quoted + QStringLiteral("?");
 const QString AskNotDone = QStringLiteral("在线升级未完成，是否现在运行") + Quoted + QStringLiteral("?");
 const QString NetworkFailed = QStringLiteral("失败-HTTP 网络出错或源文件不存在.");
-const QString SignatureFailed = QStringLiteral("失败-更新文件签名无效,未替换主程序.");
-const QString NotNewer = QStringLiteral("失败-更新文件的版本不比现有程序新,未替换主程序.");
-const QString NoKey = QStringLiteral("失败-未设置或无法读取发布者公钥,无法校验更新文件.");
-const QString WriteFailed = QStringLiteral("失败-无法写入新的主程序,原程序未改动.");
-const QString TimedOut = QStringLiteral("失败-下载超时,未替换主程序.");
+const QString SignatureFailed = QStringLiteral("失败-更新文件签名无效，未替换主程序。");
+const QString NotNewer = QStringLiteral("失败-更新文件的版本不比现有程序新，未替换主程序。");
+const QString NoKey = QStringLiteral("失败-未设置或无法读取发布者公钥，无法校验更新文件。");
+const QString WriteFailed = QStringLiteral("失败-无法写入新的主程序，原程序未改动。");
+const QString TimedOut = QStringLiteral("失败-下载超时，未替换主程序。");
 const QString Busy = QStringLiteral("另一个升级程序正在运行，请等它结束后再试．");
 const QString GetVersion = QStringLiteral("GET /Trelwick/versioninfo.asp");
 const QString HeadProgram = QStringLiteral("HEAD /Trelwick/Trelwick.exe");
@@ -506,7 +506,7 @@ void TestTfrmUpdate::releaseWithoutLength() {
     TfrmUpdate w;
     run(w);
 
-    QCOMPARE(w.cell(0, 1), Product + QStringLiteral(" 1.0.0.6 文件大小:(未知)"));
+    QCOMPARE(w.cell(0, 1), Product + QStringLiteral(" 1.0.0.6 文件大小:（未知）"));
     QCOMPARE(w.cell(1, 1), QStringLiteral("完成"));
     QCOMPARE(readWhole(mainPath()), executable);
 }
@@ -517,7 +517,7 @@ void TestTfrmUpdate::hostileServer_data() {
     QTest::addColumn<int>("deadline");
     QTest::addColumn<QString>("state");
     QTest::addColumn<qint64>("sentBelow");
-    const QString tooLarge = QStringLiteral("失败-更新文件超过大小上限(96MB),未替换主程序.");
+    const QString tooLarge = QStringLiteral("失败-更新文件超过大小上限（96MB），未替换主程序。");
     constexpr qint64 MiB = 1024 * 1024;
     // Stopped near the limit, not left to run on (what the server sent also fills socket buffers and the reading
     // thread's buffer on a busy machine, hence the slack).

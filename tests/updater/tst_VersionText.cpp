@@ -97,7 +97,7 @@ void TestVersionText::sizeText_data() {
     QTest::newRow("empty") << qint64(0) << QStringLiteral("(0.00KB)");
     QTest::newRow("fraction") << qint64(1536) << QStringLiteral("(1.50KB)");
     QTest::newRow("wider than eight") << qint64(1048576) * 123456 << QStringLiteral("(123456.00MB)");
-    QTest::newRow("unknown") << qint64(-1) << QStringLiteral("(未知)");
+    QTest::newRow("unknown") << qint64(-1) << QStringLiteral("（未知）");
 }
 
 void TestVersionText::sizeText() {
