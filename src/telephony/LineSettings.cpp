@@ -108,8 +108,7 @@ LineSettings LineSettings::load() {
     l.followRedirect = s.value(QStringLiteral("Line/FollowRedirect"), QStringLiteral("1")) != QLatin1String("0");
     l.practiceMenu = PracticeMenu(pick("Line/PracticeMenu", PracticeMenuCaption, {"open", "strict"}, 0));
     // Kept as written, like the ring time-out: the library's check names it when it is out of range.
-    l.practiceAnswerTimeout =
-        s.intValue(QStringLiteral("Line/PracticeAnswerTimeout"), DefaultPracticeAnswerTimeout);
+    l.practiceAnswerTimeout = s.intValue(QStringLiteral("Line/PracticeAnswerTimeout"), DefaultPracticeAnswerTimeout);
     return l;
 }
 
@@ -186,8 +185,8 @@ QByteArray LineSettings::configText(const QString& password) const {
     // for the open one).
     if (kind != Kind::Sip) {
         if (practiceMenu != PracticeMenu::Strict) return QByteArrayLiteral("line=sim\n");
-        return "line=sim\npractice_menu=strict\npractice_answer_timeout=" +
-               QByteArray::number(practiceAnswerTimeout) + '\n';
+        return "line=sim\npractice_menu=strict\npractice_answer_timeout=" + QByteArray::number(practiceAnswerTimeout) +
+               '\n';
     }
     QStringList lines;
     lines << QStringLiteral("line=sip");

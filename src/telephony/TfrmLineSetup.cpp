@@ -121,8 +121,12 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
 
     auto* top = new QFormLayout;
     top->addRow(QStringLiteral("线路类型:"), LineKind);
-    top->addRow(QStringLiteral("练习菜单:"), PracticeMenu);
-    top->addRow(QStringLiteral("等待按键:"), PracticeAnswerTimeout);
+    // One row for both: the window is tall enough already.
+    auto* practiceRow = new QHBoxLayout;
+    practiceRow->addWidget(PracticeMenu, 1);
+    practiceRow->addWidget(new QLabel(QStringLiteral("等待按键:"), this));
+    practiceRow->addWidget(PracticeAnswerTimeout);
+    top->addRow(QStringLiteral("练习菜单:"), practiceRow);
     auto* bottom = new QFormLayout;
     bottom->addRow(QStringLiteral("按键方式:"), DtmfMode);
     bottom->addRow(QStringLiteral("振铃超时:"), RingTimeout);

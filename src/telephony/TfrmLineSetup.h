@@ -14,8 +14,8 @@
 
 #include <thread>
 
-// 工具 → 线路设置: the kind of line, the practice line's menu, the SIP account, the key mode, how long a call rings and whether it follows a
-// redirect, a registration test and the last line status.
+// 工具 → 线路设置: the kind of line, the practice line's menu, the SIP account, the key mode, how long a call rings
+// and whether it follows a redirect, a registration test and the last line status.
 // The stored password is never shown: the field stays empty unless a new one is typed; the window says where it is
 // kept.
 class TfrmLineSetup : public QDialog {

@@ -100,8 +100,7 @@ bool readableFile(const std::string& path) {
 std::string take(LineConfig& c, const std::string& key, const std::string& given) {
     using C = LineConfig;
     long n = 0;
-    const bool listed = key == "line" || key == "transport" || key == "srtp" || key == "dtmf" ||
-                        key == "practice_menu";
+    const bool listed = key == "line" || key == "transport" || key == "srtp" || key == "dtmf" || key == "practice_menu";
     const std::string value = listed ? lowered(given) : given;
     if (key == "line") {
         if (value == "sim") c.kind = C::Kind::Sim;
