@@ -106,6 +106,9 @@ LineSettings LineSettings::load() {
     // Kept as written, out of range too: the library's check then names the field rather than a silent clamp.
     l.ringTimeout = s.intValue(QStringLiteral("Line/RingTimeout"), DefaultRingTimeout);
     l.followRedirect = s.value(QStringLiteral("Line/FollowRedirect"), QStringLiteral("1")) != QLatin1String("0");
+    l.practiceMenu = PracticeMenu(pick("Line/PracticeMenu", PracticeMenuCaption, {"open", "strict"}, 0));
+    // Kept as written, like the ring time-out: the library's check names it when it is out of range.
+    l.practiceAnswerTimeout = s.intValue(QStringLiteral("Line/PracticeAnswerTimeout"), DefaultPracticeAnswerTimeout);
     return l;
 }
 
@@ -128,6 +131,9 @@ bool LineSettings::save() const {
     written &= s.setValue(QStringLiteral("Line/RingTimeout"), QString::number(ringTimeout));
     written &=
         s.setValue(QStringLiteral("Line/FollowRedirect"), followRedirect ? QStringLiteral("1") : QStringLiteral("0"));
+    written &= s.setValue(QStringLiteral("Line/PracticeMenu"),
+                          practiceMenu == PracticeMenu::Strict ? QStringLiteral("strict") : QStringLiteral("open"));
+    written &= s.setValue(QStringLiteral("Line/PracticeAnswerTimeout"), QString::number(practiceAnswerTimeout));
     return written;
 }
 
@@ -155,10 +161,12 @@ QString LineSettings::passwordTrouble(PasswordStore::Trouble trouble, bool inWin
 
 QString LineSettings::problem() const {
     // Which line to run is never guessed; the practice line is handed none of the SIP fields, so nothing else they
-    // hold can keep it from running.
+    // hold can keep it from running, and the SIP line none of the practice line's.
+    const QString practiceMenuCaption = QString::fromUtf8(PracticeMenuCaption);
     if (unlisted.contains(QString::fromUtf8(KindCaption))) return QString::fromUtf8(KindCaption);
-    if (kind != Kind::Sip) return {};
-    if (!unlisted.isEmpty()) return unlisted.first();
+    if (kind != Kind::Sip) return unlisted.contains(practiceMenuCaption) ? practiceMenuCaption : QString();
+    for (const QString& caption : unlisted)
+        if (caption != practiceMenuCaption) return caption;
     for (const auto& [caption, text] :
          {std::pair{"用户名", user}, std::pair{"认证用户名", authUser}, std::pair{"本机地址", local},
           std::pair{"服务器地址", host}, std::pair{"RTP端口范围", rtpPorts}})
@@ -173,7 +181,13 @@ QString LineSettings::problem() const {
 
 QByteArray LineSettings::configText(const QString& password) const {
     // The practice line takes nothing else: SIP fields left over from an earlier account cannot keep it from opening.
-    if (kind != Kind::Sip) return QByteArrayLiteral("line=sim\n");
+    // Its open menu is the library's default, so only the strict one is written (UBOX_SIM_MENU of a test then holds
+    // for the open one).
+    if (kind != Kind::Sip) {
+        if (practiceMenu != PracticeMenu::Strict) return QByteArrayLiteral("line=sim\n");
+        return "line=sim\npractice_menu=strict\npractice_answer_timeout=" + QByteArray::number(practiceAnswerTimeout) +
+               '\n';
+    }
     QStringList lines;
     lines << QStringLiteral("line=sip");
     lines << QStringLiteral("host=") + host;

@@ -15,10 +15,15 @@ struct LineSettings {
     enum class Keys { Rfc4733, Info, Inband };
     enum class Transport { Udp, Tcp, Tls };
     enum class Srtp { Off, Optional, Required };
+    // How the practice line's menu takes keys: Open at any time, Strict only once its prompt has ended.
+    enum class PracticeMenu { Open, Strict };
 
     // The library's own default and limits for the ring time-out, so the window offers exactly what it takes.
     static constexpr int DefaultRingTimeout = 60;
     static constexpr int MaxRingTimeout = 3600;
+    // The library's limits for the seconds the strict practice menu waits for a key.
+    static constexpr int DefaultPracticeAnswerTimeout = 10;
+    static constexpr int MaxPracticeAnswerTimeout = 600;
 
     Kind kind = Kind::Practice;
     QString host;         // registrar / proxy, or the far end itself without registration: host[:port]
@@ -37,6 +42,9 @@ struct LineSettings {
     // Seconds a call may ring unanswered before the line cancels it; 0: it rings until the far end gives up.
     int ringTimeout = DefaultRingTimeout;
     bool followRedirect = true; // a 3xx answer is followed once; off: it ends the call with its status
+    PracticeMenu practiceMenu = PracticeMenu::Open;
+    // Seconds the strict practice menu waits for a key before it asks again, then ends the call.
+    int practiceAnswerTimeout = DefaultPracticeAnswerTimeout;
     // Captions of the listed settings whose saved word is on no list (checked in any case): refused by problem()
     // until one of the list is chosen, never run as the default.
     QStringList unlisted;
@@ -44,6 +52,7 @@ struct LineSettings {
     static constexpr const char* TransportCaption = "传输方式";
     static constexpr const char* SrtpCaption = "语音加密（SRTP）";
     static constexpr const char* KeysCaption = "按键方式";
+    static constexpr const char* PracticeMenuCaption = "练习菜单";
 
     static LineSettings load();
     // Writes every setting but the password (PasswordStore::write with passwordSlot()).

@@ -157,7 +157,7 @@ QString settingsRefusal(const QString& libraryText) {
         {"srtp", "语音加密（SRTP）"},    {"dtmf", "按键方式"},         {"local", "本机地址"},
         {"sip_port", "本机SIP端口"},   {"rtp_ports", "RTP端口范围"}, {"symmetric_rtp", "对称RTP"},
         {"media_timeout", "无声超时"}, {"ring_timeout", "振铃超时"}, {"follow_redirect", "跟随转接"},
-        {"line", "线路类型"}};
+        {"line", "线路类型"},          {"practice_menu", "练习菜单"}, {"practice_answer_timeout", "等待按键"}};
     const QString key = libraryText.section(QLatin1Char(':'), 0, 0).trimmed();
     if (key == QLatin1String("srtp") && libraryText.contains(QLatin1String("transport=tls")))
         return QStringLiteral("语音加密（SRTP）只能与传输方式TLS一起使用：用UDP或TCP时，语音密钥会在网络上明文传送。"

@@ -49,6 +49,13 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     setMinimumWidth(460);
 
     LineKind = choice(this, "_LineKind", {QStringLiteral("练习线路（模拟语音盒）"), QStringLiteral("SIP线路（网络电话）")});
+    PracticeMenu = choice(this, "_PracticeMenu",
+                          {QStringLiteral("宽松（任何时候都收按键）"), QStringLiteral("严格（播报时按键无效）")});
+    PracticeAnswerTimeout = new QSpinBox(this);
+    PracticeAnswerTimeout->setObjectName(QStringLiteral("_PracticeAnswerTimeout"));
+    PracticeAnswerTimeout->setRange(1, LineSettings::MaxPracticeAnswerTimeout);
+    PracticeAnswerTimeout->setSuffix(QStringLiteral(" 秒"));
+    PracticeAnswerTimeout->setToolTip(QStringLiteral("严格菜单等这么久没有按键，就再问一次，仍没有按键则挂机。"));
     SipAccount = new QGroupBox(QStringLiteral("SIP账户"), this);
     SipAccount->setObjectName(QStringLiteral("_SipAccount"));
     SipHost = field(SipAccount, "_SipHost", QStringLiteral("例如 192.168.1.10:5060"));
@@ -114,6 +121,12 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
 
     auto* top = new QFormLayout;
     top->addRow(QStringLiteral("线路类型："), LineKind);
+    // One row for both: the window is tall enough already.
+    auto* practiceRow = new QHBoxLayout;
+    practiceRow->addWidget(PracticeMenu, 1);
+    practiceRow->addWidget(new QLabel(QStringLiteral("等待按键："), this));
+    practiceRow->addWidget(PracticeAnswerTimeout);
+    top->addRow(QStringLiteral("练习菜单："), practiceRow);
     auto* bottom = new QFormLayout;
     bottom->addRow(QStringLiteral("按键方式："), DtmfMode);
     bottom->addRow(QStringLiteral("振铃超时："), RingTimeout);
@@ -194,6 +207,9 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     unlisted(SipTransport, LineSettings::TransportCaption);
     unlisted(SipSrtp, LineSettings::SrtpCaption);
     unlisted(DtmfMode, LineSettings::KeysCaption);
+    PracticeMenu->setCurrentIndex(int(m_saved.practiceMenu));
+    unlisted(PracticeMenu, LineSettings::PracticeMenuCaption);
+    PracticeAnswerTimeout->setValue(m_saved.practiceAnswerTimeout);
     RingTimeout->setValue(m_saved.ringTimeout);
     FollowRedirect->setChecked(m_saved.followRedirect);
     SipPassword->setPlaceholderText(m_stored.place != PasswordStore::Place::None ? QStringLiteral("已保存，不修改请留空")
@@ -211,6 +227,11 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
                      .arg(m_saved.ringTimeout)
                      .arg(LineSettings::MaxRingTimeout)
                      .arg(RingTimeout->text());
+    if (PracticeAnswerTimeout->value() != m_saved.practiceAnswerTimeout)
+        hints << QStringLiteral("保存的等待按键时间（%1秒）超出1-%2秒，已改为%3，确认后保存。")
+                     .arg(m_saved.practiceAnswerTimeout)
+                     .arg(LineSettings::MaxPracticeAnswerTimeout)
+                     .arg(PracticeAnswerTimeout->text());
     if (!m_saved.unlisted.isEmpty())
         hints << QStringLiteral("保存的%1不是可选的值，请重新选择。").arg(m_saved.unlisted.join(QStringLiteral("、")));
     if (!m_stored.password) hints << LineSettings::passwordTrouble(m_stored.trouble, true);
@@ -219,6 +240,7 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
 
     connect(LineKind, &QComboBox::currentIndexChanged, this, [this] { kindChanged(); });
     connect(SipTransport, &QComboBox::currentIndexChanged, this, [this] { kindChanged(); });
+    connect(PracticeMenu, &QComboBox::currentIndexChanged, this, [this] { kindChanged(); });
     connect(ClearPassword, &QToolButton::clicked, this, &TfrmLineSetup::ClearPasswordClick);
     connect(TestRegister, &QPushButton::clicked, this, &TfrmLineSetup::TestRegisterClick);
     connect(OK, &QPushButton::clicked, this, &TfrmLineSetup::OKClick);
@@ -237,6 +259,8 @@ void TfrmLineSetup::kindChanged() {
     DtmfMode->setEnabled(sip);
     RingTimeout->setEnabled(sip);
     FollowRedirect->setEnabled(sip);
+    PracticeMenu->setEnabled(!sip);
+    PracticeAnswerTimeout->setEnabled(!sip && PracticeMenu->currentIndex() == int(LineSettings::PracticeMenu::Strict));
     SipCaFile->setEnabled(SipTransport->currentIndex() == int(LineSettings::Transport::Tls));
 }
 
@@ -268,6 +292,8 @@ LineSettings TfrmLineSetup::fromFields() const {
     s.keys = LineSettings::Keys(chosen(DtmfMode, LineSettings::KeysCaption));
     s.ringTimeout = RingTimeout->value();
     s.followRedirect = FollowRedirect->isChecked();
+    s.practiceMenu = LineSettings::PracticeMenu(chosen(PracticeMenu, LineSettings::PracticeMenuCaption));
+    s.practiceAnswerTimeout = PracticeAnswerTimeout->value();
     return s;
 }
 

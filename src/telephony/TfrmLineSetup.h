@@ -14,8 +14,8 @@
 
 #include <thread>
 
-// 工具 → 线路设置: the kind of line, the SIP account, the key mode, how long a call rings and whether it follows a
-// redirect, a registration test and the last line status.
+// 工具 → 线路设置: the kind of line, the practice line's menu, the SIP account, the key mode, how long a call rings
+// and whether it follows a redirect, a registration test and the last line status.
 // The stored password is never shown: the field stays empty unless a new one is typed; the window says where it is
 // kept.
 class TfrmLineSetup : public QDialog {
@@ -30,6 +30,10 @@ public:
     void showStatus(const LineStatus& status);
 
     QComboBox* LineKind;
+    // 练习菜单 of the practice line: 宽松 (keys taken any time) or 严格 (keys lost while it speaks), and how long the
+    // strict menu waits for a key.
+    QComboBox* PracticeMenu;
+    QSpinBox* PracticeAnswerTimeout;
     QGroupBox* SipAccount;
     QLineEdit* SipHost;
     QCheckBox* SipRegister;

@@ -116,6 +116,12 @@ void Box::applyEnvironment(LineSettings& settings) {
 bool Box::makeLine() {
     LineSettings settings;
     applyEnvironment(settings);
+    // The practice menu the program configured wins over the environment, which sets it for tests without one.
+    if (config.practiceMenu)
+        settings.menu.kind = *config.practiceMenu == LineConfig::PracticeMenu::Strict ? TrainingLine::Kind::Strict
+                                                                                      : TrainingLine::Kind::Open;
+    if (config.practiceAnswerTimeoutSeconds > 0)
+        settings.menu.answerTimeoutMs = int64_t(config.practiceAnswerTimeoutSeconds) * 1000;
     std::unique_ptr<WavWriter> capture;
     if (const char* capturePath = env("UBOX_SIM_LINE_CAPTURE")) {
         std::string error;

@@ -100,7 +100,7 @@ bool readableFile(const std::string& path) {
 std::string take(LineConfig& c, const std::string& key, const std::string& given) {
     using C = LineConfig;
     long n = 0;
-    const bool listed = key == "line" || key == "transport" || key == "srtp" || key == "dtmf";
+    const bool listed = key == "line" || key == "transport" || key == "srtp" || key == "dtmf" || key == "practice_menu";
     const std::string value = listed ? lowered(given) : given;
     if (key == "line") {
         if (value == "sim") c.kind = C::Kind::Sim;
@@ -172,6 +172,13 @@ std::string take(LineConfig& c, const std::string& key, const std::string& given
     } else if (key == "follow_redirect") {
         if (value != "0" && value != "1") return "must be 0 or 1";
         c.followRedirect = value == "1";
+    } else if (key == "practice_menu") {
+        if (value == "open") c.practiceMenu = C::PracticeMenu::Open;
+        else if (value == "strict") c.practiceMenu = C::PracticeMenu::Strict;
+        else return "must be open or strict";
+    } else if (key == "practice_answer_timeout") {
+        if (!number(value, 1, 600, n)) return "must be 1-600 seconds";
+        c.practiceAnswerTimeoutSeconds = static_cast<int>(n);
     }
     return {};
 }

@@ -12,6 +12,7 @@ struct LineConfig {
     enum class Transport { Udp, Tcp, Tls };
     enum class Keys { Rfc4733, Info, Inband };
     enum class Srtp { Off, Optional, Required };
+    enum class PracticeMenu { Open, Strict };
 
     // No value may be longer: every one ends up in a SIP message or a file name.
     static constexpr size_t kMaxValue = 1024;
@@ -33,6 +34,10 @@ struct LineConfig {
     int mediaTimeoutSeconds = 20;
     int ringTimeoutSeconds = 60; // 0: rings until the far end or the program ends it
     bool followRedirect = true;  // a 3xx is followed once
+    // How the practice line's menu takes keys and how long its strict menu waits for one; nothing or 0 when the
+    // program did not say, and then UBOX_SIM_MENU / UBOX_SIM_ANSWER_TIMEOUT or the line's defaults hold.
+    std::optional<PracticeMenu> practiceMenu;
+    int practiceAnswerTimeoutSeconds = 0;
 
     // Nothing when a value is bad, and then `why` names the key and the fault (never the password); unknown keys
     // are skipped.

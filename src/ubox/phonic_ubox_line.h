@@ -71,10 +71,15 @@ enum {
                                    UBOX_LINE_RING_TIMEOUT, default 60; 0 never
      follow_redirect=0|1           1 (default): a 3xx answer is followed once, to its first Contact; 0: the call
                                    ends with event 27 and the 3xx as its status
-   The words of a list (line, transport, srtp, dtmf) are taken in any case; anything else is refused, never read as
-   the default. Unknown keys are ignored. A value longer than 1024 bytes or a bad value → UBOX_ERR_INVALID_ARGUMENT; the
-   line in use then stays as it was, but ubox_open refuses with UBOX_ERR_INVALID_ARGUMENT (ubox_line_status says why)
-   until settings are accepted: refused SIP settings never leave the simulated line running in their place. */
+     practice_menu=open|strict     the simulated line's practice menu: open takes keys any time, strict loses keys
+                                   pressed while it speaks; not given: UBOX_SIM_MENU, else open
+     practice_answer_timeout=<1-600>  seconds the strict practice menu waits for a key; not given:
+                                   UBOX_SIM_ANSWER_TIMEOUT, else 10
+   The words of a list (line, transport, srtp, dtmf, practice_menu) are taken in any case; anything else is refused,
+   never read as the default. Unknown keys are ignored. A value longer than 1024 bytes or a bad value →
+   UBOX_ERR_INVALID_ARGUMENT; the line in use then stays as it was, but ubox_open refuses with UBOX_ERR_INVALID_ARGUMENT
+   (ubox_line_status says why) until settings are accepted: refused SIP settings never leave the simulated line running
+   in their place. */
 UBOX_EXPORT int32_t UBOX_API ubox_line_configure(const char* settings);
 /* The check ubox_line_configure makes, on its own: 0 when it would accept the settings, else UBOX_ERR_INVALID_ARGUMENT
    and `text` (NUL-terminated UTF-8, English) names the key and what is wrong with it; never the password. */

@@ -278,6 +278,9 @@ private slots:
                                     "system's CA store），请检查。";
         QTest::newRow("ring time-out") << "ring_timeout: must be 0-3600 seconds"
                                        << "振铃超时填写有误（ring_timeout: must be 0-3600 seconds），请检查。";
+        QTest::newRow("practice menu's time-out")
+            << "practice_answer_timeout: must be 1-600 seconds"
+            << "等待按键填写有误（practice_answer_timeout: must be 1-600 seconds），请检查。";
         QTest::newRow("unnamed") << "line 3 is not key=value"
                                  << "线路设置有误（line 3 is not key=value），请检查。";
     }
@@ -427,6 +430,90 @@ private slots:
         QCOMPARE(rig->shown().size(), 2);
         QVERIFY2(rig->shown().last().contains(QStringLiteral("线路设置有误(") + refused + QStringLiteral(")")),
                  qPrintable(rig->shown().last()));
+    }
+
+    // The practice menu as the settings file holds it: its words in any case, anything else refused on the practice
+    // line (never run as the open menu) and of no concern to a SIP line, which is handed none of it.
+    void practiceMenuIsStrict_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("timeout"); // Line/PracticeAnswerTimeout; empty: never set
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("handed");
+        const QString open = QStringLiteral("line=sim\n");
+        QTest::newRow("an older file") << "sim" << "" << "" << "" << open;
+        QTest::newRow("open in capitals") << "sim" << "OPEN" << "30" << "" << open;
+        QTest::newRow("strict, default time-out")
+            << "sim" << "strict" << "" << "" << "line=sim\npractice_menu=strict\npractice_answer_timeout=10\n";
+        QTest::newRow("strict in capitals")
+            << "sim" << "Strict" << "25" << "" << "line=sim\npractice_menu=strict\npractice_answer_timeout=25\n";
+        QTest::newRow("endless is for tests only") << "sim" << "endless" << "" << "练习菜单" << "";
+        QTest::newRow("other words") << "sim" << "strict menu" << "" << "练习菜单" << "";
+        QTest::newRow("left to a SIP line") << "sip" << "endless" << "" << "" << "line=sip\n";
+    }
+    void practiceMenuIsStrict() {
+        QFETCH(QString, kind);
+        QFETCH(QString, menu);
+        QFETCH(QString, timeout);
+        QFETCH(QString, refused);
+        QFETCH(QString, handed);
+        if (kind == "sip") saveAccount();
+        if (!menu.isEmpty()) Settings().setValue(QStringLiteral("Line/PracticeMenu"), menu);
+        if (!timeout.isEmpty()) Settings().setValue(QStringLiteral("Line/PracticeAnswerTimeout"), timeout);
+        const LineSettings saved = LineSettings::load();
+        QCOMPARE(saved.problem(), refused);
+        TfrmLineSetup form(*ubox);
+        if (refused.isEmpty()) {
+            QVERIFY2(saved.configText(QString()).startsWith(handed.toUtf8()), saved.configText(QString()).constData());
+            QVERIFY(form.PracticeMenu->currentIndex() >= 0 || kind == "sip");
+            return;
+        }
+        QCOMPARE(form.PracticeMenu->currentIndex(), -1);
+        QVERIFY2(form.LineHint->text().contains(QStringLiteral("保存的练习菜单不是可选的值")),
+                 qPrintable(form.LineHint->text()));
+        form.OKClick();
+        QVERIFY(form.result() != QDialog::Accepted);
+        QCOMPARE(rig->shown(), QStringList{refused + QStringLiteral("填写有误，请检查。")});
+        rig->panel->Connect->click();
+        TelephonyRig::deliverEvents();
+        QVERIFY(!rig->ctl->connection.UboxOpened);
+        QVERIFY(ubox->callsOf(QStringLiteral("configure")).isEmpty());
+        QCOMPARE(rig->shown().size(), 2);
+    }
+
+    // The practice menu as the window offers it: the time-out only for the strict menu, both only for the practice
+    // line; chosen, saved, read back and handed to the library.
+    void practiceMenuChosenInTheWindow() {
+        Settings().setValue(QStringLiteral("Line/PracticeAnswerTimeout"), QStringLiteral("900"));
+        TfrmLineSetup form(*ubox);
+        QCOMPARE(form.PracticeMenu->currentText(), QStringLiteral("宽松（任何时候都收按键）"));
+        QVERIFY(form.PracticeMenu->isEnabled());
+        QVERIFY(!form.PracticeAnswerTimeout->isEnabled());
+        // Edited by hand past the library's limit: shown as it will be saved, and said so.
+        QCOMPARE(form.PracticeAnswerTimeout->text(), QStringLiteral("600 秒"));
+        QVERIFY2(form.LineHint->text().contains(QStringLiteral("保存的等待按键时间（900秒）超出1-600秒")),
+                 qPrintable(form.LineHint->text()));
+        form.PracticeMenu->setCurrentIndex(1);
+        QCOMPARE(form.PracticeMenu->currentText(), QStringLiteral("严格（播报时按键无效）"));
+        QVERIFY(form.PracticeAnswerTimeout->isEnabled());
+        form.PracticeAnswerTimeout->setValue(25);
+        form.LineKind->setCurrentIndex(1);
+        QVERIFY(!form.PracticeMenu->isEnabled() && !form.PracticeAnswerTimeout->isEnabled());
+        form.LineKind->setCurrentIndex(0);
+        form.OKClick();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        const QByteArray strict("line=sim\npractice_menu=strict\npractice_answer_timeout=25\n");
+        QCOMPARE(ubox->callsOf(QStringLiteral("check ")), QStringList{"check " + QString::fromUtf8(strict)});
+        QVERIFY2(iniBytes().contains("PracticeMenu=strict") && iniBytes().contains("PracticeAnswerTimeout=25"),
+                 iniBytes().constData());
+        QCOMPARE(LineSettings::load().configText(QString()), strict);
+        TfrmLineSetup again(*ubox);
+        QCOMPARE(again.PracticeMenu->currentIndex(), 1);
+        QCOMPARE(again.PracticeAnswerTimeout->text(), QStringLiteral("25 秒"));
+        QVERIFY(again.LineHint->isHidden());
+        ubox->calls.clear();
+        openBox();
+        QCOMPARE(ubox->callsOf(QStringLiteral("configure")), QStringList{"configure " + QString::fromUtf8(strict)});
     }
 
     // The settings reach the library before it opens; the memo says which line, never the password.

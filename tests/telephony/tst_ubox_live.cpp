@@ -335,11 +335,13 @@ private slots:
 
     // A strict menu, which loses keys pressed while it speaks, keyed by the batch that follows its prompts: the menu
     // reads back each ID number as keyed, takes every confirming "1" and books; its words are in the memo and in the
-    // line's status.
+    // line's status. The menu is made strict in the line settings, as an operator does.
     void strictMenuFollowedToTheOrder() {
         qputenv("UBOX_SIM_TRAINING", "1");
         qputenv("UBOX_SIM_SPEECH", "1");
-        qputenv("UBOX_SIM_MENU", "strict");
+        LineSettings line = LineSettings::load();
+        line.practiceMenu = LineSettings::PracticeMenu::Strict;
+        QVERIFY(line.save());
         qputenv("UBOX_SIM_ORDER_NUMBER", "E20260105");
         PacingSettings pacing;
         pacing.mode = PacingSettings::Mode::FollowMenu;
@@ -372,6 +374,29 @@ private slots:
                                                       "1"
                                                       "44030419851203001*#"
                                                       "1"));
+    }
+
+    // The strict menu and its time-out as set in the line settings: the train number keyed into the greeting is lost,
+    // and the menu, having heard no key, asks again after the second set.
+    void strictMenuOfTheSettingsLosesKeysWhileItSpeaks() {
+        qputenv("UBOX_SIM_TRAINING", "1");
+        qputenv("UBOX_SIM_SPEECH", "1");
+        LineSettings line = LineSettings::load();
+        line.practiceMenu = LineSettings::PracticeMenu::Strict;
+        line.practiceAnswerTimeout = 1;
+        QVERIFY(line.save());
+        rig->group.train = "G1234";
+        openBox();
+        rig->panel->CALLNUMBER->click();
+        QVERIFY(dialDone(1));
+        QTRY_VERIFY_WITH_TIMEOUT(rig->memoLines().contains("线路反极"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!practiceSaid().isEmpty(), 15000);
+        rig->panel->TB1->click();
+        rig->panel->ShowDigit->setText(rig->panel->ShowDigit->text() + "#");
+        sendDisplay(1);
+        QTRY_VERIFY_WITH_TIMEOUT(practiceSaid().filter(QStringLiteral("没有听到")).size() == 1, 30000);
+        QCOMPARE(practiceSaid(), (QStringList{"练习线路说：您好，这里是铁路订票练习线路。请输入车次。",
+                                              "练习线路说：没有听到您的按键，请重新输入。请输入车次。"}));
     }
 
     // A far end whose speech never ends: the batch waits no longer than the longest prompt, then stops and says why.

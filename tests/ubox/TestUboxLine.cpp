@@ -80,6 +80,18 @@ private slots:
         QTest::newRow("symmetric yes") << QByteArray("symmetric_rtp=yes") << QByteArray("symmetric_rtp");
         QTest::newRow("zero time-out") << QByteArray("media_timeout=0") << QByteArray("media_timeout");
         QTest::newRow("line without =") << QByteArray("line=sim\nhost") << QByteArray("line 2");
+        QTest::newRow("practice menus in any case")
+            << QByteArray("line=sim\npractice_menu=STRICT\npractice_answer_timeout=600\npractice_menu=Open") << ok;
+        QTest::newRow("practice menu endless") << QByteArray("practice_menu=endless") << QByteArray("practice_menu");
+        QTest::newRow("practice menu in other words")
+            << QByteArray("practice_menu=strict-ish") << QByteArray("practice_menu");
+        QTest::newRow("practice menu empty") << QByteArray("practice_menu=") << QByteArray("practice_menu");
+        QTest::newRow("answer time-out zero")
+            << QByteArray("practice_answer_timeout=0") << QByteArray("practice_answer_timeout");
+        QTest::newRow("answer time-out past the limit")
+            << QByteArray("practice_answer_timeout=601") << QByteArray("practice_answer_timeout");
+        QTest::newRow("answer time-out with its unit")
+            << QByteArray("practice_answer_timeout=10s") << QByteArray("practice_answer_timeout");
     }
     void settingsAreCheckedWhole() {
         QFETCH(QByteArray, settings);

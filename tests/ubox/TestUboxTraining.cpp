@@ -143,12 +143,15 @@ private slots:
         QVERIFY(log.waitFor(UBOX_EVENT_DIAL_DONE, 2));
     }
 
-    // The strict menu: keys pressed while it speaks are lost, the ID number is read back before the "1" is taken, and a
-    // step without a key is asked once more before the call ends. Every prompt is reported as its words.
+    // The strict menu, as the program configures it: keys pressed while it speaks are lost, the ID number is read back
+    // before the "1" is taken, and a step without a key is asked once more before the call ends. Every prompt is
+    // reported as its words. The configuration wins over the environment a test might have left.
     void strictMenuHearsOnlyAfterItsPrompts() {
-        qputenv("UBOX_SIM_MENU", "strict");
-        qputenv("UBOX_SIM_ANSWER_TIMEOUT", "2");
+        qputenv("UBOX_SIM_MENU", "open");
+        qputenv("UBOX_SIM_ANSWER_TIMEOUT", "100");
+        QCOMPARE(ubox_line_configure("line=sim\npractice_menu=strict\npractice_answer_timeout=2\n"), 0);
         const int32_t handle = callBookingLine();
+        QCOMPARE(ubox_line_configure("line=sim\n"), 0); // for the next open
         qunsetenv("UBOX_SIM_MENU");
         qunsetenv("UBOX_SIM_ANSWER_TIMEOUT");
         QVERIFY(handle != 0);

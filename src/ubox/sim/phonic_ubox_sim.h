@@ -8,7 +8,8 @@
      UBOX_SIM_MENU=open|strict|endless  how the training line takes keys (open, the default: any time; strict: keys
                                    pressed while it speaks are lost, ID numbers are read back, a step without a key
                                    is asked once more and then the call ends; endless: its prompts never end);
-     UBOX_SIM_ANSWER_TIMEOUT=<s>   seconds the strict menu waits for a key (1-600, default 10). */
+     UBOX_SIM_ANSWER_TIMEOUT=<s>   seconds the strict menu waits for a key (1-600, default 10).
+   practice_menu and practice_answer_timeout of ubox_line_configure, when given, win over the last two. */
 #ifndef PHONIC_UBOX_SIM_H
 #define PHONIC_UBOX_SIM_H
 
