@@ -13,6 +13,12 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
+#include <QScrollArea>
+
 namespace {
 
 // Long enough for a registrar across a slow office network, short enough to wait for when the window closes.
@@ -167,20 +173,42 @@ TfrmLineSetup::TfrmLineSetup(UboxApi& api, QWidget* parent) : QDialog(parent), m
     bottom->addRow(QString(), testRow);
     bottom->addRow(QStringLiteral("线路状态："), LineStatusText);
     QHBoxLayout* buttons = makeDialogButtons(this, OK, Cancle);
-    // The pacing fields come after the buttons in the tab order: the line's own fields keep their places.
+
+    // The fields scroll when the screen is shorter than they are (1366 x 768 with a task bar): 确认 and 取消 stay in
+    // view below them.
+    auto* fields = new QWidget;
+    auto* fieldColumn = new QVBoxLayout(fields);
+    fieldColumn->setContentsMargins(0, 0, 0, 0);
+    fieldColumn->addLayout(top);
+    fieldColumn->addWidget(SipAccount);
+    fieldColumn->addLayout(bottom);
+    fieldColumn->addWidget(LineHint);
+    fieldColumn->addStretch(1);
+    auto* area = new QScrollArea(this);
+    area->setObjectName(QStringLiteral("_LineFields"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setWidget(fields);
+    const QSize wanted = fields->sizeHint();
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().height() - 150 : wanted.height();
+    area->setMinimumWidth(wanted.width() + area->verticalScrollBar()->sizeHint().width());
+    area->setMinimumHeight(std::max(200, std::min(wanted.height(), room)));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 16, 20, 14);
+    column->addWidget(area, 1);
+    column->addLayout(buttons);
+    // The fields moved into the scrolling area went to the end of the tab order: the buttons follow the last field
+    // again, and the pacing fields come after the buttons, so the line's own fields keep their places.
+    QWidget::setTabOrder(TestRegister, OK);
+    QWidget::setTabOrder(OK, Cancle);
     QWidget::setTabOrder(Cancle, DialPacing);
     QWidget::setTabOrder(DialPacing, QuietSpell);
     QWidget::setTabOrder(QuietSpell, SpeechLevel);
     QWidget::setTabOrder(SpeechLevel, LongestPrompt);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 16, 20, 14);
-    column->addLayout(top);
-    column->addWidget(SipAccount);
-    column->addLayout(bottom);
-    column->addWidget(LineHint);
-    column->addStretch(1);
-    column->addLayout(buttons);
+    LineKind->setFocus();
 
     m_saved = LineSettings::load();
     m_stored = PasswordStore::read(LineSettings::passwordSlot());
