@@ -67,7 +67,7 @@ const Goal goals[] = {
     {"start-up", 1.3, 0},      {"memory-per-passenger", 1.5, 0}, {"confirm", 1.2, 0},
     {"tick-all", 3.0, 0.1},    {"untick-all", 3.0, 0.1},         {"select-all", 1.5, 0.1},
     {"search", 1.3, 0},        {"status-change", 1.1, 0},        {"list-load", 1.1, 0},
-    {"import", 1.3, 0},
+    {"import", 1.15, 0},
 };
 
 using Figures = std::map<std::string, Best>;
@@ -286,8 +286,8 @@ Figures measure(int count, int repeats, double* peak, double* text) {
         QApplication::processEvents();
     }
 
-    // import: the whole command (reading, decoding, one insert per line, the reload) against one prepared insert
-    // in one transaction.
+    // import: the whole command (reading with its preview, the inserts, the reload) against one prepared insert per
+    // passenger in one transaction.
     for (int r = 0; r < (want("import") ? std::max(1, repeats / 3) : 0); ++r) {
         const qint64 floorGroup = newGroup(folder, QStringLiteral("底线%1").arg(r));
         const double floor = Floors::import(importRows, floorGroup);

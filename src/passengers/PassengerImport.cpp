@@ -4,8 +4,10 @@
 #include "common/LongTask.h"
 #include "common/Prompt.h"
 #include "datastore/BoundStatement.h"
+#include "datastore/Connection.h"
 #include "datastore/DbError.h"
 #include "datastore/EngineText.h"
+#include "datastore/TADOMain.h"
 #include "datastore/Transaction.h"
 #include "groups/GroupRequired.h"
 #include "groups/SelectedGroup.h"
@@ -19,6 +21,7 @@
 
 #include <QFileInfo>
 
+#include <memory>
 #include <stdexcept>
 
 using Sheets::PlannedRow;
@@ -31,35 +34,36 @@ QString contentFailure(int stored) {
 
 namespace {
 
-// Passenger rows into the group one after another through one prepared statement. A row the engine refuses is named
+// "insert into _Customer(...) values(?,?,?,?,?)" with as many groups of values as rows.
+QString insertText(int rows) {
+    QString text = QStringLiteral("insert into _Customer(Seq,CustomerName,CardID,uGroup,Remark) values");
+    for (int i = 0; i < rows; ++i)
+        text += i == 0 ? QStringLiteral("(?,?,?,?,?)") : QStringLiteral(",(?,?,?,?,?)");
+    return text;
+}
+
+// Passenger rows into the group one after another through prepared statements. A row the engine refuses is named
 // by its own row in the file (the office server may refuse a row only when later ones are sent with it).
+// On the local file the rows go in a hundred to a statement: the engine then looks at the file, and keeps the pages
+// it would need to undo a failing statement, once per hundred rows instead of once per row. A statement the engine
+// refuses is undone by it alone; its rows are then given one by one, so that the refused row is named.
 class RowInserter {
 public:
-    explicit RowInserter(qint64 groupId)
-        : m_group(groupId),
-          m_insert(QStringLiteral("insert into _Customer(Seq,CustomerName,CardID,uGroup,Remark) values(?,?,?,?,?)")) {}
+    static constexpr int Batch = 100;
+
+    explicit RowInserter(qint64 groupId) : m_group(groupId), m_one(insertText(1)) {
+        if (!TADOMain::instance().connection().server()) m_many = std::make_unique<BoundStatement>(insertText(Batch));
+    }
 
     void add(const PlannedRow& row) {
-        for (int f = 0; f < 3; ++f)
-            m_insert.bindText(f + 1, row.values.at(f));
-        m_insert.bindInteger(4, m_group);
-        // A number that fails its check is stored only when the operator says so, and then says why.
-        if (row.verdict == Sheets::Verdict::Unchecked)
-            m_insert.bindText(5, row.reason);
-        else
-            m_insert.bindNull(5);
-        m_rows.add(int(row.number));
-        try {
-            m_insert.exec();
-        } catch (const DbFileTrouble&) {
-            throw;
-        } catch (const DbError& e) {
-            throw std::runtime_error(EngineText::atLine(int(row.number), e.text()).toStdString());
-        }
+        if (!m_many) return addOne(row);
+        m_pending.append(row);
+        if (m_pending.size() == Batch) flush();
     }
     void finish() {
+        flush();
         try {
-            m_insert.finish();
+            m_one.finish();
         } catch (const DbFileTrouble&) {
             throw;
         } catch (const DbError& e) {
@@ -70,8 +74,54 @@ public:
     }
 
 private:
+    void bind(BoundStatement& statement, int first, const PlannedRow& row) {
+        for (int f = 0; f < 3; ++f)
+            statement.bindText(first + f, row.values.at(f));
+        statement.bindInteger(first + 3, m_group);
+        // A number that fails its check is stored only when the operator says so, and then says why.
+        if (row.verdict == Sheets::Verdict::Unchecked)
+            statement.bindText(first + 4, row.reason);
+        else
+            statement.bindNull(first + 4);
+    }
+    void addOne(const PlannedRow& row) {
+        bind(m_one, 1, row);
+        m_rows.add(int(row.number));
+        try {
+            m_one.exec();
+        } catch (const DbFileTrouble&) {
+            throw;
+        } catch (const DbError& e) {
+            throw std::runtime_error(EngineText::atLine(int(row.number), e.text()).toStdString());
+        }
+    }
+    void flush() {
+        if (m_pending.size() == Batch) {
+            for (int i = 0; i < Batch; ++i)
+                bind(*m_many, 1 + 5 * i, m_pending.at(i));
+            try {
+                m_many->exec();
+                m_pending.clear();
+                return;
+            } catch (const DbFileTrouble&) {
+                throw;
+            } catch (const DbError& e) {
+                // Some failures (a full disk) end the whole transaction: then nothing more is stored, and row by row
+                // each would be committed on its own.
+                if (!TADOMain::instance().connection().inTransaction())
+                    throw std::runtime_error(
+                        EngineText::atLine(int(m_pending.first().number), e.text()).toStdString());
+            }
+        }
+        for (const PlannedRow& row : std::as_const(m_pending))
+            addOne(row);
+        m_pending.clear();
+    }
+
     qint64 m_group;
-    BoundStatement m_insert;
+    BoundStatement m_one;
+    std::unique_ptr<BoundStatement> m_many; // on the local file only
+    QList<PlannedRow> m_pending;
     ImportFile::StoredRows m_rows;
 };
 

@@ -49,6 +49,7 @@ private slots:
     void cancelStoresNothing();
     void cancelWhileStoringStoresNothing();
     void unreadableLineStoresNothing();
+    void failingInsertStoresNothing_data();
     void failingInsertStoresNothing();
     void unreadableFile_data();
     void unreadableFile();
@@ -291,16 +292,29 @@ void TestPassengerImport::unreadableLineStoresNothing() {
     QCOMPARE(f.folder.scalar("select count(*) from _Customer"), 0);
 }
 
-// A row the database refuses ends the import with nothing stored, named by its row in the file.
+// A row the database refuses ends the import with nothing stored, named by its row in the file: in a small file,
+// and in a long one whose rows the database takes a hundred at a time.
+void TestPassengerImport::failingInsertStoresNothing_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<int>("row");
+    QTest::newRow("a few rows") << QStringLiteral("preview_title.xlsx") << QStringLiteral("李娜") << 5;
+    QTest::newRow("in the second hundred") << QString() << QStringLiteral("n150") << 152;
+}
+
 void TestPassengerImport::failingInsertStoresNothing() {
     FILE_ENGINE_ONLY();
+    QFETCH(QString, file);
+    QFETCH(QString, refused);
+    QFETCH(int, row);
     PassengerFixture f;
-    f.folder.exec(QStringLiteral("create trigger refuse before insert on _Customer when new.CustomerName='李娜' "
-                                 "begin select raise(abort, '拒绝李娜'); end"));
+    f.folder.exec(QStringLiteral("create trigger refuse before insert on _Customer when new.CustomerName='%1' "
+                                 "begin select raise(abort, '拒绝%1'); end")
+                      .arg(refused));
     PreviewAnswer answer(PreviewAnswer::Ok);
-    runImport(f, sheet(QStringLiteral("preview_title.xlsx")));
+    runImport(f, file.isEmpty() ? manyLines(f, 250) : sheet(file));
     QCOMPARE(Prompt::Test::shown().last().text,
-             QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 0 项已被导入.ERROR:第 5 行：拒绝李娜"));
+             QStringLiteral("导入失败请检查csv文件内容是否正确.\r\n其中 0 项已被导入.ERROR:第 %1 行：拒绝%2").arg(row).arg(refused));
     QCOMPARE(Prompt::Test::shown().last().icon, Prompt::Icon::Warning);
     QCOMPARE(f.folder.scalar("select count(*) from _Customer"), 0);
     QVERIFY(!f.progress->isVisible());
