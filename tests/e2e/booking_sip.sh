@@ -96,8 +96,7 @@ booking_whole() {
     [ "$(db "select count(*) from _Customer where OrderID='$order' and Status=2;")" = 2 ] ||
         e2e_fail "the two passengers were not booked under $order"
     import -window root "$shot_after" 2>/dev/null
-    xdotool key --clearmodifiers alt+f; sleep 0.4; xdotool key x
-    e2e_wait_exit 15 || e2e_fail "退出 did not end the program"
+    e2e_quit_during_call 15 || e2e_fail "退出 did not end the program"
 
     # The far end took every key of every passenger, step by step, in one call placed to the booking number.
     [ "$(far_keys)" = "$trip$first$second" ] ||
@@ -121,8 +120,7 @@ booking_strict() {
     e2e_until 15 test "$(db "select count(*) from _Customer where OrderID='$order' and Status=2;")" = 2 ||
         e2e_fail "the two passengers were not booked under $order"
     import -window root "$shot_after" 2>/dev/null
-    xdotool key --clearmodifiers alt+f; sleep 0.4; xdotool key x
-    e2e_wait_exit 15 || e2e_fail "退出 did not end the program"
+    e2e_quit_during_call 15 || e2e_fail "退出 did not end the program"
     # The strict menu lost no key, took every step once, and read each ID number back before its "1".
     grep -q '^discarded' "$far" && e2e_fail "the strict menu lost keys: $(grep '^discarded' "$far")"
     [ "$(far_keys)" = "$trip$first$second" ] ||
@@ -144,8 +142,7 @@ booking_endless() {
     xdotool key Return; sleep 0.5
     sleep 4                              # a batch that went on would key the first passenger by now
     click 500 400
-    xdotool key --clearmodifiers alt+f; sleep 0.4; xdotool key x
-    e2e_wait_exit 15 || e2e_fail "退出 did not end the program"
+    e2e_quit_during_call 15 || e2e_fail "退出 did not end the program"
     [ "$(far_keys)" = "$trip" ] || e2e_fail "the far end took '$(far_keys)', expected only the trip '$trip'"
     [ "$(db "select group_concat(Status||'/'||OrderID) from _Customer;")" = "$before" ] ||
         e2e_fail "the passengers' bookings changed"
@@ -173,8 +170,7 @@ booking_hang_up() {
     e2e_wait_window '^提示$' 10 >/dev/null || e2e_fail "the order number was taken without a word"
     xdotool key Return; sleep 1
     click 500 400                        # the passenger list: the menu keys go to the main window
-    xdotool key --clearmodifiers alt+f; sleep 0.4; xdotool key x
-    e2e_wait_exit 15 || {
+    e2e_quit_during_call 15 || {
         import -window root "${shot_after%.png}-exit.png" 2>/dev/null
         e2e_fail "退出 did not end the program"
     }
