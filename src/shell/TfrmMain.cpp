@@ -27,6 +27,7 @@
 #include "telephony/TelephonyPanel.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeyEvent>
@@ -285,7 +286,9 @@ void TfrmMain::FormShow() {
         m_listedGroup = groupBar->value();
         passengers->RefreshData(passengers->keyword());
     });
-    findChild<TelephonyController*>()->KeepLeftoverRecordings();
+    // Once the window is on the screen: a message shown from its show event would keep it from appearing until
+    // the message is answered.
+    QTimer::singleShot(0, this, [this] { findChild<TelephonyController*>()->KeepLeftoverRecordings(); });
 }
 
 void TfrmMain::SetColor() {

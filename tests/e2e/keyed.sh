@@ -43,16 +43,21 @@ kill -9 "$E2E_PID"; wait "$E2E_PID" 2>/dev/null; E2E_PID=
 export UBOX_SIM_LINE_CAPTURE="$E2E_TMP/line2.wav"
 e2e_start
 win=$(e2e_wait_window "$title") || e2e_fail "main window did not appear after the restart"
+# The killed call's recording is kept at the start, and said so.
+e2e_until 10 prompt_open || e2e_fail "the start did not say the killed call's recording was kept"
+ls "$folder"/未确认录音_*.wav >/dev/null 2>&1 || e2e_fail "the killed call's recording was not kept at the start"
+xdotool key Return; sleep 0.5
 sleep 1
 import -window root "$3" 2>/dev/null
 e2e_open_line_and_tick
+click 1297 100 4                         # 直拨95105105: a batch needs a call
 click 1063 346                           # 身份证号批量直拨
 e2e_until 5 prompt_open || e2e_fail "a batch over keyed-unconfirmed passengers did not ask"
 xdotool key n; sleep 8                  # 否(&N)
 prompt_open && e2e_fail "a second message followed the question"
 [ "$(keyed)" = 2 ] || e2e_fail "the question changed the keyed passengers"
 
-# No call at all: the order number asks; Enter (the default, No) books nothing, then Yes books them.
+# No batch on this call: the order number asks; Enter (the default, No) books nothing, then Yes books them.
 order_box E555
 xdotool key Return
 e2e_until 5 prompt_open || e2e_fail "an order number with no call booked without a question"
@@ -66,8 +71,8 @@ xdotool key y; sleep 1                  # 是(&Y)
 [ "$(keyed)" = 0 ] || e2e_fail "booked passengers are still keyed-unconfirmed"
 wait_for_file "$folder/E555.wav" 10 || e2e_fail "the killed call's recording was not filed under the order number"
 while prompt_open; do xdotool key Return; sleep 0.5; done
-click 28 10 0.6; xdotool key x       # 文件 → 退出(&X)
-e2e_wait_exit 15 || e2e_fail "退出 did not end the program"
+click 500 400                        # the passenger list: the menu keys go to the main window
+e2e_quit_during_call 15 || e2e_fail "退出 did not end the program"
 
 keys2=$(multimon-ng -q -a DTMF -t wav "$E2E_TMP/line2.wav" 2>/dev/null | sed -n 's/^DTMF: //p' | tr -d '\n')
 [[ "$keys2" == *110101199003071233* || "$keys2" == *11010119851112048* ]] &&
