@@ -117,6 +117,7 @@ seat_b="seat_b@$(hostname)"
 [ "$(claimed_by "$seat_b")" = "赵敏" ] || e2e_fail "B's 乘客数量 claimed $(claimed_by "$seat_b"), not 赵敏 alone"
 # B ticks them by hand as well and starts a batch: asked first; on No nothing is claimed or keyed.
 click 11 115; click 11 133
+click 1297 100 4                         # 直拨95105105: a batch needs a call
 click 1063 346                           # 身份证号批量直拨
 e2e_until 5 prompt_open || e2e_fail "B's batch over A's keyed passengers did not ask"
 DISPLAY=$display_b import -window root "$shot" 2>/dev/null
@@ -137,6 +138,8 @@ done
 [ -z "$(claimed_by "$seat_a")" ] || e2e_fail "A's claims of booked passengers were left: $(claimed_by "$seat_a")"
 while prompt_open; do xdotool key Return; sleep 0.5; done
 click 28 10 0.6; xdotool key x           # 文件 → 退出(&X)
+# The practice line may still be on the call: the program asks first, and is told Yes.
+e2e_until 3 prompt_open && xdotool key Return
 for _ in $(seq 1 75); do kill -0 "$PID_B" 2>/dev/null || break; sleep 0.2; done
 kill -0 "$PID_B" 2>/dev/null && e2e_fail "退出 did not end seat B's program"
 PID_B=
