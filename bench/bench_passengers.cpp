@@ -276,9 +276,9 @@ Figures measure(int count, int repeats, double* peak, double* text) {
         QApplication::processEvents();
         QElapsedTimer t;
         t.start();
-        confirmation.ComfirmOrderIDClick();
+        const bool asked = BenchParts::confirmClick(confirmation);
         f["confirm"].take(Floors::seconds(t), floor);
-        if (!Prompt::Test::shown().isEmpty() || !model.tickedRows().empty() || !panel->selectedRows().empty() ||
+        if (!asked || !model.tickedRows().empty() || !panel->selectedRows().empty() ||
             model.subItem(count - 1, PassengerRow::OrderID) != QStringLiteral("E77") ||
             folder.scalar(QStringLiteral("select count(*) from _Customer where uGroup=%1 and OrderID='E77' and Status=2")
                               .arg(listGroup)) != count)
