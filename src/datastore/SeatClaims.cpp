@@ -72,6 +72,14 @@ SeatClaims::Outcome SeatClaims::claim(const QList<qint64>& ids) {
     // A batch claims a few passengers at a time, over and over: the server plans that statement once. A long list
     // is planned for its own length.
     q.setReused(ids.size() <= ShortList);
+    // Passed before the statement reads any row: a confirmation under way is waited for and its bookings seen, and
+    // one that starts later waits for this claim and then sees it. In a transaction of the claim's own, the
+    // statement is also planned once without its values and the plan kept: planned anew for each claim's few
+    // passengers, a claim would spend longer in the planner than in its work.
+    QString gate = QStringLiteral("select pg_advisory_xact_lock_shared(") + gateKey + QLatin1Char(')');
+    if (!db.inTransaction())
+        gate += QStringLiteral(",set_config('plan_cache_mode','force_generic_plan',true)");
+    q.setGate(gate);
     q.setLines(claimLines(ids));
     Outcome out;
     out.claimed = column0(q);
@@ -91,12 +99,8 @@ QStringList SeatClaims::claimLines(const QList<qint64>& ids) {
                 QLatin1Char(')'),
             // Keyed on a call never confirmed: the railway may have booked it; it waits for an operator's word.
             QStringLiteral("and not exists (select 1 from _Keyed k where k.uCustomer=c.Uniqid)"),
-            // Passed before any row is touched: a confirmation under way is waited for, and one that starts later
-            // waits for this claim and then sees it.
-            QStringLiteral("and (select pg_advisory_xact_lock_shared(") + gateKey + QStringLiteral(") is not null)"),
-            // The rows were read before the gate was passed: locked, each is read again as it is now, and one a
-            // confirmation booked meanwhile drops out. The order keeps two seats from waiting on each other.
-            QStringLiteral("order by c.Uniqid for share of c"),
+            // Stored in one order by every seat: two seats claiming the same passengers never wait on each other.
+            QStringLiteral("order by c.Uniqid"),
             QStringLiteral("on conflict (uCustomer) do update set uGroup=excluded.uGroup,Seat=excluded.Seat,"
                            "SeatKey=excluded.SeatKey,Until=excluded.Until"),
             QStringLiteral("where _Claim.SeatKey=excluded.SeatKey or _Claim.Until<now()"),
