@@ -11,7 +11,10 @@
 #include <QSysInfo>
 #include <QUuid>
 
+#include <libpq-fe.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -155,29 +158,43 @@ SeatClaims::Booking SeatClaims::confirm(const QString& order, const QList<qint64
 }
 
 SeatClaims::Booking SeatClaims::bookClaimed(const QString& order, const QList<qint64>& ids) {
-    Query q(*connection());
     // A row is booked unless it is booked already or another living seat holds it: rows this seat claimed, rows
     // keyed by hand that nobody claimed, and rows whose holder's lease lapsed. Their claims end with the booking.
     // No claim can start meanwhile (the gate), nor come back to life: a lease is only moved on while it runs.
     // The passengers are booked before any claim is ended, the order in which a passenger's deletion takes them.
-    const QString idList = SqlText::idList(ids);
-    const QString key = SqlText::literal(m_key);
-    q.setLines({QStringLiteral("with booked as (update _Customer c set Status=2,OrderID=") + SqlText::literal(order),
-                QStringLiteral("where c.Uniqid in (") + idList + QStringLiteral(") and c.Status<>2"),
-                QStringLiteral("and (not exists (select 1 from _Claim h where h.uCustomer=c.Uniqid and h.SeatKey<>") +
-                    key + QStringLiteral(" and h.Until>=now())"),
-                // A passenger keyed on a call never confirmed is booked from any seat: its own may never come back.
-                QStringLiteral("or exists (select 1 from _Keyed k where k.uCustomer=c.Uniqid))"),
-                QStringLiteral("returning c.Uniqid),"),
-                QStringLiteral("unkeyed as (delete from _Keyed where uCustomer in (select Uniqid from booked)),"),
-                // A keyed passenger booked here ends the claim of whichever seat keyed it.
-                QStringLiteral("ended as (delete from _Claim where uCustomer in (") + idList +
-                    QStringLiteral(") and (SeatKey=") + key +
-                    QStringLiteral(" or Until<now() or uCustomer in (select Uniqid from booked)) and "
-                                   "(select count(*) from booked)>=0)"),
-                QStringLiteral("select Uniqid from booked")});
+    // The passengers travel once, as one value ($2) every part of the statement reads: a large group's list is
+    // neither written out nor read by the server again for each part.
+    static const QByteArray text =
+        "with booked as (update _Customer c set Status=2,OrderID=$1 where c.Uniqid=any($2) and c.Status<>2 "
+        // The claims of the other seats among them are read once, not once a passenger.
+        "and (c.Uniqid not in (select h.uCustomer from _Claim h where h.uCustomer=any($2) and h.SeatKey<>$3 "
+        "and h.Until>=now()) "
+        // A passenger keyed on a call never confirmed is booked from any seat: its own may never come back.
+        "or c.Uniqid in (select k.uCustomer from _Keyed k where k.uCustomer=any($2))) returning c.Uniqid),"
+        "unkeyed as (delete from _Keyed where uCustomer in (select Uniqid from booked)),"
+        // A keyed passenger booked here ends the claim of whichever seat keyed it.
+        "ended as (delete from _Claim where uCustomer=any($2) and (SeatKey=$3 or Until<now() or "
+        "uCustomer in (select Uniqid from booked)) and (select count(*) from booked)>=0) "
+        "select Uniqid from booked";
+    constexpr unsigned TextType = 25, Int8ArrayType = 1016;
+    QByteArray list("{");
+    list.reserve(ids.size() * 8 + 2);
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i)
+            list += ',';
+        list += QByteArray::number(ids[i]);
+    }
+    list += '}';
+    ServerSql::Statement statement{text, {}};
+    statement.parameters.push_back({order.toUtf8(), TextType});
+    statement.parameters.push_back({list, Int8ArrayType});
+    statement.parameters.push_back({m_key.toUtf8(), TextType});
+    const ServerLink::Result r = connection()->server()->run(statement);
     Booking out;
-    out.booked = column0(q);
+    const int rows = PQntuples(r.get());
+    out.booked.reserve(rows);
+    for (int row = 0; row < rows; ++row)
+        out.booked.append(std::strtoll(PQgetvalue(r.get(), row, 0), nullptr, 10));
     out.lost = without(ids, out.booked);
     return out;
 }
