@@ -121,6 +121,12 @@ SeatClaims::Booking SeatClaims::confirm(const QString& order, const QList<qint64
     if (!db.server()) {
         q.add(bookingStatement(order, ids));
         q.execSQL();
+        // Mostly nobody is keyed: a large group's list then need not be read a second time.
+        Query any(db);
+        any.add(QStringLiteral("select exists (select 1 from _Keyed)"));
+        any.open();
+        if (any.fieldAsInteger(0) == 0)
+            return {ids, {}};
         Query unkeyed(db);
         unkeyed.add(QStringLiteral("delete from _Keyed where uCustomer in (") + SqlText::idList(ids) +
                     QStringLiteral(")"));
