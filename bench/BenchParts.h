@@ -118,6 +118,18 @@ inline double importCommand(PassengerPanel& panel, const QString& path, int coun
     return seconds;
 }
 
+// The confirmation's click, answered as an operator would: the ticked passengers were not keyed on a call (no batch
+// runs), so it asks once whether to book them anyway, and is told yes. False when it asked anything else or more.
+inline bool confirmClick(OrderConfirmation& confirmation) {
+    Prompt::Test::clearShown();
+    Prompt::Test::answer(Prompt::Yes);
+    confirmation.ComfirmOrderIDClick();
+    const QList<Prompt::Shown> shown = Prompt::Test::shown();
+    Prompt::Test::clearShown();
+    return shown.size() == 1 && shown.front().text.startsWith(QStringLiteral("以下乘客没有在本次通话中拨号：")) &&
+           Prompt::Test::problems().isEmpty();
+}
+
 // The number of passengers and of runs a figure takes, from the command line (100,000 and 9 unless given).
 inline std::pair<int, int> sizes(const QStringList& args) {
     return {args.size() > 1 ? args.at(1).toInt() : 100000, args.size() > 2 ? args.at(2).toInt() : 9};

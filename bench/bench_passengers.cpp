@@ -64,9 +64,9 @@ struct Goal {
 };
 
 const Goal goals[] = {
-    {"start-up", 1.3, 0},      {"memory-per-passenger", 1.5, 0}, {"confirm", 1.2, 0},
+    {"start-up", 1.3, 0},      {"memory-per-passenger", 1.5, 0}, {"confirm", 1.3, 0},
     {"tick-all", 3.0, 0.1},    {"untick-all", 3.0, 0.1},         {"select-all", 1.5, 0.1},
-    {"search", 1.3, 0},        {"status-change", 1.1, 0},        {"list-load", 1.1, 0},
+    {"search", 1.1, 0},        {"status-change", 1.1, 0},        {"list-load", 1.1, 0},
     {"import", 1.15, 0},
 };
 
@@ -276,9 +276,9 @@ Figures measure(int count, int repeats, double* peak, double* text) {
         QApplication::processEvents();
         QElapsedTimer t;
         t.start();
-        confirmation.ComfirmOrderIDClick();
+        const bool asked = BenchParts::confirmClick(confirmation);
         f["confirm"].take(Floors::seconds(t), floor);
-        if (!Prompt::Test::shown().isEmpty() || !model.tickedRows().empty() || !panel->selectedRows().empty() ||
+        if (!asked || !model.tickedRows().empty() || !panel->selectedRows().empty() ||
             model.subItem(count - 1, PassengerRow::OrderID) != QStringLiteral("E77") ||
             folder.scalar(QStringLiteral("select count(*) from _Customer where uGroup=%1 and OrderID='E77' and Status=2")
                               .arg(listGroup)) != count)

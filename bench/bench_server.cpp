@@ -246,9 +246,9 @@ Figures measure(int count, int repeats) {
         QApplication::processEvents();
         QElapsedTimer t;
         t.start();
-        screen.confirmation.ComfirmOrderIDClick();
+        const bool asked = BenchParts::confirmClick(screen.confirmation);
         f["server-confirm"].take(Floors::seconds(t), floor);
-        if (!Prompt::Test::shown().isEmpty() || !model.tickedRows().empty() ||
+        if (!asked || !model.tickedRows().empty() ||
             model.subItem(count - 1, PassengerRow::OrderID) != QStringLiteral("E77") ||
             folder.scalar(QStringLiteral("select count(*) from _Customer where uGroup=%1 and OrderID='E77' and Status=2")
                               .arg(listGroup)) != count ||

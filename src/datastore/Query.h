@@ -23,6 +23,10 @@ public:
     // The statement runs again and again with other values (a seat's claims of a few passengers): the office server
     // parses and plans it once per connection. The local file parses it each time, as every statement.
     void setReused(bool reused) { m_reused = reused; }
+    // The office server runs gate first, in the same transaction and the same exchange: a lock it takes is held
+    // before the statement reads its rows, which it reads as they are once the lock is held. The local file, which
+    // lets one writer at a time in, runs the statement alone.
+    void setGate(const QString& gate) { m_gate = gate; }
 
     // Runs the statement; it must return no rows.
     void execSQL();
@@ -53,6 +57,7 @@ private:
     QStringList m_lines;
     bool m_active = false;
     bool m_reused = false;
+    QString m_gate;
     int m_columns = 0;
     QHash<QString, int> m_names; // column name, lower-cased and as the engine spells it -> position
     // Rows are kept as one byte arena: for each cell its start offset, and -1 for null; the arena ends each cell.

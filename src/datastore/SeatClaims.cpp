@@ -11,7 +11,10 @@
 #include <QSysInfo>
 #include <QUuid>
 
+#include <libpq-fe.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -72,6 +75,14 @@ SeatClaims::Outcome SeatClaims::claim(const QList<qint64>& ids) {
     // A batch claims a few passengers at a time, over and over: the server plans that statement once. A long list
     // is planned for its own length.
     q.setReused(ids.size() <= ShortList);
+    // Passed before the statement reads any row: a confirmation under way is waited for and its bookings seen, and
+    // one that starts later waits for this claim and then sees it. In a transaction of the claim's own, the
+    // statement is also planned once without its values and the plan kept: planned anew for each claim's few
+    // passengers, a claim would spend longer in the planner than in its work.
+    QString gate = QStringLiteral("select pg_advisory_xact_lock_shared(") + gateKey + QLatin1Char(')');
+    if (!db.inTransaction())
+        gate += QStringLiteral(",set_config('plan_cache_mode','force_generic_plan',true)");
+    q.setGate(gate);
     q.setLines(claimLines(ids));
     Outcome out;
     out.claimed = column0(q);
@@ -91,12 +102,8 @@ QStringList SeatClaims::claimLines(const QList<qint64>& ids) {
                 QLatin1Char(')'),
             // Keyed on a call never confirmed: the railway may have booked it; it waits for an operator's word.
             QStringLiteral("and not exists (select 1 from _Keyed k where k.uCustomer=c.Uniqid)"),
-            // Passed before any row is touched: a confirmation under way is waited for, and one that starts later
-            // waits for this claim and then sees it.
-            QStringLiteral("and (select pg_advisory_xact_lock_shared(") + gateKey + QStringLiteral(") is not null)"),
-            // The rows were read before the gate was passed: locked, each is read again as it is now, and one a
-            // confirmation booked meanwhile drops out. The order keeps two seats from waiting on each other.
-            QStringLiteral("order by c.Uniqid for share of c"),
+            // Stored in one order by every seat: two seats claiming the same passengers never wait on each other.
+            QStringLiteral("order by c.Uniqid"),
             QStringLiteral("on conflict (uCustomer) do update set uGroup=excluded.uGroup,Seat=excluded.Seat,"
                            "SeatKey=excluded.SeatKey,Until=excluded.Until"),
             QStringLiteral("where _Claim.SeatKey=excluded.SeatKey or _Claim.Until<now()"),
@@ -114,6 +121,12 @@ SeatClaims::Booking SeatClaims::confirm(const QString& order, const QList<qint64
     if (!db.server()) {
         q.add(bookingStatement(order, ids));
         q.execSQL();
+        // Mostly nobody is keyed: a large group's list then need not be read a second time.
+        Query any(db);
+        any.add(QStringLiteral("select exists (select 1 from _Keyed)"));
+        any.open();
+        if (any.fieldAsInteger(0) == 0)
+            return {ids, {}};
         Query unkeyed(db);
         unkeyed.add(QStringLiteral("delete from _Keyed where uCustomer in (") + SqlText::idList(ids) +
                     QStringLiteral(")"));
@@ -151,29 +164,43 @@ SeatClaims::Booking SeatClaims::confirm(const QString& order, const QList<qint64
 }
 
 SeatClaims::Booking SeatClaims::bookClaimed(const QString& order, const QList<qint64>& ids) {
-    Query q(*connection());
     // A row is booked unless it is booked already or another living seat holds it: rows this seat claimed, rows
     // keyed by hand that nobody claimed, and rows whose holder's lease lapsed. Their claims end with the booking.
     // No claim can start meanwhile (the gate), nor come back to life: a lease is only moved on while it runs.
     // The passengers are booked before any claim is ended, the order in which a passenger's deletion takes them.
-    const QString idList = SqlText::idList(ids);
-    const QString key = SqlText::literal(m_key);
-    q.setLines({QStringLiteral("with booked as (update _Customer c set Status=2,OrderID=") + SqlText::literal(order),
-                QStringLiteral("where c.Uniqid in (") + idList + QStringLiteral(") and c.Status<>2"),
-                QStringLiteral("and (not exists (select 1 from _Claim h where h.uCustomer=c.Uniqid and h.SeatKey<>") +
-                    key + QStringLiteral(" and h.Until>=now())"),
-                // A passenger keyed on a call never confirmed is booked from any seat: its own may never come back.
-                QStringLiteral("or exists (select 1 from _Keyed k where k.uCustomer=c.Uniqid))"),
-                QStringLiteral("returning c.Uniqid),"),
-                QStringLiteral("unkeyed as (delete from _Keyed where uCustomer in (select Uniqid from booked)),"),
-                // A keyed passenger booked here ends the claim of whichever seat keyed it.
-                QStringLiteral("ended as (delete from _Claim where uCustomer in (") + idList +
-                    QStringLiteral(") and (SeatKey=") + key +
-                    QStringLiteral(" or Until<now() or uCustomer in (select Uniqid from booked)) and "
-                                   "(select count(*) from booked)>=0)"),
-                QStringLiteral("select Uniqid from booked")});
+    // The passengers travel once, as one value ($2) every part of the statement reads: a large group's list is
+    // neither written out nor read by the server again for each part.
+    static const QByteArray text =
+        "with booked as (update _Customer c set Status=2,OrderID=$1 where c.Uniqid=any($2) and c.Status<>2 "
+        // The claims of the other seats among them are read once, not once a passenger.
+        "and (c.Uniqid not in (select h.uCustomer from _Claim h where h.uCustomer=any($2) and h.SeatKey<>$3 "
+        "and h.Until>=now()) "
+        // A passenger keyed on a call never confirmed is booked from any seat: its own may never come back.
+        "or c.Uniqid in (select k.uCustomer from _Keyed k where k.uCustomer=any($2))) returning c.Uniqid),"
+        "unkeyed as (delete from _Keyed where uCustomer in (select Uniqid from booked)),"
+        // A keyed passenger booked here ends the claim of whichever seat keyed it.
+        "ended as (delete from _Claim where uCustomer=any($2) and (SeatKey=$3 or Until<now() or "
+        "uCustomer in (select Uniqid from booked)) and (select count(*) from booked)>=0) "
+        "select Uniqid from booked";
+    constexpr unsigned TextType = 25, Int8ArrayType = 1016;
+    QByteArray list("{");
+    list.reserve(ids.size() * 8 + 2);
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i)
+            list += ',';
+        list += QByteArray::number(ids[i]);
+    }
+    list += '}';
+    ServerSql::Statement statement{text, {}};
+    statement.parameters.push_back({order.toUtf8(), TextType});
+    statement.parameters.push_back({list, Int8ArrayType});
+    statement.parameters.push_back({m_key.toUtf8(), TextType});
+    const ServerLink::Result r = connection()->server()->run(statement);
     Booking out;
-    out.booked = column0(q);
+    const int rows = PQntuples(r.get());
+    out.booked.reserve(rows);
+    for (int row = 0; row < rows; ++row)
+        out.booked.append(std::strtoll(PQgetvalue(r.get(), row, 0), nullptr, 10));
     out.lost = without(ids, out.booked);
     return out;
 }

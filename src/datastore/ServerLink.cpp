@@ -462,6 +462,73 @@ ServerLink::Result ServerLink::runPrepared(const QByteArray& name, const ServerS
     return r;
 }
 
+namespace {
+
+// A statement's values and their types as the client library takes them.
+struct Values {
+    explicit Values(const ServerSql::Statement& statement) {
+        for (const auto& p : statement.parameters) {
+            values.push_back(p.null ? nullptr : p.value.constData());
+            types.push_back(p.type);
+        }
+    }
+    int count() const { return int(values.size()); }
+    std::vector<const char*> values;
+    std::vector<unsigned> types;
+};
+
+} // namespace
+
+ServerLink::Result ServerLink::runBehind(const ServerSql::Statement& first, const QByteArray& name,
+                                         const ServerSql::Statement& statement) {
+    refuseWhileBusy();
+    sendRows();
+    if (m_transaction && PQstatus(m_conn) != CONNECTION_OK)
+        fail(QStringLiteral("connection to server was lost; the transaction was undone"));
+    const Values a(first), b(statement);
+    Busy busy(*this);
+    ensureOpen();
+    ServerWait wait = answerWait();
+    const bool prepare = !name.isEmpty() && !m_prepared.contains(name);
+    // Sent as one pipeline with one sync: the server runs both without waiting for the program in between, and
+    // outside a transaction of the caller's both run in one of their own.
+    std::vector<Result> got;
+    try {
+        if (!PQenterPipelineMode(m_conn))
+            fail(connError(m_conn));
+        const bool sent =
+            PQsendQueryParams(m_conn, first.text.constData(), a.count(), a.types.data(), a.values.data(), nullptr,
+                              nullptr, 0) &&
+            (!prepare || PQsendPrepare(m_conn, name.constData(), statement.text.constData(), b.count(),
+                                       b.types.data())) &&
+            (name.isEmpty() ? PQsendQueryParams(m_conn, statement.text.constData(), b.count(), b.types.data(),
+                                                b.values.data(), nullptr, nullptr, 0)
+                            : PQsendQueryPrepared(m_conn, name.constData(), b.count(), b.values.data(), nullptr,
+                                                  nullptr, 0)) &&
+            PQpipelineSync(m_conn);
+        if (!sent)
+            fail(connError(m_conn));
+        for (int i = 0; i < (prepare ? 3 : 2); ++i)
+            got.push_back(results(wait, statement.text));
+        const Result sync = results(wait, statement.text);
+        if (PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC || !PQexitPipelineMode(m_conn))
+            fail(sync ? QString::fromUtf8(PQresultErrorMessage(sync.get())).trimmed() : connError(m_conn));
+    } catch (const DbError&) {
+        // Answers the connection still owes cannot be told apart from the next statement's: it is given up, which
+        // undoes its transaction on the server.
+        if (m_conn && PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF)
+            drop();
+        throw;
+    }
+    check(got[0], first.text);
+    if (prepare) {
+        check(got[1], statement.text);
+        m_prepared.insert(name);
+    }
+    check(got.back(), statement.text);
+    return std::move(got.back());
+}
+
 void ServerLink::alignIds() {
     for (const char* table : {"_group", "_customer", "_areanumber"})
         runScript(QStringLiteral("select setval(pg_get_serial_sequence('%1','uniqid'), "

@@ -73,6 +73,10 @@ public:
     Result run(const QString& sql) { return run(ServerSql::rewrite(sql)); }
     // Runs a statement the server parses once per connection under name: for loops that store a row per line.
     Result runPrepared(const QByteArray& name, const ServerSql::Statement& statement);
+    // Runs first and then statement (prepared under name, once per connection, unless name is empty) in one exchange
+    // and one transaction: statement reads the rows as they are once first has run, and a lock first takes is held
+    // until the transaction ends (its caller's, or this exchange's own). The result of statement.
+    Result runBehind(const ServerSql::Statement& first, const QByteArray& name, const ServerSql::Statement& statement);
     // Stores one row through an insert of one row (its text ends in "values($1,...,$n)"). Inside a transaction the row
     // goes into a copy that stays open for the rows after it, and is ended before anything else this connection runs
     // (the commit among them), so a failure still fails the transaction; false when the row must go through

@@ -15,24 +15,30 @@
 
 namespace {
 
-ServerLink::Result runQuery(ServerLink& server, const QString& text, bool reused) {
-    if (!reused)
+ServerLink::Result runQuery(ServerLink& server, const QString& text, bool reused, const QString& gate) {
+    if (!reused && gate.isEmpty())
         return server.run(text);
     const ServerSql::Statement statement = ServerSql::rewrite(text);
-    // The name stands for the text and its values' types: the same text with other types is another statement.
-    QCryptographicHash name(QCryptographicHash::Sha1);
-    name.addData(statement.text);
-    for (const auto& p : statement.parameters)
-        name.addData(QByteArrayView(reinterpret_cast<const char*>(&p.type), sizeof p.type));
-    return server.runPrepared("trelwick_reused_" + name.result().toHex(), statement);
+    QByteArray name;
+    if (reused) {
+        // The name stands for the text and its values' types: the same text with other types is another statement.
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        hash.addData(statement.text);
+        for (const auto& p : statement.parameters)
+            hash.addData(QByteArrayView(reinterpret_cast<const char*>(&p.type), sizeof p.type));
+        name = "trelwick_reused_" + hash.result().toHex();
+    }
+    if (!gate.isEmpty())
+        return server.runBehind(ServerSql::rewrite(gate), name, statement);
+    return server.runPrepared(name, statement);
 }
 
 } // namespace
 
-void Query::execOnServer() { runQuery(*m_conn->server(), text(), m_reused); }
+void Query::execOnServer() { runQuery(*m_conn->server(), text(), m_reused, m_gate); }
 
 void Query::openOnServer() {
-    const ServerLink::Result r = runQuery(*m_conn->server(), text(), m_reused);
+    const ServerLink::Result r = runQuery(*m_conn->server(), text(), m_reused, m_gate);
     pg_result* res = r.get();
     m_columns = PQnfields(res);
     for (int c = 0; c < m_columns; ++c)
