@@ -147,10 +147,12 @@ bool CsvStream::readLine(QByteArray& line, bool& more) {
                 if (more) ++m_lineIndex;
                 return true;
             }
-            m_block.resize(BlockBytes);
+            // A small file needs no block of the full size.
+            const qsizetype want = qsizetype(std::clamp<qint64>(m_size + 1, 4096, BlockBytes));
+            m_block.resize(want);
             ssize_t n;
             do
-                n = ::read(m_fd, m_block.data(), size_t(BlockBytes));
+                n = ::read(m_fd, m_block.data(), size_t(want));
             while (n < 0 && errno == EINTR);
             if (n < 0) {
                 m_block.clear();
