@@ -7,9 +7,24 @@
 #include <pthread.h>
 #include <sanitizer/common_interface_defs.h>
 
+#include <vector>
+
 namespace {
 const int childQuiet = pthread_atfork(nullptr, nullptr, [] { __sanitizer_set_death_callback(nullptr); });
 } // namespace
+
+// libFuzzer's limit on one allocation is checked in the child too, where the library asks for what a damaged file's
+// dimensions claim and is then refused; the parent stays under the resident-memory limit, checked apart.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static std::vector<char*> args;
+    static char limit[] = "-malloc_limit_mb=65536";
+    args.assign(*argv, *argv + *argc);
+    args.insert(args.begin() + 1, limit);
+    args.push_back(nullptr);
+    *argc = int(args.size()) - 1;
+    *argv = args.data();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)childQuiet;
