@@ -48,6 +48,7 @@ bool LongTask::step(int done) {
         makeProgressTextReadable(bar);
         m_dialog->setBar(bar);
         m_dialog->setRange(0, m_total); // the range is the bar's: a new bar comes with its own
+        if (m_standsFor) m_standsFor->hide();
         m_dialog->show();
     }
     if (m_dialog) m_dialog->setValue(done);

@@ -20,6 +20,9 @@ public:
     // From here the work can no longer be taken back (pages already handed to a printer): 取消 goes away and step()
     // answers true to the end.
     void lockIn();
+    // A progress display of the window's own that says the same: hidden while the dialog shows, so that the
+    // operator sees one progress, not two over each other.
+    void standsFor(QWidget* display) { m_standsFor = display; }
 
     // How long work runs before the dialog shows (tests set 0 to meet the dialog at once and to let events through at
     // every step).
@@ -34,4 +37,5 @@ private:
     bool m_cancelled = false;
     bool m_lockedIn = false;
     QPointer<QProgressDialog> m_dialog;
+    QPointer<QWidget> m_standsFor;
 };

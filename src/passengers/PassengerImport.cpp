@@ -137,6 +137,7 @@ int PassengerImport::store(const QList<PlannedRow>& rows, qint64 groupId, QStrin
     try {
         Transaction transaction;
         LongTask task(m_panel.window(), QStringLiteral("正在导入乘客资料..."), total);
+        task.standsFor(&progress);
         RowInserter inserter(groupId);
         for (int i = 0; i < total; ++i) {
             progress.setProgress(importing, i + 1, total);

@@ -267,10 +267,16 @@ void TestPassengerImport::cancelWhileStoringStoresNothing() {
     f.window->show();
     const QString path = manyLines(f, 3000);
     PreviewAnswer answer(PreviewAnswer::Ok);
-    LongTaskCancel cancel([](QProgressDialog& dialog) { return dialog.value() >= 100; });
+    // One progress at a time: the window's own panel gives way to the dialog.
+    bool panelUnder = false;
+    LongTaskCancel cancel([&](QProgressDialog& dialog) {
+        panelUnder = panelUnder || f.panel->progress().isVisible();
+        return dialog.value() >= 100;
+    });
     runImport(f, path);
     QVERIFY(answer.seen);
     QCOMPARE(cancel.label, QStringLiteral("正在导入乘客资料..."));
+    QVERIFY(!panelUnder);
     QCOMPARE(Prompt::Test::shown().last().text, QStringLiteral("导入已取消，没有导入任何乘客。"));
     QCOMPARE(f.folder.scalar("select count(*) from _Customer"), 1);
     QCOMPARE(f.panel->model().count(), 1);
