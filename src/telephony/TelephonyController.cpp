@@ -90,6 +90,9 @@ void TelephonyController::wire() {
     connect(&m_passengers, &PassengerPanel::rowDoubleClicked, this, [this](int) { composer.RzListViewDblClick(); });
     click(m_panel.RzToolButton4, [this] { batch.RzToolButton4Click(); });
     connect(&batch.Timer, &QTimer::timeout, this, [this] { batch.TimerTimer(); });
+    connect(&connection, &UboxConnection::callChanged, this, [this] {
+        if (connection.CallState != UboxConnection::Call::Running) batch.CallOver();
+    });
     connect(&connection, &UboxConnection::keysOut, this, [this] { batch.Pacing.keysOut(); });
     // Confirmation reaches the database: its errors are shown and the program goes on.
     click(m_panel.ComfirmOrderID, [this] { confirm([this] { confirmation.ComfirmOrderIDClick(); }); });
