@@ -5,6 +5,7 @@
 #include "common/Prompt.h"
 #include "passengers/PassengerPanel.h"
 #include "telephony/BatchClaims.h"
+#include "telephony/RecordingPrivacy.h"
 #include "telephony/TelephonyPanel.h"
 #include "telephony/UboxApi.h"
 
@@ -47,6 +48,7 @@ void TelephonyController::FormClose() {
 }
 
 void TelephonyController::KeepLeftoverRecordings() {
+    RecordingPrivacy::narrow(AppInfo::recordBaseFolder());
     const QStringList kept = CallRecording::keepLeftovers(AppInfo::recordBaseFolder());
     if (kept.isEmpty()) return;
     QStringList shown;

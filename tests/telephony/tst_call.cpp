@@ -360,6 +360,43 @@ private slots:
         QCOMPARE(rig->shown().size(), 1);
     }
 
+    // Recordings an earlier version left readable by others are narrowed at start to their owner, with the folders
+    // they lie in; read-only ones stay read-only. Nothing is reached through a symbolic link, and other files in the
+    // folders keep their modes.
+    void oldRecordingsNarrowedAtStart() {
+        const QString base = QDir::cleanPath(AppInfo::recordBaseFolder());
+        const QString group = base + QStringLiteral("/甲组");
+        const QString outside = QDir::cleanPath(base + QStringLiteral("/../elsewhere"));
+        QVERIFY(QDir().mkpath(group) && QDir().mkpath(outside + "/folder"));
+        const auto make = [](const QString& path, int mode) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly) && f.write("RIFF") == 4 &&
+                   ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
+        };
+        QVERIFY(make(group + "/E1.wav", 0644));
+        QVERIFY(make(group + "/E2.wav", 0444)); // cut short: read-only
+        QVERIFY(make(group + "/E3.WAV", 0666));
+        QVERIFY(make(group + "/notes.txt", 0644));
+        QVERIFY(make(outside + "/target.wav", 0644));
+        QVERIFY(make(outside + "/folder/E4.wav", 0644));
+        QVERIFY(QFile::link(outside + "/target.wav", group + "/link.wav"));
+        QVERIFY(QFile::link(outside + "/folder", base + "/乙组"));
+        for (const QString& folder : {base, group, outside + "/folder"})
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+
+        rig->ctl->KeepLeftoverRecordings();
+        QCOMPARE(modeOf(base), 0700);
+        QCOMPARE(modeOf(group), 0700);
+        QCOMPARE(modeOf(group + "/E1.wav"), 0600);
+        QCOMPARE(modeOf(group + "/E2.wav"), 0400);
+        QCOMPARE(modeOf(group + "/E3.WAV"), 0600);
+        QCOMPARE(modeOf(group + "/notes.txt"), 0644);
+        QCOMPARE(modeOf(outside + "/target.wav"), 0644);
+        QCOMPARE(modeOf(outside + "/folder"), 0755);
+        QCOMPARE(modeOf(outside + "/folder/E4.wav"), 0644);
+        QCOMPARE(rig->shown(), QStringList{});
+    }
+
     // Closing the main window during a call or a batch asks first; No keeps everything going, Yes hangs up.
     void closingAsks_data() {
         QTest::addColumn<QString>("state");
