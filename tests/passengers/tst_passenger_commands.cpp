@@ -5,6 +5,19 @@
 
 #include <QtTest>
 
+// The passenger keyed at seat3@vm on a call never confirmed; claimed: on the server that seat's claim still runs.
+static void keyAtSeat3(PassengerFixture& f, qint64 id, bool claimed) {
+    f.folder.exec(QStringLiteral("insert into _Keyed(uCustomer,uGroup,Seat,SeatKey,CallKey,KeyedAt,Recording) "
+                                 "values(%1,%2,'seat3@vm','k3','c3','2027-01-02 20:01:02','')")
+                      .arg(id)
+                      .arg(f.groupId));
+    if (claimed && TestFolder::onServer())
+        f.folder.exec(QStringLiteral("insert into _Claim(uCustomer,uGroup,Seat,SeatKey,Until) "
+                                     "values(%1,%2,'seat3@vm','k3',now()+make_interval(secs=>3600))")
+                          .arg(id)
+                          .arg(f.groupId));
+}
+
 // The context menu's selection, tick, status, deletion and reload commands.
 class TestPassengerCommands : public QObject {
     Q_OBJECT
@@ -270,20 +283,9 @@ void TestPassengerCommands::setStatusEndsKeyedMark() {
     const qint64 a = f.addPassenger("1", "甲", "1");
     const qint64 b = f.addPassenger("2", "乙", "2");
     const qint64 c = f.addPassenger("3", "丙", "3");
-    const auto key = [&](qint64 id) {
-        f.folder.exec(QStringLiteral("insert into _Keyed(uCustomer,uGroup,Seat,SeatKey,CallKey,KeyedAt,Recording) "
-                                     "values(%1,%2,'seat3@vm','k3','c3','2027-01-02 20:01:02','')")
-                          .arg(id)
-                          .arg(f.groupId));
-        if (TestFolder::onServer())
-            f.folder.exec(QStringLiteral("insert into _Claim(uCustomer,uGroup,Seat,SeatKey,Until) "
-                                         "values(%1,%2,'seat3@vm','k3',now()+make_interval(secs=>3600))")
-                              .arg(id)
-                              .arg(f.groupId));
-    };
-    key(a);
+    keyAtSeat3(f, a, true);
     f.load();
-    key(b); // after the list was read
+    keyAtSeat3(f, b, true); // after the list was read
     PassengerModel& m = f.panel->model();
     QVERIFY(m.isKeyed(f.rowOf(a)));
     f.select({f.rowOf(a), f.rowOf(b), f.rowOf(c)});
@@ -327,16 +329,8 @@ void TestPassengerCommands::releaseKeyed() {
     const qint64 a = f.addPassenger("1", "甲", "1");
     const qint64 b = f.addPassenger("2", "乙", "2");
     const qint64 c = f.addPassenger("3", "丙", "3");
-    for (qint64 id : {a, b})
-        f.folder.exec(QStringLiteral("insert into _Keyed(uCustomer,uGroup,Seat,SeatKey,CallKey,KeyedAt,Recording) "
-                                     "values(%1,%2,'seat3@vm','k3','c3','2027-01-02 20:01:02','')")
-                          .arg(id)
-                          .arg(f.groupId));
-    if (TestFolder::onServer())
-        f.folder.exec(QStringLiteral("insert into _Claim(uCustomer,uGroup,Seat,SeatKey,Until) "
-                                     "values(%1,%2,'seat3@vm','k3',now()+make_interval(secs=>3600))")
-                          .arg(a)
-                          .arg(f.groupId));
+    keyAtSeat3(f, a, true);
+    keyAtSeat3(f, b, false);
     f.load();
     PassengerModel& m = f.panel->model();
     const QString shown = QStringLiteral("已拨未确认 2027-01-02 20:01:02（座席 seat3@vm）");
