@@ -36,7 +36,7 @@ void PassengerCommands::SetStatus(int code) {
     const QString text = PassengerModel::statusText(status);
     const QString addition = code == 3 ? QStringLiteral(",并清空订单号") : QString();
     // A status set by hand is the operator's word on a passenger keyed on a call never confirmed: booked (已订票), or
-    // not booked (any other). Either way it is no longer waiting for that word; said before it is given.
+    // not booked (any other). Either way its mark ends; when it is not a booking, the question says how many it ends.
     QList<qint64> ids, keyed;
     for (int r : rows) {
         ids.append(m_panel.model().uniqid(r));

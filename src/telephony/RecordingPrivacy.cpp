@@ -13,7 +13,7 @@
 namespace RecordingPrivacy {
 namespace {
 
-// A folder holds a group's recordings and little else: a folder with more is not walked further.
+// Entries read in all, the groups' folders together: what lies beyond is left as it is.
 constexpr int MaxEntries = 100000;
 
 struct Walk {
