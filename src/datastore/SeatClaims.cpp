@@ -34,6 +34,30 @@ QList<qint64> without(const QList<qint64>& all, const QList<qint64>& some) {
     return out;
 }
 
+// Runs work(own) in a transaction of its own, committed when work returns and rolled back when it throws, unless the
+// caller's transaction is open already: then work runs in that one (own is false) and its end is the caller's.
+template <class Work>
+auto inOwnTransaction(Connection& db, Work&& work) -> decltype(work(true)) {
+    const bool own = !db.inTransaction();
+    if (own)
+        db.exec(QStringLiteral("begin"));
+    try {
+        auto out = work(own);
+        if (own)
+            db.exec(QStringLiteral("commit"));
+        return out;
+    } catch (...) {
+        if (own && db.inTransaction()) {
+            try {
+                db.exec(QStringLiteral("rollback"));
+            } catch (...) {
+                // The connection is gone: the server ended the transaction with it.
+            }
+        }
+        throw;
+    }
+}
+
 // The office's gate between claims and bookings: every claim statement passes it shared, a confirmation alone.
 const QString gateKey = QStringLiteral("7290814553");
 
@@ -136,10 +160,7 @@ SeatClaims::Booking SeatClaims::confirm(const QString& order, const QList<qint64
     // The gate is passed alone before the claims are read: a claim under way is waited for and then seen by the
     // booking below, which runs on a later snapshot; a claim starting now waits, then finds its passengers booked.
     // Read in one statement, a claim could slip in between and hold a passenger already booked here.
-    const bool own = !db.inTransaction();
-    if (own)
-        db.exec(QStringLiteral("begin"));
-    try {
+    return inOwnTransaction(db, [&](bool own) {
         // The passengers travel as one list: planned for the list's elements one by one, a confirmation of a large
         // group would spend longer in the planner than in the booking.
         if (own)
@@ -147,20 +168,8 @@ SeatClaims::Booking SeatClaims::confirm(const QString& order, const QList<qint64
         Query gate(db);
         gate.add(QStringLiteral("select pg_advisory_xact_lock(") + gateKey + QStringLiteral(")"));
         gate.open();
-        Booking out = bookClaimed(order, ids);
-        if (own)
-            db.exec(QStringLiteral("commit"));
-        return out;
-    } catch (...) {
-        if (own && db.inTransaction()) {
-            try {
-                db.exec(QStringLiteral("rollback"));
-            } catch (...) {
-                // The connection is gone: the server ended the transaction with it.
-            }
-        }
-        throw;
-    }
+        return bookClaimed(order, ids);
+    });
 }
 
 SeatClaims::Booking SeatClaims::bookClaimed(const QString& order, const QList<qint64>& ids) {
@@ -206,24 +215,24 @@ SeatClaims::Booking SeatClaims::bookClaimed(const QString& order, const QList<qi
 }
 
 void SeatClaims::release(const QList<qint64>& ids) {
-    Connection& db = *connection();
-    if (!db.server())
-        return;
-    Query q(db);
-    q.add(QStringLiteral("delete from _Claim where SeatKey=") + SqlText::literal(m_key));
-    if (!ids.isEmpty())
-        q.add(QStringLiteral("and uCustomer in (") + SqlText::idList(ids) + QLatin1Char(')'));
-    q.execSQL();
+    endOwnClaims(ids.isEmpty() ? QString()
+                               : QStringLiteral("and uCustomer in (") + SqlText::idList(ids) + QLatin1Char(')'));
 }
 
 void SeatClaims::releaseAllBut(const QList<qint64>& keep) {
+    endOwnClaims(keep.isEmpty()
+                     ? QString()
+                     : QStringLiteral("and not (uCustomer in (") + SqlText::idList(keep) + QStringLiteral("))"));
+}
+
+void SeatClaims::endOwnClaims(const QString& condition) {
     Connection& db = *connection();
     if (!db.server())
         return;
     Query q(db);
     q.add(QStringLiteral("delete from _Claim where SeatKey=") + SqlText::literal(m_key));
-    if (!keep.isEmpty())
-        q.add(QStringLiteral("and not (uCustomer in (") + SqlText::idList(keep) + QStringLiteral("))"));
+    if (!condition.isEmpty())
+        q.add(condition);
     q.execSQL();
 }
 
@@ -318,10 +327,7 @@ QList<qint64> SeatClaims::releaseKeyed(const QList<qint64>& ids) {
     if (ids.isEmpty())
         return {};
     const QString idList = SqlText::idList(ids);
-    const bool own = !db.inTransaction();
-    if (own)
-        db.exec(QStringLiteral("begin"));
-    try {
+    return inOwnTransaction(db, [&](bool) {
         Query which(db);
         which.add(QStringLiteral("select uCustomer from _Keyed where uCustomer in (") + idList +
                   QStringLiteral(") order by uCustomer"));
@@ -336,19 +342,8 @@ QList<qint64> SeatClaims::releaseKeyed(const QList<qint64>& ids) {
                        QLatin1Char(')'));
             claims.execSQL();
         }
-        if (own)
-            db.exec(QStringLiteral("commit"));
         return out;
-    } catch (...) {
-        if (own && db.inTransaction()) {
-            try {
-                db.exec(QStringLiteral("rollback"));
-            } catch (...) {
-                // The connection is gone: the server ended the transaction with it.
-            }
-        }
-        throw;
-    }
+    });
 }
 
 void SeatClaims::renew() {

@@ -87,6 +87,8 @@ private:
     QStringList claimLines(const QList<qint64>& ids);
     // The booking statement of confirm, on the server, once the gate is passed.
     Booking bookClaimed(const QString& order, const QList<qint64>& ids);
+    // Ends this seat's claims on the server: all of them, or those the condition (a line "and ...") picks.
+    void endOwnClaims(const QString& condition);
     Connection* connection() const;
 
     Connection* m_connection; // null: the data module's connection, whichever is open

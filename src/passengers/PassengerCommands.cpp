@@ -5,6 +5,7 @@
 #include "datastore/Query.h"
 #include "datastore/SeatClaims.h"
 #include "datastore/SqlText.h"
+#include "datastore/Transaction.h"
 #include "passengers/PassengerPanel.h"
 
 void PassengerCommands::N13Click() { m_panel.RzListView->selectAll(); }
@@ -34,14 +35,33 @@ void PassengerCommands::SetStatus(int code) {
     const int status = code == 3 ? 0 : code;
     const QString text = PassengerModel::statusText(status);
     const QString addition = code == 3 ? QStringLiteral(",并清空订单号") : QString();
-    if (!Prompt::question(&m_panel, QStringLiteral("是否要将选中项设为 ") + text + addition + QStringLiteral(" 状态?")))
+    // A status set by hand is the operator's word on a passenger keyed on a call never confirmed: booked (已订票), or
+    // not booked (any other). Either way its mark ends; when it is not a booking, the question says how many it ends.
+    QList<qint64> ids, keyed;
+    for (int r : rows) {
+        ids.append(m_panel.model().uniqid(r));
+        if (m_panel.model().isKeyed(r)) keyed.append(ids.last());
+    }
+    QString question = QStringLiteral("是否要将选中项设为 ") + text + addition + QStringLiteral(" 状态?");
+    if (!keyed.isEmpty() && status != 2)
+        question += QStringLiteral("\n\n其中 %1 位乘客已在一次没有确认订单号的通话中拨号（已拨未确认）。"
+                                   "设为该状态即表示铁路没有为他们订票，以后可以重新拨号。")
+                        .arg(keyed.size());
+    if (!Prompt::question(&m_panel, question))
         return;
     guarded(&m_panel, [&] {
+        Transaction transaction;
         Query q;
         q.add(code == 3 ? QStringLiteral("Update _Customer Set Status=0,OrderID=''")
                         : QStringLiteral("Update _Customer Set Status=") + QString::number(code));
-        q.add(QStringLiteral(" where Uniqid in (") + uniqidList(rows) + QLatin1Char(')'));
+        q.add(QStringLiteral(" where Uniqid in (") + SqlText::idList(ids) + QLatin1Char(')'));
         q.execSQL();
+        // Booked, a passenger's mark goes whether this list shows it or not; not booked, only the marks the
+        // question named: one keyed at another seat since the list was read is left to an operator who sees it.
+        const QList<qint64> released = SeatClaims::program().releaseKeyed(status == 2 ? ids : keyed);
+        transaction.commit();
+        for (qint64 id : released)
+            m_panel.model().setKeyedRow(id, std::nullopt);
         // Only a stored change is shown: a failed statement leaves the rows as they were.
         PassengerModel::RowChange change;
         change.status = status;

@@ -21,6 +21,13 @@
 #include <QFile>
 #include <QUuid>
 
+namespace {
+
+// The last passenger's cell once its keys are out and the call's recording runs.
+const QString RecordingRunsText = QStringLiteral("完成拨号,并开始录音中...");
+
+} // namespace
+
 BatchDialer::BatchDialer(UboxApi& api, UboxConnection& connection, Dialer& dialer, TelephonyPanel& panel,
                          CallRecording& recording, PassengerList& list)
     : Pacing(api), m_api(api), m_connection(connection), m_dialer(dialer), m_panel(panel), m_recording(recording),
@@ -265,6 +272,14 @@ void BatchDialer::CallEnded(const QString& reason) {
     Prompt::warning(m_panel.window(), LineTexts::callEndedMessage(reason));
 }
 
+void BatchDialer::CallOver() {
+    // No recording outlives its call, so every cell that still says one runs is wrong now, whichever call it was.
+    PassengerModel& rows = m_list.model();
+    for (int i = 0; i < rows.count(); ++i)
+        if (rows.subItem(i, PassengerRow::Monitor) == RecordingRunsText)
+            rows.setSubItem(i, PassengerRow::Monitor, QStringLiteral("完成拨号，通话已结束"));
+}
+
 void BatchDialer::DatabaseLost() {
     // Between two keys the timer runs; while keys go out it rests and the passenger being keyed is still held.
     if (!Timer.isActive() && !m_hasRow) return;
@@ -449,7 +464,7 @@ void BatchDialer::startRecording(qint64 finished) {
     }
     // Any result from 0 up means the box records, as for the record button.
     setMonitor(m_list.model().rowOfUniqid(finished),
-               r >= 0 ? QStringLiteral("完成拨号,并开始录音中...") : QStringLiteral("完成拨号,开始录音出现错误"));
+               r >= 0 ? RecordingRunsText : QStringLiteral("完成拨号,开始录音出现错误"));
     // Said while the call goes on, not found out at the confirmation, and without taking the keyboard: the operator
     // is typing the order number.
     QString notice;

@@ -33,6 +33,8 @@ public:
     void Stop();
     // The line ended the call (event 27, 30 or 13); reason in the operator's words.
     void CallEnded(const QString& reason);
+    // The call is over, and its recording with it: a cell that says the recording runs says now that the call ended.
+    void CallOver();
     // The office database went out of reach: this seat can no longer keep its passengers from other seats, so a
     // sequence under way stops where it stands, as at a call's end.
     void DatabaseLost();

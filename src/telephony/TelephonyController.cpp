@@ -5,6 +5,7 @@
 #include "common/Prompt.h"
 #include "passengers/PassengerPanel.h"
 #include "telephony/BatchClaims.h"
+#include "telephony/RecordingPrivacy.h"
 #include "telephony/TelephonyPanel.h"
 #include "telephony/UboxApi.h"
 
@@ -47,6 +48,7 @@ void TelephonyController::FormClose() {
 }
 
 void TelephonyController::KeepLeftoverRecordings() {
+    RecordingPrivacy::narrow(AppInfo::recordBaseFolder());
     const QStringList kept = CallRecording::keepLeftovers(AppInfo::recordBaseFolder());
     if (kept.isEmpty()) return;
     QStringList shown;
@@ -90,6 +92,9 @@ void TelephonyController::wire() {
     connect(&m_passengers, &PassengerPanel::rowDoubleClicked, this, [this](int) { composer.RzListViewDblClick(); });
     click(m_panel.RzToolButton4, [this] { batch.RzToolButton4Click(); });
     connect(&batch.Timer, &QTimer::timeout, this, [this] { batch.TimerTimer(); });
+    connect(&connection, &UboxConnection::callChanged, this, [this] {
+        if (connection.CallState != UboxConnection::Call::Running) batch.CallOver();
+    });
     connect(&connection, &UboxConnection::keysOut, this, [this] { batch.Pacing.keysOut(); });
     // Confirmation reaches the database: its errors are shown and the program goes on.
     click(m_panel.ComfirmOrderID, [this] { confirm([this] { confirmation.ComfirmOrderIDClick(); }); });

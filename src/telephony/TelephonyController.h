@@ -36,7 +36,8 @@ public:
     bool FormCloseQuery();
     // The main window closes: the box is closed in any state (the window then ends the program).
     void FormClose();
-    // At start: temporary recordings a killed program left behind are kept as unconfirmed recordings, and said.
+    // At start: recordings an earlier version left readable by others are narrowed to their owner, and temporary
+    // recordings a killed program left behind are kept as unconfirmed recordings, and said.
     void KeepLeftoverRecordings();
 
     UboxApi& api() { return *m_api; }

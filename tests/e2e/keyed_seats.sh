@@ -26,21 +26,13 @@ cleanup_seats() {
     [ -n "${PID_B:-}" ] && kill "$PID_B" 2>/dev/null
     [ -n "${E2E_PID:-}" ] && kill "$E2E_PID" 2>/dev/null
     [ -n "${XVFB_B:-}" ] && kill "$XVFB_B" 2>/dev/null
-    # The end of its input stops the server; it is waited for a bounded time.
-    exec 7>&-
-    [ -n "${PG_PID:-}" ] && for _ in $(seq 1 150); do kill -0 "$PG_PID" 2>/dev/null || break; sleep 0.2; done
+    e2e_pg_stop
     e2e_cleanup
 }
 trap cleanup_seats EXIT
 
-# The server, held by this script: it stops when the script's end closes its input.
-mkfifo "$E2E_TMP/pg.in"
-"$pg_serve" "$E2E_TMP/pg.info" <"$E2E_TMP/pg.in" >"$E2E_TMP/pg.log" 2>&1 &
-PG_PID=$!
-exec 7>"$E2E_TMP/pg.in"
-wait_for_file "$E2E_TMP/pg.info" 90 || { cat "$E2E_TMP/pg.log" >&2; e2e_fail "the test server did not start"; }
-read -r port socket database <"$E2E_TMP/pg.info"
-sql() { psql -X -q -A -t -v ON_ERROR_STOP=1 -h "$socket" -p "$port" -U postgres -d "$database" -c "$1"; }
+# The server, held by this script until its end.
+e2e_pg_serve "$pg_serve"
 
 # set_server <program folder> <host> <login>: the folder's database settings name the office server.
 set_server() {

@@ -5,6 +5,19 @@
 
 #include <QtTest>
 
+// The passenger keyed at seat3@vm on a call never confirmed; claimed: on the server that seat's claim still runs.
+static void keyAtSeat3(PassengerFixture& f, qint64 id, bool claimed) {
+    f.folder.exec(QStringLiteral("insert into _Keyed(uCustomer,uGroup,Seat,SeatKey,CallKey,KeyedAt,Recording) "
+                                 "values(%1,%2,'seat3@vm','k3','c3','2027-01-02 20:01:02','')")
+                      .arg(id)
+                      .arg(f.groupId));
+    if (claimed && TestFolder::onServer())
+        f.folder.exec(QStringLiteral("insert into _Claim(uCustomer,uGroup,Seat,SeatKey,Until) "
+                                     "values(%1,%2,'seat3@vm','k3',now()+make_interval(secs=>3600))")
+                          .arg(id)
+                          .arg(f.groupId));
+}
+
 // The context menu's selection, tick, status, deletion and reload commands.
 class TestPassengerCommands : public QObject {
     Q_OBJECT
@@ -21,6 +34,8 @@ private slots:
     void setStatusFailedStatementChangesNoRow();
     void releaseKeyed_data();
     void releaseKeyed();
+    void setStatusEndsKeyedMark_data();
+    void setStatusEndsKeyedMark();
     void deleteOne();
     void deleteSeveralKeepsOtherRows();
     void deleteDeclined();
@@ -249,6 +264,52 @@ void TestPassengerCommands::refresh() {
     QVERIFY(f.panel->model().tickedRows().empty());
 }
 
+void TestPassengerCommands::setStatusEndsKeyedMark_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("booked by hand") << 2 << "已订票";
+    QTest::newRow("suspended by hand") << 1 << "挂起";
+    QTest::newRow("unprocessed") << 0 << "未处理";
+    QTest::newRow("unprocessed, order number cleared") << 3 << "未处理";
+}
+
+// A status set by hand is the operator's word on a passenger keyed on a call never confirmed: booked, or not booked
+// (said in the question). Its mark and the claim of the seat that keyed it end, on the file and on the server. A mark
+// made after the list was read goes only with a booking: the operator did not see it.
+void TestPassengerCommands::setStatusEndsKeyedMark() {
+    QFETCH(int, code);
+    QFETCH(QString, caption);
+    PassengerFixture f;
+    const qint64 a = f.addPassenger("1", "甲", "1");
+    const qint64 b = f.addPassenger("2", "乙", "2");
+    const qint64 c = f.addPassenger("3", "丙", "3");
+    keyAtSeat3(f, a, true);
+    f.load();
+    keyAtSeat3(f, b, true); // after the list was read
+    PassengerModel& m = f.panel->model();
+    QVERIFY(m.isKeyed(f.rowOf(a)));
+    f.select({f.rowOf(a), f.rowOf(b), f.rowOf(c)});
+    Prompt::Test::answer(Prompt::Yes);
+    f.panel->commands().SetStatus(code);
+    QString question = "是否要将选中项设为 " + caption + (code == 3 ? ",并清空订单号" : "") + " 状态?";
+    if (code != 2)
+        question += "\n\n其中 1 位乘客已在一次没有确认订单号的通话中拨号（已拨未确认）。"
+                    "设为该状态即表示铁路没有为他们订票，以后可以重新拨号。";
+    QCOMPARE(Prompt::Test::texts(), QStringList{question});
+    const int stored = code == 3 ? 0 : code;
+    QCOMPARE(f.folder.scalar(QStringLiteral("select count(*) from _Customer where Status=%1").arg(stored)), 3);
+    QCOMPARE(f.folder.scalar(QStringLiteral("select count(*) from _Keyed where uCustomer=%1").arg(a)), 0);
+    QCOMPARE(f.folder.scalar(QStringLiteral("select count(*) from _Keyed where uCustomer=%1").arg(b)), code == 2 ? 0 : 1);
+    if (TestFolder::onServer()) {
+        QCOMPARE(f.folder.scalar(QStringLiteral("select count(*) from _Claim where uCustomer=%1").arg(a)), 0);
+        QCOMPARE(f.folder.scalar(QStringLiteral("select count(*) from _Claim where uCustomer=%1").arg(b)),
+                 code == 2 ? 0 : 1);
+    }
+    QVERIFY(!m.isKeyed(f.rowOf(a)));
+    QCOMPARE(m.data(m.index(f.rowOf(a), 0), Qt::DisplayRole).toString(), caption);
+    QCOMPARE(m.subItem(f.rowOf(a), PassengerRow::Monitor), QString());
+}
+
 QTEST_MAIN(TestPassengerCommands)
 #include "tst_passenger_commands.moc"
 
@@ -268,16 +329,8 @@ void TestPassengerCommands::releaseKeyed() {
     const qint64 a = f.addPassenger("1", "甲", "1");
     const qint64 b = f.addPassenger("2", "乙", "2");
     const qint64 c = f.addPassenger("3", "丙", "3");
-    for (qint64 id : {a, b})
-        f.folder.exec(QStringLiteral("insert into _Keyed(uCustomer,uGroup,Seat,SeatKey,CallKey,KeyedAt,Recording) "
-                                     "values(%1,%2,'seat3@vm','k3','c3','2027-01-02 20:01:02','')")
-                          .arg(id)
-                          .arg(f.groupId));
-    if (TestFolder::onServer())
-        f.folder.exec(QStringLiteral("insert into _Claim(uCustomer,uGroup,Seat,SeatKey,Until) "
-                                     "values(%1,%2,'seat3@vm','k3',now()+make_interval(secs=>3600))")
-                          .arg(a)
-                          .arg(f.groupId));
+    keyAtSeat3(f, a, true);
+    keyAtSeat3(f, b, false);
     f.load();
     PassengerModel& m = f.panel->model();
     const QString shown = QStringLiteral("已拨未确认 2027-01-02 20:01:02（座席 seat3@vm）");

@@ -206,13 +206,23 @@ private slots:
         QCOMPARE(rig->monitor(0), QString());
     }
 
-    // The far end hangs up after the order number: the recording stops with the call (the library is told), is kept
-    // at once as an unconfirmed recording, private, and the order number typed afterwards files it under its name.
+    // The call ends after the order number was heard: the recording stops with the call (the library is told), is
+    // kept at once as an unconfirmed recording, private, and the order number typed afterwards files it under its
+    // name. The passenger's cell no longer says a recording runs.
+    void recordingEndsWithItsCall_data() {
+        QTest::addColumn<bool>("here"); // the operator hangs up, not the far end
+        QTest::addColumn<QString>("ended"); // the call in words afterwards
+        QTest::newRow("far end hangs up") << false << "已挂机（对方已挂机）";
+        QTest::newRow("operator hangs up") << true << "已挂机（本机已挂机）";
+    }
     void recordingEndsWithItsCall() {
+        QFETCH(bool, here);
+        QFETCH(QString, ended);
         rig->storePassengers({{7, 0, "甲", "110101199001011237", {}, true}});
         rig->markOpen(5);
         dial();
         runBatch();
+        QCOMPARE(rig->monitor(0), QStringLiteral("完成拨号,并开始录音中..."));
         const QString temp = rig->group.tempRecordFile();
         QVERIFY(QFile::exists(temp));
         QCOMPARE(modeOf(temp), 0600);
@@ -221,7 +231,10 @@ private slots:
         QVERIFY(words().endsWith(QStringLiteral("录音中 00:00")));
         rig->ubox->calls.clear();
 
-        event(30, UBOX_LINE_FAR_END_HUNG_UP);
+        if (here)
+            rig->ctl->line.HangUpClick();
+        else
+            event(30, UBOX_LINE_FAR_END_HUNG_UP);
         QCOMPARE(rig->ubox->callsOf("stop"), QStringList{"stop 5"});
         QVERIFY(!QFile::exists(temp));
         const QStringList kept = unconfirmed();
@@ -231,7 +244,8 @@ private slots:
         QCOMPARE(contentOf(keptPath), QByteArray("RIFF fake recording 1"));
         QCOMPARE(modeOf(keptPath), 0600);
         QVERIFY(rig->panel->CallNotice->text().contains(kept[0]));
-        QCOMPARE(words(), QStringLiteral("已挂机（对方已挂机）"));
+        QCOMPARE(words(), ended);
+        QCOMPARE(rig->monitor(0), QStringLiteral("完成拨号，通话已结束"));
         QCOMPARE(rig->shown(), QStringList{});
 
         confirm(QStringLiteral("E7"));
@@ -344,6 +358,43 @@ private slots:
         // Nothing left: nothing said.
         rig->ctl->KeepLeftoverRecordings();
         QCOMPARE(rig->shown().size(), 1);
+    }
+
+    // Recordings an earlier version left readable by others are narrowed at start to their owner, with the folders
+    // they lie in; read-only ones stay read-only. Nothing is reached through a symbolic link, and other files in the
+    // folders keep their modes.
+    void oldRecordingsNarrowedAtStart() {
+        const QString base = QDir::cleanPath(AppInfo::recordBaseFolder());
+        const QString group = base + QStringLiteral("/甲组");
+        const QString outside = QDir::cleanPath(base + QStringLiteral("/../elsewhere"));
+        QVERIFY(QDir().mkpath(group) && QDir().mkpath(outside + "/folder"));
+        const auto make = [](const QString& path, int mode) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly) && f.write("RIFF") == 4 &&
+                   ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
+        };
+        QVERIFY(make(group + "/E1.wav", 0644));
+        QVERIFY(make(group + "/E2.wav", 0444)); // cut short: read-only
+        QVERIFY(make(group + "/E3.WAV", 0666));
+        QVERIFY(make(group + "/notes.txt", 0644));
+        QVERIFY(make(outside + "/target.wav", 0644));
+        QVERIFY(make(outside + "/folder/E4.wav", 0644));
+        QVERIFY(QFile::link(outside + "/target.wav", group + "/link.wav"));
+        QVERIFY(QFile::link(outside + "/folder", base + "/乙组"));
+        for (const QString& folder : {base, group, outside + "/folder"})
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+
+        rig->ctl->KeepLeftoverRecordings();
+        QCOMPARE(modeOf(base), 0700);
+        QCOMPARE(modeOf(group), 0700);
+        QCOMPARE(modeOf(group + "/E1.wav"), 0600);
+        QCOMPARE(modeOf(group + "/E2.wav"), 0400);
+        QCOMPARE(modeOf(group + "/E3.WAV"), 0600);
+        QCOMPARE(modeOf(group + "/notes.txt"), 0644);
+        QCOMPARE(modeOf(outside + "/target.wav"), 0644);
+        QCOMPARE(modeOf(outside + "/folder"), 0755);
+        QCOMPARE(modeOf(outside + "/folder/E4.wav"), 0644);
+        QCOMPARE(rig->shown(), QStringList{});
     }
 
     // Closing the main window during a call or a batch asks first; No keeps everything going, Yes hangs up.
