@@ -25,8 +25,12 @@ enum : uint16_t {
 constexpr uint16_t Biff8 = 0x0600;
 constexpr uint16_t Biff5 = 0x0500;
 
-uint16_t u16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t u32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t u16(const unsigned char* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
+uint32_t u32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 void appendUtf8(std::string& out, uint32_t c) {
     if (c < 0x80) {
@@ -98,7 +102,7 @@ private:
     const std::vector<unsigned char>& m_s;
     std::vector<Sheet>* m_sheets;
     uint16_t m_version = 0;
-    int64_t m_sheet = -1; // the sheet whose records are being read
+    int64_t m_sheet = -1;   // the sheet whose records are being read
     bool m_pending = false; // a formula of that sheet waits for its text in the next string record
     FormulaResult m_waiting;
     uint64_t m_textBytes = 0;

@@ -17,8 +17,8 @@ struct FormulaResult {
 };
 
 struct Sheet {
-    bool hidden = false;   // hidden or very hidden
-    bool worksheet = true; // not a chart, macro or module sheet
+    bool hidden = false;                 // hidden or very hidden
+    bool worksheet = true;               // not a chart, macro or module sheet
     std::vector<FormulaResult> formulas; // by row, then column
 };
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -20,7 +21,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -131,8 +131,8 @@ bool readFile(const QByteArray& name, std::vector<unsigned char>* bytes) {
     while (ok && done < bytes->size()) {
         const ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += size_t(n);
+        ok = n > 0;
+        if (ok) done += size_t(n);
     }
     ::close(fd);
     return ok;
@@ -166,10 +166,11 @@ std::vector<const BiffScan::Sheet*> matchSheets(const std::vector<BiffScan::Shee
 const BiffScan::FormulaResult* formulaAt(const BiffScan::Sheet* sheet, unsigned int row, unsigned short column) {
     if (!sheet) return nullptr;
     const auto& list = sheet->formulas;
-    const auto it = std::lower_bound(list.begin(), list.end(), std::make_pair(row, column),
-                                     [](const BiffScan::FormulaResult& f, const std::pair<unsigned int, unsigned short>& at) {
-                                         return f.row != at.first ? f.row < at.first : f.column < at.second;
-                                     });
+    const auto it =
+        std::lower_bound(list.begin(), list.end(), std::make_pair(row, column),
+                         [](const BiffScan::FormulaResult& f, const std::pair<unsigned int, unsigned short>& at) {
+                             return f.row != at.first ? f.row < at.first : f.column < at.second;
+                         });
     return it != list.end() && it->row == row && it->column == column ? &*it : nullptr;
 }
 

@@ -151,7 +151,7 @@ QByteArray boundSheet(quint32 at, bool hidden, const QString& name) {
     QByteArray d;
     put32(d, at);
     d.append(char(hidden ? 1 : 0)).append(char(0)); // visibility, worksheet
-    d.append(char(name.size())).append(char(1));     // characters, two bytes each
+    d.append(char(name.size())).append(char(1));    // characters, two bytes each
     for (const QChar c : name)
         put16(d, c.unicode());
     return biffRecord(0x0085, d);
@@ -209,16 +209,16 @@ QByteArray compound(QByteArray workbook, CompoundFault fault) {
     put16(out, 9);
     put16(out, 6);
     out.append(6, '\0');
-    put32(out, 0);                                             // directory sectors (none counted in version 3)
-    put32(out, 1);   // table sectors
-    put32(out, 1);                                             // first directory sector
+    put32(out, 0); // directory sectors (none counted in version 3)
+    put32(out, 1); // table sectors
+    put32(out, 1); // first directory sector
     put32(out, 0);
-    put32(out, 4096);                                          // smaller streams live in the mini stream
-    put32(out, End);                                           // no mini table
+    put32(out, 4096); // smaller streams live in the mini stream
+    put32(out, End);  // no mini table
     put32(out, 0);
     put32(out, End); // no further table places
     put32(out, 0);
-    put32(out, 0);   // the table's one place
+    put32(out, 0); // the table's one place
     for (int i = 1; i < 109; ++i)
         put32(out, Free);
     for (const quint32 v : fat)

@@ -251,8 +251,8 @@ QByteArray xlsFormula(quint16 row, quint16 column, const QByteArray& result) {
     d.append(char(row & 0xFF)).append(char(row >> 8)).append(char(column & 0xFF)).append(char(column >> 8));
     d.append(2, '\0');
     d += result;
-    d.append(6, '\0');                          // flags, chain
-    d.append("\x03\x00\x1E\x01\x00", 5);      // the formula: the number 1
+    d.append(6, '\0');                   // flags, chain
+    d.append("\x03\x00\x1E\x01\x00", 5); // the formula: the number 1
     return HostileFiles::biffRecord(0x0006, d);
 }
 QByteArray xlsResult(quint8 type, quint8 value = 0) {
@@ -262,7 +262,9 @@ QByteArray xlsResult(quint8 type, quint8 value = 0) {
     r[6] = r[7] = char(0xFF);
     return r;
 }
-QByteArray xlsNumberResult(double value) { return QByteArray(reinterpret_cast<const char*>(&value), sizeof value); }
+QByteArray xlsNumberResult(double value) {
+    return QByteArray(reinterpret_cast<const char*>(&value), sizeof value);
+}
 // The text result of the formula before it: characters two bytes wide.
 QByteArray xlsString(const QString& text) {
     QByteArray d;
@@ -467,8 +469,8 @@ void TestSheetSource::refusesHostile_data() {
     auto xls = [](const QByteArray& cells, HostileFiles::CompoundFault fault = HostileFiles::CompoundFault::None) {
         return HostileFiles::compound(HostileFiles::biffWorkbook(cells), fault);
     };
-    QTest::newRow("xls: sector chain loops")
-        << "a.xls" << xls(xlsCells, HostileFiles::CompoundFault::ChainLoop) << QStringLiteral("read 1 rows, the last 1|1.");
+    QTest::newRow("xls: sector chain loops") << "a.xls" << xls(xlsCells, HostileFiles::CompoundFault::ChainLoop)
+                                             << QStringLiteral("read 1 rows, the last 1|1.");
     QTest::newRow("xls: allocation index out of range")
         << "a.xls" << xls(xlsCells, HostileFiles::CompoundFault::FatIndexOutOfRange)
         << QStringLiteral("read 1 rows, the last 1|1.");
@@ -537,11 +539,14 @@ void TestSheetSource::xlsLibraryFaultStaysOutside() {
 void TestSheetSource::xlsFormulasAndHiddenSheets() {
     const QByteArray cells =
         xlsNumber(0, 0, 1) + xlsFormula(0, 1, xlsResult(0)) + xlsString(QStringLiteral("张三")) +
-        xlsFormula(0, 2, xlsResult(1, 1)) + xlsFormula(0, 3, xlsResult(2, 0x07)) + xlsFormula(0, 4, xlsNumberResult(42.5)) +
+        xlsFormula(0, 2, xlsResult(1, 1)) + xlsFormula(0, 3, xlsResult(2, 0x07)) +
+        xlsFormula(0, 4, xlsNumberResult(42.5)) +
         // A text result carried on in continue records, of two-byte characters, then of one-byte ones.
         xlsFormula(0, 5, xlsResult(0)) + HostileFiles::biffRecord(0x0207, QByteArray("\x04\x00\x01\x8B\x73", 5)) +
         HostileFiles::biffRecord(0x003C, QByteArray("\x01\x94\x4E", 3)) +
-        HostileFiles::biffRecord(0x003C, QByteArray("\x00" "ab", 3)) +
+        HostileFiles::biffRecord(0x003C, QByteArray("\x00"
+                                                    "ab",
+                                                    3)) +
         // A text result whose string record never comes, then a string record of no formula.
         xlsNumber(1, 0, 2) + xlsFormula(1, 1, xlsResult(0)) + xlsNumber(1, 2, 3) + xlsString(QStringLiteral("x")) +
         xlsFormula(1, 3, xlsResult(3));
