@@ -1,5 +1,6 @@
 #include "sheets/BiffScan.h"
 
+#include "sheets/LittleEndian.h"
 #include "sheets/SheetLimits.h"
 
 #include <algorithm>
@@ -25,12 +26,7 @@ enum : uint16_t {
 constexpr uint16_t Biff8 = 0x0600;
 constexpr uint16_t Biff5 = 0x0500;
 
-uint16_t u16(const unsigned char* p) {
-    return uint16_t(p[0] | (p[1] << 8));
-}
-uint32_t u32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+using namespace LittleEndian;
 
 void appendUtf8(std::string& out, uint32_t c) {
     if (c < 0x80) {

@@ -5,7 +5,8 @@
 
 // What the .xls library does not give, read from a workbook stream of records: whether each sheet is hidden, and the
 // results of formula cells as the spreadsheet program saved them. Every record's length is checked against the
-// stream; what a record does not hold is not taken. No Qt: this runs in the .xls reader's child process.
+// stream; what a record does not hold is not taken. Plain C++, no Qt objects: this runs in the .xls reader's child
+// process.
 namespace Sheets::BiffScan {
 
 struct FormulaResult {

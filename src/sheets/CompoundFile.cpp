@@ -1,5 +1,6 @@
 #include "sheets/CompoundFile.h"
 
+#include "sheets/LittleEndian.h"
 #include "sheets/SheetLimits.h"
 
 #include <algorithm>
@@ -15,15 +16,7 @@ constexpr uint32_t NoEntry = 0xFFFFFFFF;
 constexpr uint64_t EntryBytes = 128;
 constexpr uint64_t MiniSectorBytes = 64;
 
-uint16_t u16(const unsigned char* p) {
-    return uint16_t(p[0] | (p[1] << 8));
-}
-uint32_t u32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint64_t u64(const unsigned char* p) {
-    return uint64_t(u32(p)) | uint64_t(u32(p + 4)) << 32;
-}
+using namespace LittleEndian;
 
 class Reader {
 public:
