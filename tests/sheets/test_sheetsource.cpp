@@ -544,9 +544,7 @@ void TestSheetSource::xlsFormulasAndHiddenSheets() {
         // A text result carried on in continue records, of two-byte characters, then of one-byte ones.
         xlsFormula(0, 5, xlsResult(0)) + HostileFiles::biffRecord(0x0207, QByteArray("\x04\x00\x01\x8B\x73", 5)) +
         HostileFiles::biffRecord(0x003C, QByteArray("\x01\x94\x4E", 3)) +
-        HostileFiles::biffRecord(0x003C, QByteArray("\x00"
-                                                    "ab",
-                                                    3)) +
+        HostileFiles::biffRecord(0x003C, QByteArray("\0ab", 3)) +
         // A text result whose string record never comes, then a string record of no formula.
         xlsNumber(1, 0, 2) + xlsFormula(1, 1, xlsResult(0)) + xlsNumber(1, 2, 3) + xlsString(QStringLiteral("x")) +
         xlsFormula(1, 3, xlsResult(3));
