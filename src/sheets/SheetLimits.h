@@ -16,7 +16,8 @@ constexpr int MaxDepth = 64;                         // elements inside one anot
 constexpr qint64 MaxSharedChars = qint64(128) << 20; // text of a workbook's shared strings, all together
 constexpr qint64 MaxSharedStrings = 16 * 1024 * 1024;
 constexpr qint64 MaxSheets = 1024;
-constexpr qint64 MaxXlsBytes = qint64(256) << 20; // an .xls file is read whole by its library
-constexpr qint64 MaxXlsCells = 4 * 1024 * 1024;   // and each sheet's cells laid out as one block
+constexpr qint64 MaxXlsBytes = qint64(256) << 20;           // an .xls file is read whole by its library
+constexpr qint64 MaxXlsCells = 4 * 1024 * 1024;             // and each sheet's cells laid out as one block
+constexpr qint64 MaxXlsFormulaTextBytes = qint64(64) << 20; // the cached text results of its formulas, all together
 
 } // namespace Sheets::Limits

@@ -1,5 +1,7 @@
 #include "sheets/XlsSource.h"
 
+#include "sheets/BiffScan.h"
+#include "sheets/CompoundFile.h"
 #include "sheets/SheetLimits.h"
 #include "sheets/SheetNumberFormat.h"
 #include "sheets/SheetRows.h"
@@ -10,11 +12,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -116,6 +120,60 @@ qint64 addressSpace() {
 #define SHEETS_ASAN 1
 #endif
 
+// The file's bytes, read in the child with plain calls; false when it cannot be read or is over the limit.
+bool readFile(const QByteArray& name, std::vector<unsigned char>* bytes) {
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 0 && st.st_size <= Limits::MaxXlsBytes;
+    if (ok) bytes->resize(size_t(st.st_size));
+    size_t done = 0;
+    while (ok && done < bytes->size()) {
+        const ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += size_t(n);
+    }
+    ::close(fd);
+    return ok;
+}
+
+// What the library leaves out, read by our own scan of the workbook stream: each sheet's visibility and its formulas'
+// saved results. Read before the library opens the file, so that the file's bytes are let go again first.
+std::vector<BiffScan::Sheet> scanWorkbook(const QByteArray& name) {
+    std::vector<BiffScan::Sheet> sheets;
+    std::vector<unsigned char> file;
+    std::vector<unsigned char> stream;
+    if (!readFile(name, &file) || !CompoundFile::workbookStream(file, &stream)) return {};
+    file = {};
+    if (!BiffScan::scan(stream, &sheets)) return {};
+    return sheets;
+}
+
+// The scanned sheets that are the library's `count`, in its order: all of them, or the worksheets among them; none
+// when neither count agrees.
+std::vector<const BiffScan::Sheet*> matchSheets(const std::vector<BiffScan::Sheet>& scanned, unsigned int count) {
+    std::vector<const BiffScan::Sheet*> all, worksheets;
+    for (const BiffScan::Sheet& s : scanned) {
+        all.push_back(&s);
+        if (s.worksheet) worksheets.push_back(&s);
+    }
+    if (all.size() == count) return all;
+    if (worksheets.size() == count) return worksheets;
+    return {};
+}
+
+const BiffScan::FormulaResult* formulaAt(const BiffScan::Sheet* sheet, unsigned int row, unsigned short column) {
+    if (!sheet) return nullptr;
+    const auto& list = sheet->formulas;
+    const auto it =
+        std::lower_bound(list.begin(), list.end(), std::make_pair(row, column),
+                         [](const BiffScan::FormulaResult& f, const std::pair<unsigned int, unsigned short>& at) {
+                             return f.row != at.first ? f.row < at.first : f.column < at.second;
+                         });
+    return it != list.end() && it->row == row && it->column == column ? &*it : nullptr;
+}
+
 [[noreturn]] void readInChild(const QByteArray& name, int fd, qint64 bornWith) {
     ::alarm(ChildSeconds);
 #ifndef SHEETS_ASAN
@@ -129,6 +187,7 @@ qint64 addressSpace() {
     (void)bornWith;
 #endif
     Out out(fd);
+    const std::vector<BiffScan::Sheet> scanned = scanWorkbook(name);
     const void* raw = nullptr;
     if (freexl_open(name.constData(), &raw) != FREEXL_OK) {
         out.put(Outcome::Damaged);
@@ -149,6 +208,7 @@ qint64 addressSpace() {
         ::_exit(0);
     }
     count = std::min<unsigned int>(count, Limits::MaxSheets);
+    const std::vector<const BiffScan::Sheet*> extra = matchSheets(scanned, count);
     out.put(Outcome::Ok);
     out.put(quint32(count));
     for (unsigned int i = 0; i < count; ++i) {
@@ -156,6 +216,7 @@ qint64 addressSpace() {
         if (freexl_get_worksheet_name(raw, static_cast<unsigned short>(i), &sheetName) != FREEXL_OK)
             sheetName = nullptr;
         out.text(sheetName);
+        out.put(quint8(i < extra.size() && extra[i]->hidden ? 1 : 0));
     }
     for (unsigned int i = 0; i < count; ++i) {
         unsigned int height = 0;
@@ -167,15 +228,29 @@ qint64 addressSpace() {
                               : qint64(height) * width > Limits::MaxXlsCells ? Outcome::TooManyCells
                                                                              : Outcome::Ok;
         out.put(sheet);
+        const BiffScan::Sheet* scan = i < extra.size() ? extra[i] : nullptr;
         for (unsigned int r = 0; sheet == Outcome::Ok && r < height; ++r) {
             for (unsigned short c = 0; c < width; ++c) {
-                FreeXL_CellValue v;
-                if (freexl_get_cell_value(raw, r, c, &v) != FREEXL_OK) continue;
                 auto head = [&](Type t) {
                     out.put(t);
                     out.put(quint32(r));
                     out.put(quint16(c));
                 };
+                FreeXL_CellValue v;
+                const bool got = freexl_get_cell_value(raw, r, c, &v) == FREEXL_OK;
+                if (!got || v.type == FREEXL_CELL_NULL) {
+                    // A formula cell, as the library leaves it: its result as the spreadsheet program saved it.
+                    if (const BiffScan::FormulaResult* f = formulaAt(scan, r, c)) {
+                        if (f->isText) {
+                            head(Type::Text);
+                            out.text(f->text.c_str());
+                        } else {
+                            head(Type::Number);
+                            out.put(f->number);
+                        }
+                    }
+                    continue;
+                }
                 switch (v.type) {
                 case FREEXL_CELL_INT:
                     head(Type::Number);
@@ -281,8 +356,9 @@ bool XlsSource::parse(QByteArray bytes) {
     if (!in.get(count) || count == 0 || count > Limits::MaxSheets) return fail(SheetTexts::damaged(Xls));
     QByteArray text;
     for (quint32 i = 0; i < count; ++i) {
-        if (!in.text(text)) return fail(SheetTexts::damaged(Xls));
-        m_sheets.append({QString::fromUtf8(text), false});
+        quint8 hidden = 0;
+        if (!in.text(text) || !in.get(hidden)) return fail(SheetTexts::damaged(Xls));
+        m_sheets.append({QString::fromUtf8(text), hidden != 0});
     }
     m_data.resize(count);
     for (SheetData& sheet : m_data) {

@@ -146,13 +146,8 @@ void TestPassengerImport::officeFiles() {
     QVERIFY(answer.seen);
     QCOMPARE(answer.title, QStringLiteral("导入乘客资料"));
     QCOMPARE(answer.header, header);
-    const QString tag = QString::fromLatin1(QTest::currentDataTag());
-    if (tag == QLatin1String("hidden, empty and second sheets: xls"))
-        QEXPECT_FAIL("", "the .xls reader does not yet say which sheets are hidden", Abort);
     QCOMPARE(answer.columns, columns);
     const QStringList lines = answer.summary.split(QLatin1Char('\n'));
-    if (tag == QLatin1String("formulas: xls"))
-        QEXPECT_FAIL("", "the .xls reader does not yet give the values formula cells hold", Abort);
     for (const QString& line : summary)
         QVERIFY2(lines.contains(line), qPrintable(answer.summary));
     QCOMPARE(answer.okOffered, !stored.isEmpty());

@@ -1,6 +1,9 @@
 #include "HostileFiles.h"
 
+#include <QString>
 #include <QtEndian>
+
+#include <algorithm>
 
 namespace HostileFiles {
 namespace {
@@ -122,6 +125,125 @@ QList<Member> ods(const QByteArray& rowsXml) {
              "</table:table></office:spreadsheet></office:body>"
              "</office:document-content>"},
     };
+}
+
+QByteArray biffRecord(quint16 id, const QByteArray& data) {
+    QByteArray out;
+    put16(out, id);
+    put16(out, quint16(data.size()));
+    return out + data;
+}
+
+namespace {
+
+QByteArray bof(quint16 type) {
+    QByteArray d;
+    put16(d, 0x0600); // BIFF8
+    put16(d, type);
+    put16(d, 0x0DBB); // build
+    put16(d, 1996);   // year
+    put32(d, 0);
+    put32(d, 0x0006);
+    return biffRecord(0x0809, d);
+}
+
+QByteArray boundSheet(quint32 at, bool hidden, const QString& name) {
+    QByteArray d;
+    put32(d, at);
+    d.append(char(hidden ? 1 : 0)).append(char(0)); // visibility, worksheet
+    d.append(char(name.size())).append(char(1));    // characters, two bytes each
+    for (const QChar c : name)
+        put16(d, c.unicode());
+    return biffRecord(0x0085, d);
+}
+
+QByteArray sheetStream(const QByteArray& cells) {
+    QByteArray dim;
+    put32(dim, 0);
+    put32(dim, 10);
+    put16(dim, 0);
+    put16(dim, 10);
+    put16(dim, 0);
+    return bof(0x0010) + biffRecord(0x0200, dim) + cells + biffRecord(0x000A, {});
+}
+
+} // namespace
+
+QByteArray biffWorkbook(const QByteArray& cells, bool hiddenSheet) {
+    QByteArray codepage;
+    put16(codepage, 1200);
+    const QByteArray head = bof(0x0005) + biffRecord(0x0042, codepage);
+    const QByteArray sheet = sheetStream(cells);
+    const QString names[2] = {QStringLiteral("名单"), QStringLiteral("旧名单")};
+    // The sheets' records give where each sheet begins: their sizes do not depend on it.
+    qsizetype globals = head.size() + biffRecord(0x000A, {}).size();
+    for (int i = 0; i < (hiddenSheet ? 2 : 1); ++i)
+        globals += boundSheet(0, false, names[i]).size();
+    QByteArray out = head;
+    for (int i = 0; i < (hiddenSheet ? 2 : 1); ++i)
+        out += boundSheet(quint32(globals + i * sheet.size()), i == 1, names[i]);
+    out += biffRecord(0x000A, {});
+    out += sheet;
+    if (hiddenSheet) out += sheet;
+    return out;
+}
+
+QByteArray compound(QByteArray workbook, CompoundFault fault) {
+    constexpr quint32 End = 0xFFFFFFFE, Free = 0xFFFFFFFF, FatSector = 0xFFFFFFFD;
+    workbook.resize(std::max<qint64>(4096, (workbook.size() + 511) / 512 * 512), '\0');
+    const quint32 sectors = quint32(workbook.size() / 512);
+    // Sector 0: the allocation table; 1: the directory; then the stream.
+    QList<quint32> fat(128, Free);
+    fat[0] = FatSector;
+    fat[1] = End;
+    for (quint32 i = 0; i < sectors; ++i)
+        fat[2 + i] = i + 1 < sectors ? 3 + i : End;
+    if (fault == CompoundFault::ChainLoop) fat[3] = 2;
+    if (fault == CompoundFault::FatIndexOutOfRange) fat[2] = 0x7FFFFFF0;
+    QByteArray out;
+    const char signature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+    out.append(signature, 8).append(16, '\0');
+    put16(out, 0x3E);
+    put16(out, 3);
+    put16(out, 0xFFFE);
+    put16(out, 9);
+    put16(out, 6);
+    out.append(6, '\0');
+    put32(out, 0); // directory sectors (none counted in version 3)
+    put32(out, 1); // table sectors
+    put32(out, 1); // first directory sector
+    put32(out, 0);
+    put32(out, 4096); // smaller streams live in the mini stream
+    put32(out, End);  // no mini table
+    put32(out, 0);
+    put32(out, End); // no further table places
+    put32(out, 0);
+    put32(out, 0); // the table's one place
+    for (int i = 1; i < 109; ++i)
+        put32(out, Free);
+    for (const quint32 v : fat)
+        put32(out, v);
+    auto entry = [&](const QString& name, quint8 type, quint32 child, quint32 start, quint32 bytes) {
+        QByteArray e;
+        for (const QChar c : name)
+            put16(e, c.unicode());
+        e.append(64 - e.size(), '\0');
+        put16(e, quint16(name.isEmpty() ? 0 : 2 * (name.size() + 1)));
+        e.append(char(type)).append(char(1)); // black
+        put32(e, Free);
+        put32(e, Free);
+        put32(e, child);
+        e.append(16 + 4 + 16, '\0'); // class, state, times
+        put32(e, start);
+        put32(e, bytes);
+        put32(e, 0);
+        return e;
+    };
+    out += entry(QStringLiteral("Root Entry"), 5, 1, End, 0);
+    out += entry(QStringLiteral("Workbook"), 2, Free, 2, quint32(workbook.size()));
+    out += entry(QString(), 0, Free, 0, 0);
+    out += entry(QString(), 0, Free, 0, 0);
+    return out + workbook;
 }
 
 } // namespace HostileFiles

@@ -27,6 +27,7 @@ private slots:
     void refusesHostile();
     void xlsLibraryFaultStaysOutside_data();
     void xlsLibraryFaultStaysOutside();
+    void xlsFormulasAndHiddenSheets();
 
 private:
     static QString sheet(const QString& name) { return QStringLiteral(TRELWICK_TEST_DATA "/sheets/") + name; }
@@ -236,6 +237,43 @@ QList<Member> without(QList<Member> members, const QByteArray& name) {
     return members;
 }
 
+// Records of an old binary workbook's cells.
+QByteArray xlsNumber(quint16 row, quint16 column, double value) {
+    QByteArray d;
+    d.append(char(row & 0xFF)).append(char(row >> 8)).append(char(column & 0xFF)).append(char(column >> 8));
+    d.append(2, '\0'); // format
+    d.append(reinterpret_cast<const char*>(&value), sizeof value);
+    return HostileFiles::biffRecord(0x0203, d);
+}
+// A formula cell whose saved result is `result` (8 bytes: a number, or a type marked by FF FF at its end).
+QByteArray xlsFormula(quint16 row, quint16 column, const QByteArray& result) {
+    QByteArray d;
+    d.append(char(row & 0xFF)).append(char(row >> 8)).append(char(column & 0xFF)).append(char(column >> 8));
+    d.append(2, '\0');
+    d += result;
+    d.append(6, '\0');                   // flags, chain
+    d.append("\x03\x00\x1E\x01\x00", 5); // the formula: the number 1
+    return HostileFiles::biffRecord(0x0006, d);
+}
+QByteArray xlsResult(quint8 type, quint8 value = 0) {
+    QByteArray r(8, '\0');
+    r[0] = char(type);
+    r[2] = char(value);
+    r[6] = r[7] = char(0xFF);
+    return r;
+}
+QByteArray xlsNumberResult(double value) {
+    return QByteArray(reinterpret_cast<const char*>(&value), sizeof value);
+}
+// The text result of the formula before it: characters two bytes wide.
+QByteArray xlsString(const QString& text) {
+    QByteArray d;
+    d.append(char(text.size() & 0xFF)).append(char(text.size() >> 8)).append(char(1));
+    for (const QChar c : text)
+        d.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    return HostileFiles::biffRecord(0x0207, d);
+}
+
 const QByteArray cellX = "<c t=\"inlineStr\"><is><t>x</t></is></c>";
 const QByteArray odsCellX = "<table:table-cell office:value-type=\"string\"><text:p>x</text:p></table:table-cell>";
 
@@ -260,9 +298,16 @@ Outcome readInChild(const QString& path) {
         if (source && source->select(0)) {
             Sheets::Row row;
             qint64 rows = 0;
-            while (source->next(row))
+            QStringList last;
+            while (source->next(row)) {
                 ++rows;
-            said = source->error().isEmpty() ? QStringLiteral("read %1 rows").arg(rows) : source->error();
+                last = {QString::number(row.number)};
+                for (const Sheets::Cell& c : row.cells)
+                    last.append(c.text);
+            }
+            said = source->error().isEmpty()
+                       ? QStringLiteral("read %1 rows, the last %2.").arg(rows).arg(last.join(QLatin1Char('|')))
+                       : source->error();
         } else if (source) {
             said = source->error();
         }
@@ -417,6 +462,24 @@ void TestSheetSource::refusesHostile_data() {
     QTest::newRow("deep nesting") << "a.xlsx"
                                   << zipped(HostileFiles::xlsx(repeated("<x>", 100000) + repeated("</x>", 100000)))
                                   << QStringLiteral("的内容嵌套超过 64 层");
+    // Old binary workbooks: the container's sector chains, and the records inside it. The library reads the cells it
+    // can; the formula's saved result ("张三") comes from our own reading, which takes nothing from a broken container
+    // and stops at a record that runs past the stream.
+    const QByteArray xlsCells = xlsNumber(0, 0, 1) + xlsFormula(0, 1, xlsResult(0)) + xlsString(QStringLiteral("张三"));
+    auto xls = [](const QByteArray& cells, HostileFiles::CompoundFault fault = HostileFiles::CompoundFault::None) {
+        return HostileFiles::compound(HostileFiles::biffWorkbook(cells), fault);
+    };
+    QTest::newRow("xls: sector chain loops") << "a.xls" << xls(xlsCells, HostileFiles::CompoundFault::ChainLoop)
+                                             << QStringLiteral("read 1 rows, the last 1|1.");
+    QTest::newRow("xls: allocation index out of range")
+        << "a.xls" << xls(xlsCells, HostileFiles::CompoundFault::FatIndexOutOfRange)
+        << QStringLiteral("read 1 rows, the last 1|1.");
+    QTest::newRow("xls: record longer than the stream")
+        << "a.xls" << xls(xlsCells + QByteArray("\x07\x02\xFF\xFF\x01\x00", 6))
+        << QStringLiteral("read 1 rows, the last 1|1|张三.");
+    QTest::newRow("xls: text result with no formula")
+        << "a.xls" << xls(xlsNumber(0, 0, 1) + xlsString(QString(30000, QChar(0x5F20))))
+        << QStringLiteral("read 1 rows, the last 1|1.");
     QTest::newRow("not a zip, named .xlsx")
         << "a.xlsx" << QByteArray("序号,姓名\r\n1,张三\r\n") << QStringLiteral(".xlsx 表格文件无法读取");
 }
@@ -469,6 +532,42 @@ void TestSheetSource::xlsLibraryFaultStaysOutside() {
     }
     // Still here, and the ordinary files still read.
     QVERIFY(Sheets::open(sheet(QStringLiteral("id_text.xls")), &error));
+}
+
+// The results formula cells were saved with take the place of the empty cells the library gives; the sheets say
+// which are hidden.
+void TestSheetSource::xlsFormulasAndHiddenSheets() {
+    const QByteArray cells =
+        xlsNumber(0, 0, 1) + xlsFormula(0, 1, xlsResult(0)) + xlsString(QStringLiteral("张三")) +
+        xlsFormula(0, 2, xlsResult(1, 1)) + xlsFormula(0, 3, xlsResult(2, 0x07)) +
+        xlsFormula(0, 4, xlsNumberResult(42.5)) +
+        // A text result carried on in continue records, of two-byte characters, then of one-byte ones.
+        xlsFormula(0, 5, xlsResult(0)) + HostileFiles::biffRecord(0x0207, QByteArray("\x04\x00\x01\x8B\x73", 5)) +
+        HostileFiles::biffRecord(0x003C, QByteArray("\x01\x94\x4E", 3)) +
+        HostileFiles::biffRecord(0x003C, QByteArray("\0ab", 3)) +
+        // A text result whose string record never comes, then a string record of no formula.
+        xlsNumber(1, 0, 2) + xlsFormula(1, 1, xlsResult(0)) + xlsNumber(1, 2, 3) + xlsString(QStringLiteral("x")) +
+        xlsFormula(1, 3, xlsResult(3));
+    const QString path = m_dir.filePath(QStringLiteral("formulas.xls"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(HostileFiles::compound(HostileFiles::biffWorkbook(cells, true)));
+    }
+    QString error;
+    const std::unique_ptr<Sheets::Source> source = Sheets::open(path, &error);
+    QVERIFY2(source, qPrintable(error));
+    const QList<Sheets::SheetInfo> sheets = source->sheets();
+    QCOMPARE(sheets.size(), 2);
+    QCOMPARE(sheets.at(0).name, QStringLiteral("名单"));
+    QVERIFY(!sheets.at(0).hidden);
+    QCOMPARE(sheets.at(1).name, QStringLiteral("旧名单"));
+    QVERIFY(sheets.at(1).hidden);
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY2(source->select(i), qPrintable(source->error()));
+        QCOMPARE(rowsOf(*source, &error), (QStringList{QStringLiteral("1:1|张三|TRUE||42.5|王五ab"), "2:2||3"}));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSheetSource)
