@@ -84,7 +84,11 @@ TfrmDatabaseSetup::TfrmDatabaseSetup(QWidget* parent) : QDialog(parent) {
     CaFile = field(Server, "_CaFile", QStringLiteral("不填则使用 ~/.postgresql/root.crt"));
     Lease = number(Server, "_Lease", 5, 3600);
     Lease->setSuffix(QStringLiteral(" 秒"));
-    auto* form = new QFormLayout(Server);
+    auto* serverRows = new QVBoxLayout(Server);
+    auto* serverColumns = new QHBoxLayout;
+    serverRows->addLayout(serverColumns);
+    auto* form = new QFormLayout;
+    serverColumns->addLayout(form, 3);
     form->addRow(QStringLiteral("服务器："), Host);
     form->addRow(QStringLiteral("端口："), Port);
     form->addRow(QStringLiteral("数据库："), Database);
@@ -97,7 +101,7 @@ TfrmDatabaseSetup::TfrmDatabaseSetup(QWidget* parent) : QDialog(parent) {
     form->addRow(QStringLiteral("加密连接："), SslMode);
     form->addRow(QStringLiteral("CA 证书文件："), CaFile);
     form->addRow(QStringLiteral("座席失联后释放乘客："), Lease);
-    // Two to a row: the window stays low enough for a 1366×768 screen.
+    // Beside the login rather than below it: the window stays low enough for a 1366×768 screen.
     Limits = new QGroupBox(QStringLiteral("等待服务器的时限"), Server);
     Limits->setObjectName(QStringLiteral("_Limits"));
     auto* limitGrid = new QGridLayout(Limits);
@@ -110,19 +114,18 @@ TfrmDatabaseSetup::TfrmDatabaseSetup(QWidget* parent) : QDialog(parent) {
         auto* label = new QLabel(text.label, Limits);
         label->setToolTip(text.tip);
         label->setBuddy(box);
-        const int row = int(i / 2), column = int(i % 2) * 2;
-        limitGrid->addWidget(label, row, column);
-        limitGrid->addWidget(box, row, column + 1);
+        limitGrid->addWidget(label, int(i), 0);
+        limitGrid->addWidget(box, int(i), 1);
         LimitFields[i] = box;
     }
     limitGrid->setColumnStretch(1, 1);
-    limitGrid->setColumnStretch(3, 1);
-    LimitsHint = new QLabel(Limits);
+    limitGrid->setRowStretch(limitGrid->rowCount(), 1);
+    serverColumns->addWidget(Limits, 2);
+    LimitsHint = new QLabel(Server);
     LimitsHint->setObjectName(QStringLiteral("_LimitsHint"));
     LimitsHint->setWordWrap(true);
     LimitsHint->setStyleSheet(QStringLiteral("color: rgb(200,40,40);"));
-    limitGrid->addWidget(LimitsHint, limitGrid->rowCount(), 0, 1, 4);
-    form->addRow(Limits);
+    serverRows->addWidget(LimitsHint);
 
     TestConnection = new QPushButton(QStringLiteral("测试连接"), this);
     TestConnection->setObjectName(QStringLiteral("_TestConnection"));
