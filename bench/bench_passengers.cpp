@@ -64,7 +64,7 @@ struct Goal {
 };
 
 const Goal goals[] = {
-    {"start-up", 1.3, 0},      {"memory-per-passenger", 1.5, 0}, {"confirm", 1.3, 0},
+    {"start-up", 1.3, 0},      {"memory-per-passenger", 1.5, 0}, {"confirm", 1.2, 0},
     {"tick-all", 3.0, 0.1},    {"untick-all", 3.0, 0.1},         {"select-all", 1.5, 0.1},
     {"search", 1.1, 0},        {"status-change", 1.1, 0},        {"list-load", 1.1, 0},
     {"import", 1.15, 0},

@@ -20,17 +20,21 @@ DatabaseSettings DatabaseSettings::load() {
     if (!mode.isEmpty()) d.sslMode = listed.isEmpty() ? mode : listed;
     d.caFile = s.value(QStringLiteral("Database/CaFile")).trimmed();
     d.leaseSeconds = qMax(1, s.intValue(QStringLiteral("Database/LeaseSeconds"), d.leaseSeconds));
-    // A limit of 0 or less would mean none at all: each is at least a second, and at most an hour.
-    const auto seconds = [&](const char* key, int& value) {
-        value = qBound(1, s.intValue(QLatin1String("Database/") + QLatin1String(key), value), 3600);
-    };
-    seconds("ConnectTimeout", d.limits.connectSeconds);
-    seconds("StatementTimeout", d.limits.statementSeconds);
-    seconds("LockTimeout", d.limits.lockSeconds);
-    seconds("KeepaliveIdle", d.limits.keepaliveIdle);
-    seconds("KeepaliveInterval", d.limits.keepaliveInterval);
-    seconds("KeepaliveCount", d.limits.keepaliveCount);
-    seconds("TcpUserTimeout", d.limits.userTimeoutSeconds);
+    // A limit of 0 or less would mean none at all: each is at least 1, and at most what makes sense for it.
+    for (const Limit& limit : limitSettings()) {
+        const QString key = QLatin1String("Database/") + QLatin1String(limit.key);
+        const QString text = s.value(key).trimmed();
+        if (text.isEmpty()) continue;
+        int& value = d.limits.*limit.value;
+        bool ok = false;
+        const int n = text.toInt(&ok);
+        if (ok && n >= limit.low && n <= limit.high) {
+            value = n;
+            continue;
+        }
+        if (ok) value = qBound(limit.low, n, limit.high);
+        d.misreadLimits.append({QString::fromLatin1(limit.key), text});
+    }
     return d;
 }
 
@@ -44,6 +48,21 @@ void DatabaseSettings::save() const {
     s.setValue(QStringLiteral("Database/SslMode"), sslMode);
     s.setValue(QStringLiteral("Database/CaFile"), caFile);
     s.setValue(QStringLiteral("Database/LeaseSeconds"), QString::number(leaseSeconds));
+    for (const Limit& limit : limitSettings())
+        s.setValue(QLatin1String("Database/") + QLatin1String(limit.key), QString::number(limits.*limit.value));
+}
+
+const std::array<DatabaseSettings::Limit, 7>& DatabaseSettings::limitSettings() {
+    static const std::array<Limit, 7> limits{{
+        {"ConnectTimeout", &ServerLimits::connectSeconds, 1, 300},
+        {"StatementTimeout", &ServerLimits::statementSeconds, 1, 3600},
+        {"LockTimeout", &ServerLimits::lockSeconds, 1, 3600},
+        {"KeepaliveIdle", &ServerLimits::keepaliveIdle, 1, 3600},
+        {"KeepaliveInterval", &ServerLimits::keepaliveInterval, 1, 600},
+        {"KeepaliveCount", &ServerLimits::keepaliveCount, 1, 60},
+        {"TcpUserTimeout", &ServerLimits::userTimeoutSeconds, 1, 3600},
+    }};
+    return limits;
 }
 
 const PasswordStore::Slot& DatabaseSettings::passwordSlot() {

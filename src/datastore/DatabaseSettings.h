@@ -2,7 +2,11 @@
 #include "common/PasswordStore.h"
 #include "datastore/ServerLink.h"
 
+#include <QList>
 #include <QString>
+
+#include <array>
+#include <utility>
 
 // Where the program keeps its data, as set in 工具 → 数据库设置 (Trelwick.ini, group Database): the local file (the
 // default) or the office server. The server password is kept apart (PasswordStore: the desktop's keyring, else sealed
@@ -19,6 +23,16 @@ struct DatabaseSettings {
     QString caFile;
     int leaseSeconds = 60; // how long another seat waits before it takes over the passengers of a seat that vanished
     ServerLimits limits;   // how long the server is waited for (Database/ConnectTimeout and the like, in seconds)
+    // The settings of limits: the key under Database/, the field it sets and the whole numbers it may hold.
+    struct Limit {
+        const char* key;
+        int ServerLimits::*value;
+        int low, high;
+    };
+    static const std::array<Limit, 7>& limitSettings();
+    // The keys of limits whose stored text is no whole number in its range, with that text: such a limit keeps its
+    // default (not a number) or the nearest end of its range.
+    QList<std::pair<QString, QString>> misreadLimits;
 
     static DatabaseSettings load();
     // Every setting but the password (PasswordStore::write with passwordSlot()).

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <charconv>
+
 QString DoubleApostrophes(const QString& t) {
     QString out = t;
     out.replace(QLatin1Char('\''), QStringLiteral("''"));
@@ -33,11 +35,17 @@ QString containsPattern(const QString& t) {
 }
 
 QString idList(const QList<qint64>& ids) {
-    QStringList parts;
-    parts.reserve(ids.size());
-    for (qint64 id : ids)
-        parts.append(QString::number(id));
-    return parts.join(QLatin1Char(','));
+    // Written straight into one buffer: a confirmation of 100,000 passengers lists them all.
+    QByteArray out;
+    out.reserve(ids.size() * 8);
+    char digits[24];
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i)
+            out.append(',');
+        const auto end = std::to_chars(digits, digits + sizeof digits, ids[i]).ptr;
+        out.append(digits, end - digits);
+    }
+    return QString::fromLatin1(out);
 }
 
 } // namespace SqlText

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -29,6 +30,31 @@ QSpinBox* number(QWidget* parent, const char* name, int low, int high) {
     s->setObjectName(QString::fromLatin1(name));
     s->setRange(low, high);
     return s;
+}
+
+// The window's words for each of DatabaseSettings::limitSettings(), in its order.
+struct LimitText {
+    const char* name;
+    QString label, unit, tip;
+};
+const std::array<LimitText, 7>& limitTexts() {
+    static const std::array<LimitText, 7> texts{{
+        {"_ConnectTimeout", QStringLiteral("连接时限："), QStringLiteral(" 秒"),
+         QStringLiteral("连接服务器（服务器名称的所有地址合计）最多等这么久。")},
+        {"_StatementTimeout", QStringLiteral("语句时限："), QStringLiteral(" 秒"),
+         QStringLiteral("服务器上一条语句运行超过这么久就停止并撤销；程序再多等 5 秒仍没有回答就断开连接。")},
+        {"_LockTimeout", QStringLiteral("等待锁时限："), QStringLiteral(" 秒"),
+         QStringLiteral("等待其他座席正在使用的记录超过这么久，就停止并撤销这一步。")},
+        {"_KeepaliveIdle", QStringLiteral("空闲后探测："), QStringLiteral(" 秒"),
+         QStringLiteral("连接上这么久没有数据往来，就开始探测服务器是否还在。")},
+        {"_KeepaliveInterval", QStringLiteral("探测间隔："), QStringLiteral(" 秒"),
+         QStringLiteral("每隔这么久探测一次。")},
+        {"_KeepaliveCount", QStringLiteral("探测次数："), QStringLiteral(" 次"),
+         QStringLiteral("连续这么多次探测都没有回答，就断开连接。")},
+        {"_TcpUserTimeout", QStringLiteral("发送时限："), QStringLiteral(" 秒"),
+         QStringLiteral("发出的数据这么久没有被服务器所在的机器收下，就断开连接。")},
+    }};
+    return texts;
 }
 
 } // namespace
@@ -58,7 +84,11 @@ TfrmDatabaseSetup::TfrmDatabaseSetup(QWidget* parent) : QDialog(parent) {
     CaFile = field(Server, "_CaFile", QStringLiteral("不填则使用 ~/.postgresql/root.crt"));
     Lease = number(Server, "_Lease", 5, 3600);
     Lease->setSuffix(QStringLiteral(" 秒"));
-    auto* form = new QFormLayout(Server);
+    auto* serverRows = new QVBoxLayout(Server);
+    auto* serverColumns = new QHBoxLayout;
+    serverRows->addLayout(serverColumns);
+    auto* form = new QFormLayout;
+    serverColumns->addLayout(form, 3);
     form->addRow(QStringLiteral("服务器："), Host);
     form->addRow(QStringLiteral("端口："), Port);
     form->addRow(QStringLiteral("数据库："), Database);
@@ -71,6 +101,31 @@ TfrmDatabaseSetup::TfrmDatabaseSetup(QWidget* parent) : QDialog(parent) {
     form->addRow(QStringLiteral("加密连接："), SslMode);
     form->addRow(QStringLiteral("CA 证书文件："), CaFile);
     form->addRow(QStringLiteral("座席失联后释放乘客："), Lease);
+    // Beside the login rather than below it: the window stays low enough for a 1366×768 screen.
+    Limits = new QGroupBox(QStringLiteral("等待服务器的时限"), Server);
+    Limits->setObjectName(QStringLiteral("_Limits"));
+    auto* limitGrid = new QGridLayout(Limits);
+    for (size_t i = 0; i < LimitFields.size(); ++i) {
+        const DatabaseSettings::Limit& limit = DatabaseSettings::limitSettings()[i];
+        const LimitText& text = limitTexts()[i];
+        QSpinBox* box = number(Limits, text.name, limit.low, limit.high);
+        box->setSuffix(text.unit);
+        box->setToolTip(text.tip);
+        auto* label = new QLabel(text.label, Limits);
+        label->setToolTip(text.tip);
+        label->setBuddy(box);
+        limitGrid->addWidget(label, int(i), 0);
+        limitGrid->addWidget(box, int(i), 1);
+        LimitFields[i] = box;
+    }
+    limitGrid->setColumnStretch(1, 1);
+    limitGrid->setRowStretch(limitGrid->rowCount(), 1);
+    serverColumns->addWidget(Limits, 2);
+    LimitsHint = new QLabel(Server);
+    LimitsHint->setObjectName(QStringLiteral("_LimitsHint"));
+    LimitsHint->setWordWrap(true);
+    LimitsHint->setStyleSheet(QStringLiteral("color: rgb(200,40,40);"));
+    serverRows->addWidget(LimitsHint);
 
     TestConnection = new QPushButton(QStringLiteral("测试连接"), this);
     TestConnection->setObjectName(QStringLiteral("_TestConnection"));
@@ -113,6 +168,22 @@ TfrmDatabaseSetup::TfrmDatabaseSetup(QWidget* parent) : QDialog(parent) {
     SslMode->setCurrentIndex(int(ServerAddress::sslModes().indexOf(m_saved.sslMode)));
     CaFile->setText(m_saved.caFile);
     Lease->setValue(qBound(5, m_saved.leaseSeconds, 3600));
+    for (size_t i = 0; i < LimitFields.size(); ++i)
+        LimitFields[i]->setValue(m_saved.limits.*DatabaseSettings::limitSettings()[i].value);
+    // A limit edited by hand into something the window cannot show is said, with what OK will save instead.
+    QStringList misread;
+    for (const auto& [key, text] : m_saved.misreadLimits)
+        for (size_t i = 0; i < LimitFields.size(); ++i) {
+            const DatabaseSettings::Limit& limit = DatabaseSettings::limitSettings()[i];
+            if (key != QLatin1String(limit.key)) continue;
+            misread << QStringLiteral("保存的%1（%2）不是 %3-%4 之间的整数，已改为%5，确认后保存。")
+                           .arg(QString(limitTexts()[i].label).remove(QStringLiteral("：")), text.left(20))
+                           .arg(limit.low)
+                           .arg(limit.high)
+                           .arg(LimitFields[i]->text().trimmed());
+        }
+    LimitsHint->setText(misread.join(QLatin1Char('\n')));
+    LimitsHint->setVisible(!misread.isEmpty());
     SharedRecordings->setText(Settings().value(RecordingPaths::SharedFolderKey));
     m_stored = PasswordStore::read(DatabaseSettings::passwordSlot());
     PasswordPlace->setText(PasswordStore::placeText(m_stored.place));
@@ -163,6 +234,8 @@ DatabaseSettings TfrmDatabaseSetup::fromFields() const {
     if (SslMode->currentIndex() >= 0) s.sslMode = ServerAddress::sslModes().value(SslMode->currentIndex());
     s.caFile = CaFile->text().trimmed();
     s.leaseSeconds = Lease->value();
+    for (size_t i = 0; i < LimitFields.size(); ++i)
+        s.limits.*DatabaseSettings::limitSettings()[i].value = LimitFields[i]->value();
     return s;
 }
 

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <array>
 #include <thread>
 
 // 工具 → 数据库设置: the local file (the default) or the office server, with the operator's own login, TLS and a
@@ -39,6 +40,10 @@ public:
     QComboBox* SslMode;
     QLineEdit* CaFile;
     QSpinBox* Lease;
+    // How long the server is waited for, one box for each of DatabaseSettings::limitSettings(), in its order.
+    QGroupBox* Limits;
+    std::array<QSpinBox*, 7> LimitFields;
+    QLabel* LimitsHint; // a stored limit the window could not show as it is written
     QPushButton* TestConnection;
     QLabel* TestResult;
     QGroupBox* Recordings;

@@ -44,16 +44,17 @@ void PassengerModel::setKeyed(const QHash<qint64, SeatClaims::Keyed>& keyed) {
 }
 
 void PassengerModel::setKeyedRow(qint64 id, const std::optional<SeatClaims::Keyed>& mark) {
-    const int r = rowOfUniqid(id);
     if (mark) {
         m_keyed.insert(id, *mark);
-        if (r >= 0) rowChanged(r);
+        if (const int r = rowOfUniqid(id); r >= 0) rowChanged(r);
         return;
     }
+    // Not keyed: nothing to find (a confirmation ends the marks of all its passengers, mostly none).
     const auto it = m_keyed.constFind(id);
     if (it == m_keyed.cend()) return;
     const QString shown = keyedText(*it);
     m_keyed.erase(it);
+    const int r = rowOfUniqid(id);
     if (r < 0) return;
     if (subItem(r, PassengerRow::Monitor) == shown)
         setSubItem(r, PassengerRow::Monitor, QString());

@@ -36,6 +36,11 @@ public:
     qint64 uniqid(int i) const { return m_rows.uniqid(i); }
     // Position of the first row with this Uniqid, -1 when it is not in the list.
     int rowOfUniqid(qint64 id) const;
+    // The same, looked at first at hint (where the row was seen last): a list that has not moved since is not
+    // searched.
+    int rowOfUniqid(qint64 id, int hint) const {
+        return hint >= 0 && hint < count() && uniqid(hint) == id ? hint : rowOfUniqid(id);
+    }
 
     void setSubItem(int i, int sub, const QString& text);
     void setStatus(int i, int status); // caption and icon from a status code

@@ -1,5 +1,6 @@
 #include "passengers/PassengerRows.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -136,6 +137,29 @@ void PassengerRows::replaceText(int i, int sub, QByteArrayView changed) {
     if (current.size() == changed.size() &&
         (changed.isEmpty() || std::memcmp(current.data(), changed.data(), size_t(changed.size())) == 0))
         return;
+    if (!r.wide && r.end[Texts - 1] - current.size() + changed.size() <= NarrowLimit) {
+        // Copied to the buffer's end in three pieces, the texts before sub, the new one and those after it: the row
+        // is rewritten with three copies rather than a text at a time (a confirmation rewrites 100,000 rows).
+        const qsizetype from = r.at, before = sub == 0 ? 0 : r.end[sub - 1], after = r.end[sub],
+                        rowEnd = r.end[Texts - 1];
+        const qsizetype at = m_text.size(), total = rowEnd - current.size() + changed.size();
+        if (at + total > m_text.capacity())
+            m_text.reserve(std::max(2 * m_text.capacity(), at + total));
+        m_text.resize(at + total); // may move the buffer: only offsets into it are held
+        char* text = m_text.data();
+        std::memcpy(text + at, text + from, size_t(before));
+        if (!changed.isEmpty())
+            std::memcpy(text + at + before, changed.data(), size_t(changed.size()));
+        std::memcpy(text + at + before + changed.size(), text + from + after, size_t(rowEnd - after));
+        const qsizetype delta = changed.size() - current.size();
+        for (int s = sub; s < Texts; ++s)
+            r.end[s] = quint16(r.end[s] + delta);
+        r.at = quint32(at);
+        m_unused += rowEnd;
+        if (m_unused > CompactAbove && m_unused > m_text.size() - m_unused)
+            compact();
+        return;
+    }
     // The row's texts are gathered first: writing them at the end may move the buffer they are read from.
     m_scratch.resize(0);
     std::array<qsizetype, Texts + 1> starts{};

@@ -64,7 +64,7 @@ private:
     };
     quint16 captionIndex(const QString& caption);
     void writeTexts(Packed& row, const RowTexts& utf8);
-    void replaceText(int i, int sub, QByteArrayView utf8);
+    void replaceText(int i, int sub, QByteArrayView utf8); // utf8 never points into m_text
     void compact();
 
     QList<Packed> m_rows;

@@ -57,23 +57,27 @@ void OrderConfirmation::ComfirmOrderIDClick() {
     }
 
     PassengerModel& rows = m_list.model();
-    // Follow the passengers by Uniqid: the list may change while a question is open.
+    // Follow the passengers by Uniqid: the list may change while a question is open. Where each was seen finds it
+    // again at once while the list has not moved.
+    const std::vector<int> seenAt = rows.tickedRows();
     QList<qint64> ticked;
-    for (int i : rows.tickedRows())
+    ticked.reserve(qsizetype(seenAt.size()));
+    for (int i : seenAt)
         ticked.append(rows.uniqid(i));
     const QList<qint64> taken = m_batch ? m_batch->takenUntold() : QList<qint64>();
     if (ticked.isEmpty()) {
         Prompt::warning(owner, taken.isEmpty() ? QStringLiteral("请选择乘客.") : BatchClaims::takenMessage(rows, taken));
         return;
     }
-    if (!askAboutCall(order, ticked, taken) || !askReplacement(order, ticked)) return;
+    if (!askAboutCall(order, ticked, taken) || !askReplacement(order, ticked, seenAt)) return;
 
     QList<qint64> ids;
     std::vector<Marked> marked;
     std::vector<int> positions;
     const std::vector<bool> selected = m_list.selectedFlags();
-    for (qint64 id : ticked) {
-        const int r = rows.rowOfUniqid(id);
+    for (qsizetype k = 0; k < ticked.size(); ++k) {
+        const qint64 id = ticked[k];
+        const int r = rows.rowOfUniqid(id, seenAt[size_t(k)]);
         if (r < 0) continue;
         ids.append(id);
         marked.push_back({id, rows.caption(r), rows.statusIcon(r), rows.subItem(r, PassengerRow::OrderID),
@@ -109,8 +113,16 @@ void OrderConfirmation::ComfirmOrderIDClick() {
             if (lost.contains(m.uniqid))
                 notBooked.push_back(m);
         restore(notBooked);
-        for (qint64 id : lost)
-            ids.removeAll(id);
+        const QSet<qint64> gone(lost.cbegin(), lost.cend());
+        QList<qint64> kept;
+        std::vector<int> keptAt;
+        for (qsizetype k = 0; k < ids.size(); ++k)
+            if (!gone.contains(ids[k])) {
+                kept.append(ids[k]);
+                keptAt.push_back(positions[size_t(k)]);
+            }
+        ids = kept;
+        positions = keptAt;
         if (m_batch) m_batch->Settled(lost);
         Prompt::warning(owner, BatchClaims::lostMessage(rows, lost));
         if (ids.isEmpty())
@@ -122,7 +134,7 @@ void OrderConfirmation::ComfirmOrderIDClick() {
 
     m_api.stopRecord(m_connection.UboxHandle);
     fileRecording(order, ids, keptRecording);
-    showRecordingFlags(order, ids);
+    showRecordingFlags(order, ids, positions);
     m_panel.Title->clear();
     m_panel.InputOrderID->clear();
     m_panel.ShowDigit->clear();
@@ -131,11 +143,12 @@ void OrderConfirmation::ComfirmOrderIDClick() {
 bool OrderConfirmation::askAboutCall(const QString& order, const QList<qint64>& ticked, const QList<qint64>& taken) {
     const PassengerModel& rows = m_list.model();
     const QList<qint64> onCall = m_batch ? m_batch->keyedOnCall() : QList<qint64>();
-    const QSet<qint64> keyed(onCall.cbegin(), onCall.cend()), chosen(ticked.cbegin(), ticked.cend()),
-        gone(taken.cbegin(), taken.cend());
+    const QSet<qint64> keyed(onCall.cbegin(), onCall.cend()), gone(taken.cbegin(), taken.cend());
     QList<qint64> notKeyed, leftOut;
     for (qint64 id : ticked)
         if (!keyed.contains(id)) notKeyed.append(id);
+    // Only asked of the passengers keyed on the call: none when nothing was keyed.
+    const QSet<qint64> chosen = onCall.isEmpty() ? QSet<qint64>() : QSet<qint64>(ticked.cbegin(), ticked.cend());
     for (qint64 id : onCall) {
         const int r = rows.rowOfUniqid(id);
         if (!chosen.contains(id) && !gone.contains(id) && r >= 0 && rows.statusIcon(r) != 2) leftOut.append(id);
@@ -162,12 +175,14 @@ bool OrderConfirmation::askAboutCall(const QString& order, const QList<qint64>& 
     return text.isEmpty() || Prompt::questionDefaultNo(m_panel.window(), text);
 }
 
-bool OrderConfirmation::askReplacement(const QString& order, const QList<qint64>& ticked) {
+bool OrderConfirmation::askReplacement(const QString& order, const QList<qint64>& ticked,
+                                        const std::vector<int>& seenAt) {
     const PassengerModel& rows = m_list.model();
     QStringList withOrder;
     int count = 0;
-    for (qint64 id : ticked) {
-        const int r = rows.rowOfUniqid(id);
+    for (qsizetype k = 0; k < ticked.size(); ++k) {
+        const qint64 id = ticked[k];
+        const int r = rows.rowOfUniqid(id, seenAt[size_t(k)]);
         if (r < 0 || rows.subItem(r, PassengerRow::OrderID).isEmpty()) continue;
         if (++count <= 10)
             withOrder.append(QStringLiteral("%1（%2）").arg(rows.subItem(r, PassengerRow::Name),
@@ -307,15 +322,16 @@ void OrderConfirmation::fileFile(const QString& source, const QString& order, co
     tellRenamed(target);
 }
 
-void OrderConfirmation::showRecordingFlags(const QString& order, const QList<qint64>& booked) {
+void OrderConfirmation::showRecordingFlags(const QString& order, const QList<qint64>& booked,
+                                            const std::vector<int>& seenAt) {
     // The list shows what is on disk now, not what the last reload found.
     const QString flag =
         RecordingFlag::text(m_group.recordFolder(), order, RecordingPaths::sharedGroupFolder(m_group.name()));
     PassengerModel& rows = m_list.model();
     std::vector<int> positions;
     positions.reserve(size_t(booked.size()));
-    for (qint64 id : booked)
-        positions.push_back(rows.rowOfUniqid(id));
+    for (qsizetype k = 0; k < booked.size(); ++k)
+        positions.push_back(rows.rowOfUniqid(booked[k], seenAt[size_t(k)]));
     PassengerModel::RowChange change;
     change.recording = flag;
     rows.changeRows(positions, change);

@@ -49,8 +49,9 @@ private:
     // One question, default No, when the ticked passengers are not exactly those keyed on the current call; false
     // when the operator did not say yes.
     bool askAboutCall(const QString& order, const QList<qint64>& ticked, const QList<qint64>& taken);
-    // One question for all ticked passengers that have an order number already; false on No.
-    bool askReplacement(const QString& order, const QList<qint64>& ticked);
+    // One question for all ticked passengers that have an order number already (seenAt: where each was in the
+    // list); false on No.
+    bool askReplacement(const QString& order, const QList<qint64>& ticked, const std::vector<int>& seenAt);
     // The kept recording of the earlier call on which all of ids were keyed unconfirmed (SeatClaims::RunningRecording
     // when it is still this seat's temporary file); empty when none is known.
     QString keptRecordingOf(const QList<qint64>& ids);
@@ -59,7 +60,8 @@ private:
     void setAsideTemp(const QString& order, const QString& temp);
     // Files a recording under the order number (in the office share when there is one), with its incomplete marker.
     void fileFile(const QString& source, const QString& order, const QString& incompleteCause);
-    void showRecordingFlags(const QString& order, const QList<qint64>& booked);
+    // The booked rows' recording cells (seenAt: where each row was in the list).
+    void showRecordingFlags(const QString& order, const QList<qint64>& booked, const std::vector<int>& seenAt);
 
     UboxApi& m_api;
     UboxConnection& m_connection;

@@ -11,7 +11,10 @@
 #include "support/TestFolder.h"
 
 #include <QFile>
+#include <QSpinBox>
 #include <QTest>
+
+#include <algorithm>
 
 class TestDatabaseSetup : public QObject {
     Q_OBJECT
@@ -64,9 +67,17 @@ private slots:
         form.Login->setText(QStringLiteral("zhang"));
         form.Password->setText(QStringLiteral("pa55-word"));
         form.Lease->setValue(30);
+        QSpinBox* statement = form.findChild<QSpinBox*>(QStringLiteral("_StatementTimeout"));
+        QVERIFY(statement && statement->isEnabled());
+        QCOMPARE(statement->text(), QStringLiteral("30 秒")); // the default
+        statement->setValue(45);
         form.OKClick();
         QCOMPARE(form.result(), int(QDialog::Accepted));
         const DatabaseSettings s = DatabaseSettings::load();
+        QCOMPARE(Settings().value(QStringLiteral("Database/StatementTimeout")), QStringLiteral("45"));
+        QCOMPARE(s.limits.statementSeconds, 45);
+        QCOMPARE(s.address().limits.answerMs(), qint64(45 + ServerLimits::MarginSeconds) * 1000);
+        QCOMPARE(Settings().value(QStringLiteral("Database/KeepaliveCount")), QStringLiteral("3"));
         QVERIFY(s.server);
         QCOMPARE(s.host, QStringLiteral("db.office.example"));
         QCOMPARE(s.database, QStringLiteral("trelwick"));
@@ -79,8 +90,50 @@ private slots:
         // Opened again, the window shows no password and keeps the stored one when left empty.
         TfrmDatabaseSetup again;
         QVERIFY(again.Password->text().isEmpty());
+        QCOMPARE(again.findChild<QSpinBox*>(QStringLiteral("_StatementTimeout"))->value(), 45);
+        QVERIFY(again.LimitsHint->isHidden());
         again.OKClick();
         QCOMPARE(DatabaseSettings::load().password(), QStringLiteral("pa55-word"));
+    }
+
+    // A time limit is a whole number in its range: one edited by hand into something else keeps its default (not a
+    // number) or the nearest end of its range, and the window says so until OK saves what it shows.
+    void limitsAsStored_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("used"); // by the program, and shown
+        QTest::addColumn<QString>("said"); // empty: no hint
+        QTest::newRow("as saved") << "ConnectTimeout" << "12" << 12 << "";
+        QTest::newRow("spaces round it") << "KeepaliveIdle" << " 40 " << 40 << "";
+        QTest::newRow("the most") << "TcpUserTimeout" << "3600" << 3600 << "";
+        QTest::newRow("no number") << "ConnectTimeout" << "5s" << 5
+                                   << "保存的连接时限（5s）不是 1-300 之间的整数，已改为5 秒，确认后保存。";
+        QTest::newRow("none at all") << "KeepaliveCount" << "0" << 1
+                                     << "保存的探测次数（0）不是 1-60 之间的整数，已改为1 次，确认后保存。";
+        QTest::newRow("past the most") << "StatementTimeout" << "99999" << 3600
+                                       << "保存的语句时限（99999）不是 1-3600 之间的整数，已改为3600 秒，确认后保存。";
+    }
+    void limitsAsStored() {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(int, used);
+        QFETCH(QString, said);
+        TestFolder folder(false);
+        QVERIFY(Settings().setValue(QStringLiteral("Database/") + key, stored));
+        const auto it = std::find_if(DatabaseSettings::limitSettings().cbegin(),
+                                     DatabaseSettings::limitSettings().cend(),
+                                     [&](const DatabaseSettings::Limit& l) { return key == QLatin1String(l.key); });
+        QVERIFY(it != DatabaseSettings::limitSettings().cend());
+        QCOMPARE(DatabaseSettings::load().limits.*it->value, used);
+        TfrmDatabaseSetup form;
+        QCOMPARE(form.findChild<QSpinBox*>(QLatin1Char('_') + key)->value(), used);
+        QCOMPARE(form.LimitsHint->isHidden(), said.isEmpty());
+        QCOMPARE(form.LimitsHint->text(), said);
+        form.OKClick();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(Settings().value(QStringLiteral("Database/") + key), QString::number(used));
+        const DatabaseSettings saved = DatabaseSettings::load();
+        QVERIFY(saved.misreadLimits.isEmpty());
     }
 
     // The TLS mode is read from the settings in any case; one of no list (a hand-edited "prefer", which would fall

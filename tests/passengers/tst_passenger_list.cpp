@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <tuple>
+
 // The passenger list: its query, rows, recording flags, colours, count and search triggers.
 class TestPassengerList : public QObject {
     Q_OBJECT
@@ -413,6 +415,13 @@ void TestPassengerList::rowsKeepEveryCell() {
         }
     m.setSubItem(7, PassengerRow::Remark, QStringLiteral("靠窗"));
     mirror[7].sub[PassengerRow::Remark] = QStringLiteral("靠窗");
+    // The first text and one between others, longer and shorter: the texts on either side stay whole.
+    for (const auto& [i, sub, text] : {std::tuple{4, int(PassengerRow::Seq), QStringLiteral("第四十四号")},
+                                       std::tuple{5, int(PassengerRow::Name), QStringLiteral("李")},
+                                       std::tuple{6, int(PassengerRow::CardID), QString()}}) {
+        m.setSubItem(i, sub, text);
+        mirror[size_t(i)].sub[size_t(sub)] = text;
+    }
     m.setSubItem(9, PassengerRow::Remark, QString(70000, QLatin1Char('x')));
     mirror[9].sub[PassengerRow::Remark] = QString(70000, QLatin1Char('x'));
     PassengerModel::RowChange change;
