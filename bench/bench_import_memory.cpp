@@ -7,10 +7,14 @@
 #include "groups/SelectedGroup.h"
 #include "passengers/PassengerImport.h"
 #include "passengers/PassengerPanel.h"
+#include "passengers/PassengerImportRules.h"
 #include "passengers/ProcessPanel.h"
+#include "sheets/preview/ImportPreview.h"
+#include "sheets/preview/ImportSource.h"
 #include "support/TestFolder.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <cstdio>
@@ -72,6 +76,21 @@ void readPlain(const QString& path) {
     ::close(fd);
 }
 
+// The passenger import's preview of a file read to its end, and the rows it would store taken from it.
+qsizetype previewFile(const QString& path) {
+    QString error;
+    const auto source = Sheets::openForImport(path, &error);
+    if (!source) fail(QStringLiteral("the preview cannot open %1: %2").arg(path, error));
+    PassengerImportRules rules;
+    Sheets::ImportPreview preview(nullptr, QStringLiteral("导入乘客资料"), path, *source, rules);
+    QElapsedTimer clock;
+    clock.start();
+    while (!preview.finished() && clock.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!preview.finished() || !preview.reading().error().isEmpty()) fail(QStringLiteral("the preview did not read"));
+    return preview.stored().size();
+}
+
 void writeLongLine(const QString& path, qint64 bytes) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) fail(QStringLiteral("cannot write %1").arg(path));
@@ -125,6 +144,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "import-peak-memory: %.0f MB is above the rows' own text\n", rowsPeak / 1e6);
         ok = false;
     }
+
+    // The preview holds every row it shows: their values, as compactly as they can be held, and little else.
+    qsizetype previewed = 0;
+    const double previewPeak = addedPeak([&] { previewed = previewFile(rowsPath); });
+    if (previewed != count) fail(QStringLiteral("the preview would store %1 of %2").arg(previewed).arg(count));
+    print("preview-peak-memory", previewPeak, rowsText);
+    std::printf("preview-bytes-per-row %.0f (the rows' own text %.0f)\n", previewPeak / count, rowsText / count);
+    std::fflush(stdout);
 
     const QString linePath = folder.path() + QStringLiteral("line.csv");
     writeLongLine(linePath, lineBytes);

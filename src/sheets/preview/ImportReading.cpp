@@ -158,28 +158,24 @@ void ImportReading::take(const Row& row) {
     }
     ++m_counts[int(planned.verdict)];
     if (planned.verdict == Verdict::Refused && m_firstRefused.number == 0) m_firstRefused = planned;
-    if (m_sink) {
-        if (planned.verdict == Verdict::Refused) m_byVerdict[int(planned.verdict)].append(planned.number);
+    // The rows taken are only counted: a list of them would be the longest of all.
+    if (planned.verdict != Verdict::Take && (!m_sink || planned.verdict == Verdict::Refused))
+        m_byVerdict[int(planned.verdict)].append(planned.number);
+    if (m_sink)
         m_sink(planned);
-        return;
-    }
-    m_byVerdict[int(planned.verdict)].append(planned.number);
-    m_rows.append(std::move(planned));
+    else
+        m_rows.append(planned);
 }
 
 qsizetype ImportReading::storedCount(bool duplicates, bool unchecked) const {
-    return rowsOf(Verdict::Take).size() + (duplicates ? rowsOf(Verdict::Duplicate).size() : 0) +
-           (unchecked ? rowsOf(Verdict::Unchecked).size() : 0);
+    return count(Verdict::Take) + (duplicates ? count(Verdict::Duplicate) : 0) +
+           (unchecked ? count(Verdict::Unchecked) : 0);
 }
 
-QList<PlannedRow> ImportReading::stored(bool duplicates, bool unchecked) const {
-    QList<PlannedRow> out;
-    out.reserve(storedCount(duplicates, unchecked));
-    for (const PlannedRow& r : m_rows)
-        if (r.verdict == Verdict::Take || (duplicates && r.verdict == Verdict::Duplicate) ||
-            (unchecked && r.verdict == Verdict::Unchecked))
-            out.append(r);
-    return out;
+PlannedRows ImportReading::stored(bool duplicates, bool unchecked) const {
+    return m_rows.selected([=](Verdict v) {
+        return v == Verdict::Take || (duplicates && v == Verdict::Duplicate) || (unchecked && v == Verdict::Unchecked);
+    });
 }
 
 } // namespace Sheets
