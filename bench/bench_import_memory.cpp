@@ -1,6 +1,6 @@
 // Peak memory of imports, each in this process with its peak reset before it: a big passenger file against the rows'
-// own text (as UTF-16), and a file that is one huge line after its header against a plain block-wise read of the same
-// file. Prints "BENCH <name> ours=<MB> floor=<MB> ratio=<r>"; exits 1 when a figure misses its goal.
+// own text (as UTF-16), imported and then previewed, and a file that is one huge line after its header against a
+// plain block-wise read of the same file. Prints "BENCH <name> ours=<MB> floor=<MB> ratio=<r>"; exits 1 when a figure misses its goal.
 #include "BenchData.h"
 
 #include "common/RecordingPaths.h"
@@ -152,6 +152,12 @@ int main(int argc, char** argv) {
     print("preview-peak-memory", previewPeak, rowsText);
     std::printf("preview-bytes-per-row %.0f (the rows' own text %.0f)\n", previewPeak / count, rowsText / count);
     std::fflush(stdout);
+    // The rows' text, their place and verdict and the IDs seen come to about 2.3 times the text; the rest is a few MB.
+    if (previewPeak > 3 * rowsText + 8e6) {
+        std::fprintf(stderr, "preview-peak-memory: %.0f MB is above three times the rows' own text and 8 MB\n",
+                     previewPeak / 1e6);
+        ok = false;
+    }
 
     const QString linePath = folder.path() + QStringLiteral("line.csv");
     writeLongLine(linePath, lineBytes);
