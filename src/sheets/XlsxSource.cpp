@@ -331,10 +331,8 @@ bool XlsxSource::cell(Row& row, qint64& nextColumn) {
         }
     }
     if (c.text.isEmpty()) return true;
-    if (column >= Limits::MaxColumns) return fail(SheetTexts::tooManyColumns(Xlsx, row.number));
-    if (++m_cells > Limits::MaxCells) return fail(SheetTexts::tooManyCells(Xlsx));
-    place(row, column, std::move(c));
-    return true;
+    const QString why = placeCells(row, column, 1, std::move(c), m_cells, Xlsx);
+    return why.isEmpty() || fail(why);
 }
 
 bool XlsxSource::next(Row& out) {
