@@ -118,11 +118,11 @@ PlannedRow PassengerImportRules::plan(qint64 number, const QList<Cell>& cells) {
 }
 
 qint64 PassengerImportRules::firstRow(const QString& key, qint64 number) {
+    // One look-up: a row number is never 0, so 0 is a place made just now.
     const auto first = [number](auto& seen, const auto& k) {
-        const auto it = seen.constFind(k);
-        if (it != seen.constEnd()) return it.value();
-        seen.insert(k, number);
-        return number;
+        qint64& row = seen[k];
+        if (row == 0) row = number;
+        return row;
     };
     if (const quint64 p = packed(key)) return first(m_seen, p);
     return first(m_seenOther, key);

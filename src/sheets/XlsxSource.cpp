@@ -62,6 +62,17 @@ double number(const QString& v, bool* ok) {
     return v.toDouble(ok);
 }
 
+// What a cell's type attribute says it holds; a number when it says nothing (or what no program writes).
+enum class CellType { Number, Shared, Inline, Boolean, Date, Text };
+CellType cellType(QStringView t) {
+    if (t == QLatin1String("s")) return CellType::Shared;
+    if (t == QLatin1String("inlineStr")) return CellType::Inline;
+    if (t == QLatin1String("b")) return CellType::Boolean;
+    if (t == QLatin1String("d")) return CellType::Date;
+    if (t == QLatin1String("str") || t == QLatin1String("e")) return CellType::Text;
+    return CellType::Number;
+}
+
 class XlsxSource : public Source {
 public:
     explicit XlsxSource(const QString& path) : m_zip(path), m_feed(m_zip, Xlsx) {}
@@ -269,10 +280,16 @@ bool XlsxSource::select(int index) {
 
 bool XlsxSource::cell(Row& row, qint64& nextColumn) {
     QXmlStreamReader& xml = m_feed.xml();
-    const QXmlStreamAttributes a = xml.attributes();
-    const QStringView type = a.value(QLatin1String("t"));
-    const int style = a.value(QLatin1String("s")).toInt();
-    const qint64 given = columnOf(a.value(QLatin1String("r")));
+    // Taken from the attributes at once: a copy of them held while the reader goes on would make it build new ones.
+    CellType type = CellType::Number;
+    int style = 0;
+    qint64 given = -1;
+    {
+        const QXmlStreamAttributes a = xml.attributes();
+        type = cellType(a.value(QLatin1String("t")));
+        style = a.value(QLatin1String("s")).toInt();
+        given = columnOf(a.value(QLatin1String("r")));
+    }
     const qint64 column = given >= 0 ? given : nextColumn;
     nextColumn = column + 1;
     const int depth = m_feed.depth();
@@ -297,22 +314,22 @@ bool XlsxSource::cell(Row& row, qint64& nextColumn) {
     }
     if (!m_feed.error().isEmpty()) return false;
     if (tooLong) return fail(SheetTexts::cellTooLong(Xlsx, row.number));
-    if (type == QLatin1String("s")) {
+    if (type == CellType::Shared) {
         if (v.isEmpty()) return true;
         bool ok = false;
         const qint64 i = v.trimmed().toLongLong(&ok);
         if (!ok || i < 0 || i + 1 >= qint64(m_starts.size())) return fail(SheetTexts::badString(Xlsx, row.number));
         if (m_tooLong.contains(quint32(i))) return fail(SheetTexts::cellTooLong(Xlsx, row.number));
         c.text = m_pool.mid(m_starts[size_t(i)], m_starts[size_t(i) + 1] - m_starts[size_t(i)]);
-    } else if (type == QLatin1String("inlineStr")) {
+    } else if (type == CellType::Inline) {
         // The text came from <is>.
-    } else if (type == QLatin1String("b")) {
+    } else if (type == CellType::Boolean) {
         c.text = v.isEmpty() ? QString() : v == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    } else if (type == QLatin1String("d")) {
+    } else if (type == CellType::Date) {
         c.text = v;
         c.date = QDate::fromString(v.left(10), Qt::ISODate);
         if (c.date.isValid()) c.kind = Cell::Kind::Date;
-    } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+    } else if (type == CellType::Text) {
         c.text = v;
     } else if (!v.isEmpty()) {
         bool ok = false;
@@ -345,7 +362,10 @@ bool XlsxSource::next(Row& out) {
         // Rows come in order; a row number that goes back is a damaged sheet.
         if (ok && given <= m_rowNumber) return fail(SheetTexts::damaged(Xlsx));
         m_rowNumber = ok ? given : m_rowNumber + 1;
-        Row row{m_rowNumber, {}};
+        // Built in the caller's row, whose cells keep their room from the row before.
+        Row& row = out;
+        row.number = m_rowNumber;
+        row.cells.clear();
         row.cells.reserve(8);
         const int depth = m_feed.depth();
         qint64 nextColumn = 0;
@@ -359,7 +379,6 @@ bool XlsxSource::next(Row& out) {
         if (!error().isEmpty()) return false;
         if (!hasText(row)) continue;
         if (m_rowNumber > Limits::MaxRows) return fail(SheetTexts::tooManyRows(Xlsx));
-        out = std::move(row);
         return true;
     }
     return false;

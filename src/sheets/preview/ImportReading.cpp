@@ -138,8 +138,9 @@ QString ImportReading::headerText(int column) const {
 }
 
 void ImportReading::take(const Row& row) {
-    QList<Cell> cells;
-    cells.reserve(m_columns.size());
+    // The same list each row: its room stays.
+    QList<Cell>& cells = m_cells;
+    cells.clear();
     for (int c : std::as_const(m_columns))
         cells.append(c >= 0 && c < row.cells.size() ? row.cells.at(c) : Cell{});
     PlannedRow planned;

@@ -79,6 +79,7 @@ private:
     QList<Row> m_top; // rows read while the header is still being looked for
     QList<qint64> m_titles;
     QList<int> m_columns;
+    QList<Cell> m_cells; // of the row being taken, by the import's columns
     QStringList m_others;
     PlannedRows m_rows;
     std::array<QList<qint64>, 5> m_byVerdict;
