@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <optional>
 
 using namespace Sheets;
 
@@ -45,6 +46,20 @@ quint64 packed(const QString& id) {
     return value * 11 + (last.unicode() - '0') + 1;
 }
 
+// Any other text of up to 34 digits and X as two numbers, 17 characters in each (a digit as 1 to 10, X as 11, in
+// base 12: no two texts alike); nothing for other text.
+std::optional<std::pair<quint64, quint64>> packedLong(const QString& id) {
+    if (id.size() > 34) return std::nullopt;
+    quint64 half[2] = {0, 0};
+    for (qsizetype i = 0; i < id.size(); ++i) {
+        const char16_t c = id.at(i).unicode();
+        if (c != u'X' && (c < u'0' || c > u'9')) return std::nullopt;
+        quint64& h = half[i / 17];
+        h = h * 12 + (c == u'X' ? 11 : c - u'0' + 1);
+    }
+    return std::pair(half[0], half[1]);
+}
+
 } // namespace
 
 QSet<QString> PassengerImportRules::idsOfGroup(qint64 groupId) {
@@ -77,6 +92,7 @@ QList<ColumnRule> PassengerImportRules::columns() const {
 PlannedRow PassengerImportRules::plan(qint64 number, const QList<Cell>& cells) {
     PlannedRow row;
     row.number = number;
+    row.values.reserve(cells.size());
     for (const Cell& c : cells)
         row.values.append(cleanText(c.text));
     const Cell& idCell = cells.at(CardID);
@@ -125,6 +141,7 @@ qint64 PassengerImportRules::firstRow(const QString& key, qint64 number) {
         return row;
     };
     if (const quint64 p = packed(key)) return first(m_seen, p);
+    if (const auto p = packedLong(key)) return first(m_seenLong, *p);
     return first(m_seenOther, key);
 }
 

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <climits>
 #include <vector>
 
 namespace Sheets {
@@ -42,24 +43,34 @@ qint64 columnOf(QStringView ref) {
     return letters == 0 ? -1 : col - 1;
 }
 
-// A cell's value: most are small integers, read here without the general conversion.
+// Up to 15 digits and nothing else as their number, else -1: most numbers in a sheet, read without the general
+// conversion.
+qint64 digits(QStringView v) {
+    if (v.isEmpty() || v.size() > 15) return -1;
+    qint64 n = 0;
+    for (const QChar c : v) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
+        n = n * 10 + (c.unicode() - '0');
+    }
+    return n;
+}
+
+// A cell's value.
 double number(const QString& v, bool* ok) {
-    if (v.size() <= 15) {
-        qint64 n = 0;
-        bool digits = true;
-        for (const QChar c : v) {
-            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-                digits = false;
-                break;
-            }
-            n = n * 10 + (c.unicode() - '0');
-        }
-        if (digits) {
-            *ok = true;
-            return double(n);
-        }
+    if (const qint64 n = digits(v); n >= 0) {
+        *ok = true;
+        return double(n);
     }
     return v.toDouble(ok);
+}
+
+// An index or a style number as QString's conversion reads it.
+qint64 integer(QStringView v, bool* ok) {
+    if (const qint64 n = digits(v); n >= 0) {
+        *ok = true;
+        return n;
+    }
+    return v.toLongLong(ok);
 }
 
 // What a cell's type attribute says it holds; a number when it says nothing (or what no program writes).
@@ -287,7 +298,9 @@ bool XlsxSource::cell(Row& row, qint64& nextColumn) {
     {
         const QXmlStreamAttributes a = xml.attributes();
         type = cellType(a.value(QLatin1String("t")));
-        style = a.value(QLatin1String("s")).toInt();
+        bool ok = false;
+        const qint64 s = integer(a.value(QLatin1String("s")), &ok);
+        style = ok && s >= INT_MIN && s <= INT_MAX ? int(s) : 0; // as toInt() reads it
         given = columnOf(a.value(QLatin1String("r")));
     }
     const qint64 column = given >= 0 ? given : nextColumn;
@@ -317,7 +330,7 @@ bool XlsxSource::cell(Row& row, qint64& nextColumn) {
     if (type == CellType::Shared) {
         if (v.isEmpty()) return true;
         bool ok = false;
-        const qint64 i = v.trimmed().toLongLong(&ok);
+        const qint64 i = integer(QStringView(v).trimmed(), &ok);
         if (!ok || i < 0 || i + 1 >= qint64(m_starts.size())) return fail(SheetTexts::badString(Xlsx, row.number));
         if (m_tooLong.contains(quint32(i))) return fail(SheetTexts::cellTooLong(Xlsx, row.number));
         c.text = m_pool.mid(m_starts[size_t(i)], m_starts[size_t(i) + 1] - m_starts[size_t(i)]);
@@ -358,7 +371,7 @@ bool XlsxSource::next(Row& out) {
     while (m_feed.next()) {
         if (!xml.isStartElement() || !named(xml, "row")) continue;
         bool ok = false;
-        const qint64 given = xml.attributes().value(QLatin1String("r")).toLongLong(&ok);
+        const qint64 given = integer(xml.attributes().value(QLatin1String("r")), &ok);
         // Rows come in order; a row number that goes back is a damaged sheet.
         if (ok && given <= m_rowNumber) return fail(SheetTexts::damaged(Xlsx));
         m_rowNumber = ok ? given : m_rowNumber + 1;

@@ -63,9 +63,10 @@ public:
     PlannedRows stored(bool duplicates, bool unchecked) const;
 
 private:
-    void place(const Row& row);
+    // The row's cells are taken from it.
+    void place(Row& row);
     void findHeader(bool atEnd);
-    void take(const Row& row);
+    void take(Row& row);
 
     Source& m_source;
     ImportRules& m_rules;
@@ -76,6 +77,7 @@ private:
     QString m_error;
     qint64 m_header = 0;
     Row m_headerCells;
+    QStringList m_headerTexts; // over each of the import's columns
     QList<Row> m_top; // rows read while the header is still being looked for
     QList<qint64> m_titles;
     QList<int> m_columns;
