@@ -1,16 +1,20 @@
 // Peak memory of imports, each in this process with its peak reset before it: a big passenger file against the rows'
-// own text (as UTF-16), and a file that is one huge line after its header against a plain block-wise read of the same
-// file. Prints "BENCH <name> ours=<MB> floor=<MB> ratio=<r>"; exits 1 when a figure misses its goal.
+// own text (as UTF-16), imported and then previewed, and a file that is one huge line after its header against a
+// plain block-wise read of the same file. Prints "BENCH <name> ours=<MB> floor=<MB> ratio=<r>"; exits 1 when a figure misses its goal.
 #include "BenchData.h"
 
 #include "common/RecordingPaths.h"
 #include "groups/SelectedGroup.h"
 #include "passengers/PassengerImport.h"
 #include "passengers/PassengerPanel.h"
+#include "passengers/PassengerImportRules.h"
 #include "passengers/ProcessPanel.h"
+#include "sheets/preview/ImportPreview.h"
+#include "sheets/preview/ImportSource.h"
 #include "support/TestFolder.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <cstdio>
@@ -72,6 +76,21 @@ void readPlain(const QString& path) {
     ::close(fd);
 }
 
+// The passenger import's preview of a file read to its end, and the rows it would store taken from it.
+qsizetype previewFile(const QString& path) {
+    QString error;
+    const auto source = Sheets::openForImport(path, &error);
+    if (!source) fail(QStringLiteral("the preview cannot open %1: %2").arg(path, error));
+    PassengerImportRules rules;
+    Sheets::ImportPreview preview(nullptr, QStringLiteral("导入乘客资料"), path, *source, rules);
+    QElapsedTimer clock;
+    clock.start();
+    while (!preview.finished() && clock.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!preview.finished() || !preview.reading().error().isEmpty()) fail(QStringLiteral("the preview did not read"));
+    return preview.stored().size();
+}
+
 void writeLongLine(const QString& path, qint64 bytes) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) fail(QStringLiteral("cannot write %1").arg(path));
@@ -123,6 +142,20 @@ int main(int argc, char** argv) {
     // Streamed, the import holds no more than a few rows at a time: its peak must stay below the rows' own text.
     if (rowsPeak > rowsText) {
         std::fprintf(stderr, "import-peak-memory: %.0f MB is above the rows' own text\n", rowsPeak / 1e6);
+        ok = false;
+    }
+
+    // The preview holds every row it shows: their values, as compactly as they can be held, and little else.
+    qsizetype previewed = 0;
+    const double previewPeak = addedPeak([&] { previewed = previewFile(rowsPath); });
+    if (previewed != count) fail(QStringLiteral("the preview would store %1 of %2").arg(previewed).arg(count));
+    print("preview-peak-memory", previewPeak, rowsText);
+    std::printf("preview-bytes-per-row %.0f (the rows' own text %.0f)\n", previewPeak / count, rowsText / count);
+    std::fflush(stdout);
+    // The rows' text, their place and verdict and the IDs seen come to about 2.3 times the text; the rest is a few MB.
+    if (previewPeak > 3 * rowsText + 8e6) {
+        std::fprintf(stderr, "preview-peak-memory: %.0f MB is above three times the rows' own text and 8 MB\n",
+                     previewPeak / 1e6);
         ok = false;
     }
 

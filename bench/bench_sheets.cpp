@@ -1,8 +1,10 @@
 // The spreadsheet import's reading, measured against a floor: the same workbook's sheet and shared-string XML read
 // through the same zip library and Qt's XML reader, every token visited and nothing done with it. The workbook is
-// written as spreadsheet programs write it (shared strings, IDs as text, sequence numbers as numbers).
-// Prints "BENCH sheet-import ours=<s> floor=<s> ratio=<r>" (first at a tenth of the passengers as
-// "sheet-import@<count>"); exits 1 when the ratio at the full number is above 1.3.
+// written as spreadsheet programs write it (shared strings, IDs as text, sequence numbers as numbers). The import's
+// reading is the passenger import's as its preview does it: every row through the import's rules and kept for the
+// window. Prints "BENCH sheet-import ours=<s> floor=<s> ratio=<r>" (first at a tenth of the passengers as
+// "sheet-import@<count>"), then "BENCH sheet-rows" for the rows alone as ImportFile::Reader gives them; exits 1 when
+// the import's ratio at the full number is above 1.3.
 #include "sheets/ImportFile.h"
 
 #include <QCoreApplication>
@@ -11,7 +13,10 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include "passengers/PassengerImportRules.h"
 #include "sheets/ZipPart.h"
+#include "sheets/preview/ImportReading.h"
+#include "sheets/preview/ImportSource.h"
 
 #include <xlsxwriter.h>
 
@@ -44,8 +49,27 @@ void makeWorkbook(const QString& path, int count) {
     if (workbook_close(book) != LXW_NO_ERROR) fail("cannot write the workbook");
 }
 
-// The rows one by one, as the passenger import takes them.
+// The file as the passenger import's preview reads it: opened, its first sheet with rows found, every row planned by
+// the import's rules and kept.
 double ours(const QString& path, int count) {
+    QElapsedTimer t;
+    t.start();
+    QString error;
+    const auto source = Sheets::openForImport(path, &error);
+    if (!source) fail("the import cannot open the workbook");
+    PassengerImportRules rules;
+    Sheets::ImportReading reading(*source, rules);
+    if (!reading.start(reading.firstFilledSheet())) fail("the import cannot read the sheet");
+    while (reading.step(40)) {
+    }
+    // Every ID has 20 digits: each row is one the operator may import marked.
+    if (!reading.error().isEmpty() || reading.rows().size() != count || reading.storedCount(false, true) != count)
+        fail("the import did not plan every passenger");
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+// The rows one by one, as ImportFile::Reader gives them.
+double rowsRead(const QString& path, int count) {
     QElapsedTimer t;
     t.start();
     ImportFile::Reader reader;
@@ -91,15 +115,18 @@ int main(int argc, char** argv) {
     for (const int n : {std::max(1, count / 10), count}) {
         const QString path = dir.filePath(QStringLiteral("passengers-%1.xlsx").arg(n));
         makeWorkbook(path, n);
-        double best = 1e300, bestFloor = 1e300;
+        double best = 1e300, bestFloor = 1e300, bestRows = 1e300;
         // Alternated, best of each: the machine's other work weighs on both alike.
         for (int r = 0; r < repeats; ++r) {
             bestFloor = std::min(bestFloor, floorRead(path, n));
             best = std::min(best, ours(path, n));
+            bestRows = std::min(bestRows, rowsRead(path, n));
         }
         ratio = best / bestFloor;
         const std::string name = n == count ? "sheet-import" : "sheet-import@" + std::to_string(n);
         std::printf("BENCH %s ours=%.4g floor=%.4g ratio=%.2f\n", name.c_str(), best, bestFloor, ratio);
+        if (n == count)
+            std::printf("BENCH sheet-rows ours=%.4g floor=%.4g ratio=%.2f\n", bestRows, bestFloor, bestRows / bestFloor);
         std::fflush(stdout);
     }
     if (ratio > Goal) {

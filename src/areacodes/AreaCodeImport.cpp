@@ -12,7 +12,7 @@
 
 namespace AreaCodeImport {
 
-Result store(const QList<Sheets::PlannedRow>& rows, QWidget* owner) {
+Result store(const Sheets::PlannedRows& rows, QWidget* owner) {
     Result result;
     const int total = int(rows.size());
     int at = 0;
@@ -21,7 +21,7 @@ Result store(const QList<Sheets::PlannedRow>& rows, QWidget* owner) {
         LongTask task(owner, QStringLiteral("正在导入区号..."), total);
         for (; at < total; ++at) {
             if (!task.step(at + 1)) return {false, 0, QString(), false, true}; // the transaction rolls back
-            const QStringList& values = rows.at(at).values;
+            const QStringList values = rows.at(at).values;
             Query insert;
             insert.add(QStringLiteral("Insert Into _AreaNumber(CodeID,Tagname)"));
             insert.add(QStringLiteral("values(") + SqlText::literal(values.at(AreaCodeImportRules::Code)) +

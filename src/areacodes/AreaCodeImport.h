@@ -1,5 +1,5 @@
 #pragma once
-#include "sheets/preview/ImportRules.h"
+#include "sheets/preview/PlannedRows.h"
 
 #include <QList>
 #include <QString>
@@ -20,7 +20,7 @@ struct Result {
 };
 
 // A long import shows the progress dialog with 取消 over owner, and a cancel stores nothing.
-Result store(const QList<Sheets::PlannedRow>& rows, QWidget* owner = nullptr);
+Result store(const Sheets::PlannedRows& rows, QWidget* owner = nullptr);
 // The whole file read as the preview reads it and stored as store() does; a refused row stores nothing.
 Result importFile(const QString& path, QWidget* owner = nullptr);
 

@@ -15,7 +15,7 @@
 
 namespace GroupImport {
 
-Result store(const QList<Sheets::PlannedRow>& rows, const std::function<void(const QString&)>& progress,
+Result store(const Sheets::PlannedRows& rows, const std::function<void(const QString&)>& progress,
              QWidget* owner) {
     Result result;
     const int total = int(rows.size());

@@ -1,5 +1,5 @@
 #pragma once
-#include "sheets/preview/ImportRules.h"
+#include "sheets/preview/PlannedRows.h"
 
 #include <QList>
 #include <QString>
@@ -25,7 +25,7 @@ struct Result {
 
 // progress receives "正在从文件导入...(i/n)" before each row is stored. A long import shows the progress dialog with
 // 取消 over owner, and a cancel stores nothing.
-Result store(const QList<Sheets::PlannedRow>& rows, const std::function<void(const QString&)>& progress,
+Result store(const Sheets::PlannedRows& rows, const std::function<void(const QString&)>& progress,
              QWidget* owner = nullptr);
 // The whole file read as the preview reads it and stored as store() does; a refused row stores nothing.
 Result run(const QString& path, const std::function<void(const QString&)>& progress, QWidget* owner = nullptr);

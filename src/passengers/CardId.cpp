@@ -41,7 +41,8 @@ QString problem(const QString& stored) {
     const QString id = read(stored);
     if (id.isEmpty()) return {};
     if (!keyable(id)) return QStringLiteral("身份证号含有不能拨号的字符（只能是数字，末位可以是X）");
-    if (id.size() != 18) return QStringLiteral("身份证号应为18位，此号码为%1位").arg(id.size());
+    if (id.size() != 18)
+        return QStringLiteral("身份证号应为18位，此号码为") + QString::number(id.size()) + QStringLiteral("位");
     // Digits 7 to 14 are the holder's date of birth: a day that exists, not after today.
     const auto number = [&id](int from, int count) { return QStringView(id).mid(from, count).toInt(); };
     const QDate born(number(6, 4), number(10, 2), number(12, 2));

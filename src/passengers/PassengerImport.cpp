@@ -127,7 +127,7 @@ private:
 
 } // namespace
 
-int PassengerImport::store(const QList<PlannedRow>& rows, qint64 groupId, QString* error) {
+int PassengerImport::store(const Sheets::PlannedRows& rows, qint64 groupId, QString* error) {
     static const QString importing = QStringLiteral("正在从文件导入...");
     ProcessPanel& progress = m_panel.progress();
     const ProcessShown shown(progress, QStringLiteral("正在加载导入文件..."));
@@ -212,7 +212,7 @@ void PassengerImport::ImportDetailClick() {
                         trouble ? QStringLiteral("导入失败，没有导入任何乘客。\r\n") + error : contentFailure(0) + error);
         return;
     }
-    QList<PlannedRow> rows;
+    Sheets::PlannedRows rows;
     bool chosen = false;
     guarded(&m_panel, [&] {
         PassengerImportRules rules(PassengerImportRules::idsOfGroup(*groupId));

@@ -1,5 +1,5 @@
 #pragma once
-#include "sheets/preview/ImportRules.h"
+#include "sheets/preview/PlannedRows.h"
 
 #include <QList>
 #include <QPointer>
@@ -26,7 +26,7 @@ public:
     // Stores the rows in the group in one transaction: all of them, or on a failure (its text in *error) or a cancel
     // none. Rows that fail the ID check carry the reason as their remark. Progress goes to the list's progress panel,
     // and to a dialog with 取消 when it takes long.
-    int store(const QList<Sheets::PlannedRow>& rows, qint64 groupId, QString* error);
+    int store(const Sheets::PlannedRows& rows, qint64 groupId, QString* error);
     // Of the last import: the operator cancelled it; the file itself could not be read (not a regular file,
     // missing, no permission) or the database file is in trouble, so it was never a matter of the file's content.
     bool cancelled() const { return m_cancelled; }

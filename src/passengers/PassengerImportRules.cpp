@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <optional>
 
 using namespace Sheets;
 
@@ -45,6 +46,20 @@ quint64 packed(const QString& id) {
     return value * 11 + (last.unicode() - '0') + 1;
 }
 
+// Any other text of up to 34 digits and X as two numbers, 17 characters in each (a digit as 1 to 10, X as 11, in
+// base 12: no two texts alike); nothing for other text.
+std::optional<std::pair<quint64, quint64>> packedLong(const QString& id) {
+    if (id.size() > 34) return std::nullopt;
+    quint64 half[2] = {0, 0};
+    for (qsizetype i = 0; i < id.size(); ++i) {
+        const char16_t c = id.at(i).unicode();
+        if (c != u'X' && (c < u'0' || c > u'9')) return std::nullopt;
+        quint64& h = half[i / 17];
+        h = h * 12 + (c == u'X' ? 11 : c - u'0' + 1);
+    }
+    return std::pair(half[0], half[1]);
+}
+
 } // namespace
 
 QSet<QString> PassengerImportRules::idsOfGroup(qint64 groupId) {
@@ -77,6 +92,7 @@ QList<ColumnRule> PassengerImportRules::columns() const {
 PlannedRow PassengerImportRules::plan(qint64 number, const QList<Cell>& cells) {
     PlannedRow row;
     row.number = number;
+    row.values.reserve(cells.size());
     for (const Cell& c : cells)
         row.values.append(cleanText(c.text));
     const Cell& idCell = cells.at(CardID);
@@ -118,13 +134,14 @@ PlannedRow PassengerImportRules::plan(qint64 number, const QList<Cell>& cells) {
 }
 
 qint64 PassengerImportRules::firstRow(const QString& key, qint64 number) {
+    // One look-up: a row number is never 0, so 0 is a place made just now.
     const auto first = [number](auto& seen, const auto& k) {
-        const auto it = seen.constFind(k);
-        if (it != seen.constEnd()) return it.value();
-        seen.insert(k, number);
-        return number;
+        qint64& row = seen[k];
+        if (row == 0) row = number;
+        return row;
     };
     if (const quint64 p = packed(key)) return first(m_seen, p);
+    if (const auto p = packedLong(key)) return first(m_seenLong, *p);
     return first(m_seenOther, key);
 }
 

@@ -190,10 +190,8 @@ bool OdsSource::readRow(Row& row) {
             Cell cell;
             if (!cellValue(cell, row.number)) return false;
             if (!cell.text.isEmpty()) {
-                if (column + repeat > Limits::MaxColumns) return fail(SheetTexts::tooManyColumns(Ods, row.number));
-                if ((m_cells += repeat) > Limits::MaxCells) return fail(SheetTexts::tooManyCells(Ods));
-                for (qint64 i = 0; i < repeat; ++i)
-                    place(row, column + i, cell);
+                if (const QString why = placeCells(row, column, repeat, std::move(cell), m_cells, Ods); !why.isEmpty())
+                    return fail(why);
             }
             column = std::min(column + repeat, qint64(1) << 50);
         } else if (xml.isEndElement() && m_feed.depth() == depth) {

@@ -1,6 +1,7 @@
 #include "sheets/SheetRows.h"
 
 #include "sheets/CsvFile.h"
+#include "sheets/SheetLimits.h"
 
 #include <cmath>
 
@@ -13,6 +14,15 @@ void place(Row& row, qint64 column, Cell cell) {
         row.cells.append(std::move(cell));
     else
         row.cells[column] = std::move(cell);
+}
+
+QString placeCells(Row& row, qint64 column, qint64 repeat, Cell cell, qint64& cells, SheetTexts::Kind kind) {
+    if (column + repeat > Limits::MaxColumns) return SheetTexts::tooManyColumns(kind, row.number);
+    if ((cells += repeat) > Limits::MaxCells) return SheetTexts::tooManyCells(kind);
+    for (qint64 i = 1; i < repeat; ++i)
+        place(row, column + i - 1, cell);
+    place(row, column + repeat - 1, std::move(cell));
+    return {};
 }
 
 bool hasText(const Row& row) {

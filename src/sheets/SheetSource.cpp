@@ -15,7 +15,7 @@ FileKind kindOf(const QString& path) {
     const QString ext = QFileInfo(path).suffix().toLower();
     QFile f(path);
     // What is not a regular file is never opened here (a pipe would block): the CSV reader refuses it.
-    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) return FileKind::Csv;
+    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return FileKind::Csv;
     const QByteArray head = f.read(100);
     if (head.startsWith("PK\x03\x04")) {
         // An OpenDocument file names its kind in its first member; everything else zipped is taken as a workbook.

@@ -35,7 +35,7 @@ public:
     // Starts reading sheet `index` from its first row; false and error() when it cannot be read.
     virtual bool select(int index) = 0;
     // The next row of the selected sheet, rows with no cell text skipped; false at the end, or on a failure that
-    // error() then names.
+    // error() then names (row may have been written to even then).
     virtual bool next(Row& row) = 0;
     // Empty unless reading failed: the reason in the operator's words, naming the kind of file and, where there is
     // one, the row.

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <climits>
 #include <vector>
 
 namespace Sheets {
@@ -42,24 +43,45 @@ qint64 columnOf(QStringView ref) {
     return letters == 0 ? -1 : col - 1;
 }
 
-// A cell's value: most are small integers, read here without the general conversion.
+// Up to 15 digits and nothing else as their number, else -1: most numbers in a sheet, read without the general
+// conversion.
+qint64 digits(QStringView v) {
+    if (v.isEmpty() || v.size() > 15) return -1;
+    qint64 n = 0;
+    for (const QChar c : v) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
+        n = n * 10 + (c.unicode() - '0');
+    }
+    return n;
+}
+
+// A cell's value.
 double number(const QString& v, bool* ok) {
-    if (v.size() <= 15) {
-        qint64 n = 0;
-        bool digits = true;
-        for (const QChar c : v) {
-            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-                digits = false;
-                break;
-            }
-            n = n * 10 + (c.unicode() - '0');
-        }
-        if (digits) {
-            *ok = true;
-            return double(n);
-        }
+    if (const qint64 n = digits(v); n >= 0) {
+        *ok = true;
+        return double(n);
     }
     return v.toDouble(ok);
+}
+
+// An index or a style number as QString's conversion reads it.
+qint64 integer(QStringView v, bool* ok) {
+    if (const qint64 n = digits(v); n >= 0) {
+        *ok = true;
+        return n;
+    }
+    return v.toLongLong(ok);
+}
+
+// What a cell's type attribute says it holds; a number when it says nothing (or what no program writes).
+enum class CellType { Number, Shared, Inline, Boolean, Date, Text };
+CellType cellType(QStringView t) {
+    if (t == QLatin1String("s")) return CellType::Shared;
+    if (t == QLatin1String("inlineStr")) return CellType::Inline;
+    if (t == QLatin1String("b")) return CellType::Boolean;
+    if (t == QLatin1String("d")) return CellType::Date;
+    if (t == QLatin1String("str") || t == QLatin1String("e")) return CellType::Text;
+    return CellType::Number;
 }
 
 class XlsxSource : public Source {
@@ -269,10 +291,18 @@ bool XlsxSource::select(int index) {
 
 bool XlsxSource::cell(Row& row, qint64& nextColumn) {
     QXmlStreamReader& xml = m_feed.xml();
-    const QXmlStreamAttributes a = xml.attributes();
-    const QStringView type = a.value(QLatin1String("t"));
-    const int style = a.value(QLatin1String("s")).toInt();
-    const qint64 given = columnOf(a.value(QLatin1String("r")));
+    // Taken from the attributes at once: a copy of them held while the reader goes on would make it build new ones.
+    CellType type = CellType::Number;
+    int style = 0;
+    qint64 given = -1;
+    {
+        const QXmlStreamAttributes a = xml.attributes();
+        type = cellType(a.value(QLatin1String("t")));
+        bool ok = false;
+        const qint64 s = integer(a.value(QLatin1String("s")), &ok);
+        style = ok && s >= INT_MIN && s <= INT_MAX ? int(s) : 0; // as toInt() reads it
+        given = columnOf(a.value(QLatin1String("r")));
+    }
     const qint64 column = given >= 0 ? given : nextColumn;
     nextColumn = column + 1;
     const int depth = m_feed.depth();
@@ -297,22 +327,22 @@ bool XlsxSource::cell(Row& row, qint64& nextColumn) {
     }
     if (!m_feed.error().isEmpty()) return false;
     if (tooLong) return fail(SheetTexts::cellTooLong(Xlsx, row.number));
-    if (type == QLatin1String("s")) {
+    if (type == CellType::Shared) {
         if (v.isEmpty()) return true;
         bool ok = false;
-        const qint64 i = v.trimmed().toLongLong(&ok);
+        const qint64 i = integer(QStringView(v).trimmed(), &ok);
         if (!ok || i < 0 || i + 1 >= qint64(m_starts.size())) return fail(SheetTexts::badString(Xlsx, row.number));
         if (m_tooLong.contains(quint32(i))) return fail(SheetTexts::cellTooLong(Xlsx, row.number));
         c.text = m_pool.mid(m_starts[size_t(i)], m_starts[size_t(i) + 1] - m_starts[size_t(i)]);
-    } else if (type == QLatin1String("inlineStr")) {
+    } else if (type == CellType::Inline) {
         // The text came from <is>.
-    } else if (type == QLatin1String("b")) {
+    } else if (type == CellType::Boolean) {
         c.text = v.isEmpty() ? QString() : v == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    } else if (type == QLatin1String("d")) {
+    } else if (type == CellType::Date) {
         c.text = v;
         c.date = QDate::fromString(v.left(10), Qt::ISODate);
         if (c.date.isValid()) c.kind = Cell::Kind::Date;
-    } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+    } else if (type == CellType::Text) {
         c.text = v;
     } else if (!v.isEmpty()) {
         bool ok = false;
@@ -331,10 +361,8 @@ bool XlsxSource::cell(Row& row, qint64& nextColumn) {
         }
     }
     if (c.text.isEmpty()) return true;
-    if (column >= Limits::MaxColumns) return fail(SheetTexts::tooManyColumns(Xlsx, row.number));
-    if (++m_cells > Limits::MaxCells) return fail(SheetTexts::tooManyCells(Xlsx));
-    place(row, column, std::move(c));
-    return true;
+    const QString why = placeCells(row, column, 1, std::move(c), m_cells, Xlsx);
+    return why.isEmpty() || fail(why);
 }
 
 bool XlsxSource::next(Row& out) {
@@ -343,11 +371,14 @@ bool XlsxSource::next(Row& out) {
     while (m_feed.next()) {
         if (!xml.isStartElement() || !named(xml, "row")) continue;
         bool ok = false;
-        const qint64 given = xml.attributes().value(QLatin1String("r")).toLongLong(&ok);
+        const qint64 given = integer(xml.attributes().value(QLatin1String("r")), &ok);
         // Rows come in order; a row number that goes back is a damaged sheet.
         if (ok && given <= m_rowNumber) return fail(SheetTexts::damaged(Xlsx));
         m_rowNumber = ok ? given : m_rowNumber + 1;
-        Row row{m_rowNumber, {}};
+        // Built in the caller's row, whose cells keep their room from the row before.
+        Row& row = out;
+        row.number = m_rowNumber;
+        row.cells.clear();
         row.cells.reserve(8);
         const int depth = m_feed.depth();
         qint64 nextColumn = 0;
@@ -361,7 +392,6 @@ bool XlsxSource::next(Row& out) {
         if (!error().isEmpty()) return false;
         if (!hasText(row)) continue;
         if (m_rowNumber > Limits::MaxRows) return fail(SheetTexts::tooManyRows(Xlsx));
-        out = std::move(row);
         return true;
     }
     return false;

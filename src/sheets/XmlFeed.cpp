@@ -3,6 +3,10 @@
 #include "sheets/SheetLimits.h"
 #include "sheets/ZipPart.h"
 
+#include <QByteArrayView>
+
+#include <algorithm>
+
 namespace {
 constexpr qint64 BlockBytes = 64 * 1024;
 } // namespace
@@ -55,13 +59,19 @@ bool XmlFeed::feed() {
         return true;
     }
     m_block.resize(n);
-    const char* p = m_block.constData();
-    for (qint64 i = 0; i < n; ++i) {
-        if (p[i] == '<' || p[i] == '>')
-            m_run = 0;
-        else if (++m_run > Sheets::Limits::MaxMarkupBytes)
-            return fail(SheetTexts::markupTooLong(m_kind));
+    // A block is far shorter than the longest run allowed: only a run that goes on from the blocks before can pass it,
+    // so only the block's first and last '<' or '>' are looked for.
+    static_assert(BlockBytes < Sheets::Limits::MaxMarkupBytes);
+    const QByteArrayView block(m_block);
+    const qsizetype open = block.indexOf('<'), close = block.indexOf('>');
+    if (open < 0 && close < 0) {
+        m_run += n;
+    } else {
+        m_run += open < 0 ? close : close < 0 ? open : std::min(open, close);
+        if (m_run <= Sheets::Limits::MaxMarkupBytes)
+            m_run = n - 1 - std::max(block.lastIndexOf('<'), block.lastIndexOf('>'));
     }
+    if (m_run > Sheets::Limits::MaxMarkupBytes) return fail(SheetTexts::markupTooLong(m_kind));
     m_xml.addData(m_block);
     return true;
 }

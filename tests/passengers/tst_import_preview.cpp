@@ -84,6 +84,7 @@ private slots:
     void sheetChoice();
     void readsInSlices();
     void groupIds();
+    void plannedRows();
     void cleanText_data();
     void cleanText();
 };
@@ -200,6 +201,50 @@ void TestImportPreview::groupIds() {
     QCOMPARE(reading.rows().at(0).reason, QStringLiteral("本组已有此身份证号"));
     QCOMPARE(reading.storedCount(true, false), qsizetype(1));
     QCOMPARE(reading.storedCount(false, false), qsizetype(0));
+}
+
+// The compact rows give back what went in, across their text blocks and for a value of any length a cell may hold;
+// a selection and a copy keep what they had when the rows go on to change.
+void TestImportPreview::plannedRows() {
+    const auto row = [](qint64 n, Verdict v, QStringList values, QString reason = {}) {
+        return PlannedRow{n, std::move(values), v, std::move(reason)};
+    };
+    const QString huge(65536, QChar(u'长'));
+    QList<PlannedRow> given{row(2, Verdict::Take, {"1", "张伟", "110105199001010029"}),
+                            row(3, Verdict::Duplicate, {"2", "", huge}, QStringLiteral("与第 2 行的身份证号相同")),
+                            row(4, Verdict::Unchecked, {"", "", ""}, QStringLiteral("校验位不对")),
+                            row(5, Verdict::Refused, {}, huge.left(0x7FFF))};
+    for (int i = 0; i < 20000; ++i)
+        given.append(row(10 + i, Verdict(i % 5), {QString::number(i), QStringLiteral("人%1").arg(i)}));
+    PlannedRows rows;
+    for (const PlannedRow& r : std::as_const(given))
+        rows.append(r);
+    const auto same = [](const PlannedRow& a, const PlannedRow& b) {
+        return a.number == b.number && a.values == b.values && a.verdict == b.verdict && a.reason == b.reason;
+    };
+    QCOMPARE(rows.size(), given.size());
+    for (qsizetype i = 0; i < given.size(); ++i) {
+        QVERIFY2(same(rows.at(i), given.at(i)), qPrintable(QString::number(i)));
+        QCOMPARE(rows.verdict(i), given.at(i).verdict);
+    }
+
+    const PlannedRows copy = rows;
+    const PlannedRows taken = rows.selected([](Verdict v) { return v == Verdict::Take; });
+    QCOMPARE(rows.selected([](Verdict) { return true; }).size(), given.size());
+    rows.append(row(99999, Verdict::Take, {"x"}));
+    QCOMPARE(copy.size(), given.size());
+    QCOMPARE(rows.size(), given.size() + 1);
+    QVERIFY(same(rows.at(given.size()), row(99999, Verdict::Take, {"x"})));
+    QList<qint64> numbers;
+    for (const PlannedRow& r : taken)
+        numbers.append(r.number);
+    QCOMPARE(numbers.size(), qsizetype(1 + 4000));
+    QCOMPARE(numbers.first(), qint64(2));
+    QCOMPARE(numbers.at(1), qint64(10));
+    QCOMPARE(numbers.last(), qint64(10 + 19995));
+    rows.clear();
+    QVERIFY(rows.isEmpty());
+    QVERIFY(same(copy.at(1), given.at(1)));
 }
 
 void TestImportPreview::cleanText_data() {

@@ -158,7 +158,7 @@ bool ImportPreview::takeUnchecked() const {
     return TakeUnchecked && TakeUnchecked->isChecked();
 }
 
-QList<PlannedRow> ImportPreview::stored() const {
+PlannedRows ImportPreview::stored() const {
     return m_reading.stored(takeDuplicates(), takeUnchecked());
 }
 

@@ -32,7 +32,7 @@ public:
     bool takeDuplicates() const;
     bool takeUnchecked() const;
     // The rows to store, with the choices made.
-    QList<PlannedRow> stored() const;
+    PlannedRows stored() const;
 
     // How long one slice of reading runs before the window takes its events again.
     static constexpr int SliceMs = 40;

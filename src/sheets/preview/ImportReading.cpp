@@ -40,6 +40,7 @@ bool ImportReading::start(int sheet) {
     m_error.clear();
     m_header = 0;
     m_headerCells = Row{};
+    m_headerTexts.clear();
     m_top.clear();
     m_titles.clear();
     m_columns.clear();
@@ -95,7 +96,7 @@ bool ImportReading::step(int milliseconds) {
     return false;
 }
 
-void ImportReading::place(const Row& row) {
+void ImportReading::place(Row& row) {
     if (m_headerKnown) {
         take(row);
         return;
@@ -113,6 +114,8 @@ void ImportReading::findHeader(bool atEnd) {
         m_header = last.number;
         m_headerCells = last;
         m_columns = columns;
+        for (int c : std::as_const(m_columns))
+            m_headerTexts.append(headerText(c));
         for (qsizetype i = 0; i + 1 < m_top.size(); ++i)
             m_titles.append(m_top.at(i).number);
         for (int c = 0; c < last.cells.size(); ++c)
@@ -127,8 +130,8 @@ void ImportReading::findHeader(bool atEnd) {
     m_columns.clear();
     for (int c = 0; c < m_ruleList.size(); ++c)
         m_columns.append(c);
-    const QList<Row> top = std::exchange(m_top, {});
-    for (const Row& r : top)
+    QList<Row> top = std::exchange(m_top, {});
+    for (Row& r : top)
         take(r);
 }
 
@@ -137,16 +140,17 @@ QString ImportReading::headerText(int column) const {
     return cleanText(m_headerCells.cells.at(column).text);
 }
 
-void ImportReading::take(const Row& row) {
-    QList<Cell> cells;
-    cells.reserve(m_columns.size());
+void ImportReading::take(Row& row) {
+    // The same list each row: its room stays.
+    QList<Cell>& cells = m_cells;
+    cells.clear();
     for (int c : std::as_const(m_columns))
-        cells.append(c >= 0 && c < row.cells.size() ? row.cells.at(c) : Cell{});
+        cells.append(c >= 0 && c < row.cells.size() ? std::move(row.cells[c]) : Cell{}); // each column taken once
     PlannedRow planned;
     // A header repeated further down (a list printed page by page) is no data: the same texts over the same columns.
     bool repeated = m_header > 0;
     for (qsizetype i = 0; repeated && i < m_columns.size(); ++i)
-        if (m_columns.at(i) >= 0) repeated = cleanText(cells.at(i).text) == headerText(m_columns.at(i));
+        if (m_columns.at(i) >= 0) repeated = cleanText(cells.at(i).text) == m_headerTexts.at(i);
     if (repeated) {
         planned.number = row.number;
         for (const Cell& c : std::as_const(cells))
@@ -158,28 +162,24 @@ void ImportReading::take(const Row& row) {
     }
     ++m_counts[int(planned.verdict)];
     if (planned.verdict == Verdict::Refused && m_firstRefused.number == 0) m_firstRefused = planned;
-    if (m_sink) {
-        if (planned.verdict == Verdict::Refused) m_byVerdict[int(planned.verdict)].append(planned.number);
+    // The rows taken are only counted: a list of them would be the longest of all.
+    if (planned.verdict != Verdict::Take && (!m_sink || planned.verdict == Verdict::Refused))
+        m_byVerdict[int(planned.verdict)].append(planned.number);
+    if (m_sink)
         m_sink(planned);
-        return;
-    }
-    m_byVerdict[int(planned.verdict)].append(planned.number);
-    m_rows.append(std::move(planned));
+    else
+        m_rows.append(planned);
 }
 
 qsizetype ImportReading::storedCount(bool duplicates, bool unchecked) const {
-    return rowsOf(Verdict::Take).size() + (duplicates ? rowsOf(Verdict::Duplicate).size() : 0) +
-           (unchecked ? rowsOf(Verdict::Unchecked).size() : 0);
+    return count(Verdict::Take) + (duplicates ? count(Verdict::Duplicate) : 0) +
+           (unchecked ? count(Verdict::Unchecked) : 0);
 }
 
-QList<PlannedRow> ImportReading::stored(bool duplicates, bool unchecked) const {
-    QList<PlannedRow> out;
-    out.reserve(storedCount(duplicates, unchecked));
-    for (const PlannedRow& r : m_rows)
-        if (r.verdict == Verdict::Take || (duplicates && r.verdict == Verdict::Duplicate) ||
-            (unchecked && r.verdict == Verdict::Unchecked))
-            out.append(r);
-    return out;
+PlannedRows ImportReading::stored(bool duplicates, bool unchecked) const {
+    return m_rows.selected([=](Verdict v) {
+        return v == Verdict::Take || (duplicates && v == Verdict::Duplicate) || (unchecked && v == Verdict::Unchecked);
+    });
 }
 
 } // namespace Sheets

@@ -1,6 +1,7 @@
 #pragma once
 #include "sheets/SheetSource.h"
 #include "sheets/preview/ImportRules.h"
+#include "sheets/preview/PlannedRows.h"
 
 #include <QList>
 #include <QString>
@@ -51,19 +52,21 @@ public:
     // The header text over a sheet column.
     QString headerText(int column) const;
 
-    const QList<PlannedRow>& rows() const { return m_rows; }
+    const PlannedRows& rows() const { return m_rows; }
+    // The file rows of each verdict but Take (there count() is all that is kept).
     const QList<qint64>& rowsOf(Verdict v) const { return m_byVerdict.at(int(v)); }
     qint64 count(Verdict v) const { return m_counts.at(int(v)); }
     // The first row that refuses the file; its number is 0 when there is none.
     const PlannedRow& firstRefused() const { return m_firstRefused; }
     // Rows that would be stored with these choices.
     qsizetype storedCount(bool duplicates, bool unchecked) const;
-    QList<PlannedRow> stored(bool duplicates, bool unchecked) const;
+    PlannedRows stored(bool duplicates, bool unchecked) const;
 
 private:
-    void place(const Row& row);
+    // The row's cells are taken from it.
+    void place(Row& row);
     void findHeader(bool atEnd);
-    void take(const Row& row);
+    void take(Row& row);
 
     Source& m_source;
     ImportRules& m_rules;
@@ -74,11 +77,13 @@ private:
     QString m_error;
     qint64 m_header = 0;
     Row m_headerCells;
+    QStringList m_headerTexts; // over each of the import's columns
     QList<Row> m_top; // rows read while the header is still being looked for
     QList<qint64> m_titles;
     QList<int> m_columns;
+    QList<Cell> m_cells; // of the row being taken, by the import's columns
     QStringList m_others;
-    QList<PlannedRow> m_rows;
+    PlannedRows m_rows;
     std::array<QList<qint64>, 5> m_byVerdict;
     std::array<qint64, 5> m_counts{};
     PlannedRow m_firstRefused;

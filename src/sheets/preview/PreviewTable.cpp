@@ -64,9 +64,9 @@ QString PreviewTable::outcome(const PlannedRow& row, bool duplicates, bool unche
 
 QVariant PreviewTable::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_shown) return {};
-    const PlannedRow& row = m_reading.rows().at(index.row());
     const int last = columnCount() - 1;
     if (role == Qt::DisplayRole) {
+        const PlannedRow row = m_reading.rows().at(index.row());
         if (index.column() == 0) return QString::number(row.number);
         if (index.column() == last)
             return m_refused && row.verdict != Verdict::Refused ? QStringLiteral("不导入：文件中有不能导入的行")
@@ -74,10 +74,11 @@ QVariant PreviewTable::data(const QModelIndex& index, int role) const {
         const int v = index.column() - 1;
         return v < row.values.size() ? row.values.at(v) : QString();
     }
-    if (role == Qt::ForegroundRole && row.verdict != Verdict::Take) {
+    const Verdict verdict = m_reading.rows().verdict(index.row());
+    if (role == Qt::ForegroundRole && verdict != Verdict::Take) {
         const bool stored =
-            (row.verdict == Verdict::Duplicate && m_duplicates) || (row.verdict == Verdict::Unchecked && m_unchecked);
-        if (row.verdict == Verdict::Refused) return QBrush(QColor(190, 0, 0));
+            (verdict == Verdict::Duplicate && m_duplicates) || (verdict == Verdict::Unchecked && m_unchecked);
+        if (verdict == Verdict::Refused) return QBrush(QColor(190, 0, 0));
         return QBrush(stored ? QColor(170, 90, 0) : QColor(120, 120, 120));
     }
     return {};
