@@ -281,7 +281,7 @@ void TfrmSelectFrom::N5Click() {
 void TfrmSelectFrom::import(const QString& path) {
     QString error;
     bool trouble = false;
-    const auto source = Sheets::openForImport(path, &error, &trouble);
+    const auto source = Sheets::openForImport(path, &error, &trouble, this);
     if (!source) {
         Prompt::warning(this, trouble ? QStringLiteral("导入失败，没有导入任何区号。\n") + error
                                       : QStringLiteral("导入失败请检查csv文件内容是否正确.\n其中 0 项已被导入.ERROR:") +

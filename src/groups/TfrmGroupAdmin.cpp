@@ -253,7 +253,7 @@ void TfrmGroupAdmin::ImportClick() {
     path = withDefaultExtension(path);
     QString error;
     bool trouble = false;
-    const auto source = Sheets::openForImport(path, &error, &trouble);
+    const auto source = Sheets::openForImport(path, &error, &trouble, this);
     if (!source) {
         Prompt::warning(
             this, trouble ? QStringLiteral("导入失败，没有导入任何分组。\r\n") + error

@@ -206,7 +206,7 @@ void PassengerImport::ImportDetailClick() {
     if (path.isEmpty()) return;
     QString error;
     bool trouble = false;
-    const auto source = Sheets::openForImport(path, &error, &trouble);
+    const auto source = Sheets::openForImport(path, &error, &trouble, m_panel.window());
     if (!source) {
         Prompt::warning(&m_panel,
                         trouble ? QStringLiteral("导入失败，没有导入任何乘客。\r\n") + error : contentFailure(0) + error);

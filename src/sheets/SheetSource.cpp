@@ -11,6 +11,25 @@
 
 namespace Sheets {
 
+namespace {
+std::function<bool()>& waiting() {
+    static std::function<bool()> f;
+    return f;
+}
+} // namespace
+
+WaitingScope::WaitingScope(std::function<bool()> keepWaiting) : m_before(std::move(waiting())) {
+    waiting() = std::move(keepWaiting);
+}
+
+WaitingScope::~WaitingScope() {
+    waiting() = std::move(m_before);
+}
+
+bool keepWaiting() {
+    return !waiting() || waiting()();
+}
+
 FileKind kindOf(const QString& path) {
     const QString ext = QFileInfo(path).suffix().toLower();
     QFile f(path);

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // One import file of any kind the operators get (CSV, .xlsx, .ods, .xls) read as rows of cells, one sheet at a time,
@@ -52,6 +53,21 @@ std::unique_ptr<Source> open(const QString& path, QString* error);
 // The same; *fileTrouble tells a failure of the file itself (missing, no permission, not a regular file) from one
 // of what it holds.
 std::unique_ptr<Source> open(const QString& path, QString* error, bool* fileTrouble);
+
+// While a reader waits for work it cannot hand out row by row (an old workbook, read whole in a process of its own),
+// it asks keepWaiting() every few tens of milliseconds; false stops the reading and the file is refused as cancelled.
+// A WaitingScope sets what keepWaiting() asks for its lifetime (by default: always go on).
+class WaitingScope {
+public:
+    explicit WaitingScope(std::function<bool()> keepWaiting);
+    ~WaitingScope();
+    WaitingScope(const WaitingScope&) = delete;
+    WaitingScope& operator=(const WaitingScope&) = delete;
+
+private:
+    std::function<bool()> m_before;
+};
+bool keepWaiting();
 
 // What a file holds, by its first bytes; Not… for a file named as a workbook that holds none.
 enum class FileKind { Csv, Xlsx, Ods, Xls, NotXlsx, NotOds, NotXls };

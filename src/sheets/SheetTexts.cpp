@@ -66,13 +66,18 @@ QString tooManyRows(Kind kind) {
     return refused(kind, QStringLiteral("的内容超出第 %1 行").arg(Sheets::Limits::MaxRows));
 }
 QString tooManyCells(Kind kind) {
-    return refused(kind, QStringLiteral("的单元格超过 %1 个，太多").arg(Sheets::Limits::MaxCells));
+    // An old workbook's sheets are laid out whole, as their dimensions claim: for them the smaller limit holds.
+    const qint64 most = kind == Kind::Xls ? Sheets::Limits::MaxXlsCells : Sheets::Limits::MaxCells;
+    return refused(kind, QStringLiteral("的单元格超过 %1 个，太多").arg(most));
 }
 QString badString(Kind kind, qint64 row) {
     return atRow(kind, row, QStringLiteral("的单元格引用了不存在的文本（文件已损坏）"));
 }
 QString tooManyStrings(Kind kind) {
     return refused(kind, QStringLiteral("中的文本超过 %1 MB，太多").arg(Sheets::Limits::MaxSharedChars >> 20));
+}
+QString cancelled(Kind kind) {
+    return QStringLiteral("%1的读取已取消。").arg(kindName(kind));
 }
 QString fileTooBig(Kind kind) {
     return refused(kind, QStringLiteral("超过 %1 MB，太大").arg(Sheets::Limits::MaxXlsBytes >> 20));

@@ -24,5 +24,6 @@ QString tooManyCells(Kind kind);
 QString badString(Kind kind, qint64 row);
 QString tooManyStrings(Kind kind);
 QString fileTooBig(Kind kind);
+QString cancelled(Kind kind);
 
 } // namespace SheetTexts

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,9 +36,12 @@ constexpr Kind Xls = Kind::Xls;
 enum class Outcome : quint8 { Ok, Damaged, Locked, NoSheet, TooManyCells };
 enum class Type : quint8 { Number, Text, Date, EndOfSheet };
 constexpr int ChildSeconds = 60;
-// Address space the child may add to what it was born with: the library lays a sheet out in one block as its
-// dimensions claim.
-constexpr qint64 ChildExtraBytes = qint64(1) << 30;
+// Address space the child may add to what it was born with: the library lays out the sheets as their dimensions
+// claim, and a damaged file that claims much makes it fill whatever it may have, slowly. What a real workbook needs
+// is its bytes read whole and its cells, a few times its size: beyond that the file is refused sooner.
+qint64 childExtraBytes(qint64 fileBytes) {
+    return std::min(qint64(1) << 30, (qint64(256) << 20) + 2 * fileBytes);
+}
 constexpr qint64 MaxPipeBytes = qint64(512) << 20;
 
 struct CloseWorkbook {
@@ -174,17 +178,18 @@ const BiffScan::FormulaResult* formulaAt(const BiffScan::Sheet* sheet, unsigned 
     return it != list.end() && it->row == row && it->column == column ? &*it : nullptr;
 }
 
-[[noreturn]] void readInChild(const QByteArray& name, int fd, qint64 bornWith) {
+[[noreturn]] void readInChild(const QByteArray& name, int fd, qint64 bornWith, qint64 fileBytes) {
     ::alarm(ChildSeconds);
 #ifndef SHEETS_ASAN
     // (The address sanitizer reserves far more address space than it uses: there the limit is left alone.)
     if (bornWith > 0) {
-        const rlim_t most = rlim_t(bornWith + ChildExtraBytes);
+        const rlim_t most = rlim_t(bornWith + childExtraBytes(fileBytes));
         const struct rlimit limit {most, most};
         ::setrlimit(RLIMIT_AS, &limit);
     }
 #else
     (void)bornWith;
+    (void)fileBytes;
 #endif
     Out out(fd);
     const std::vector<BiffScan::Sheet> scanned = scanWorkbook(name);
@@ -218,15 +223,20 @@ const BiffScan::FormulaResult* formulaAt(const BiffScan::Sheet* sheet, unsigned 
         out.text(sheetName);
         out.put(quint8(i < extra.size() && extra[i]->hidden ? 1 : 0));
     }
+    // Every cell a sheet's dimensions claim is asked for, found or not: the workbook's sheets together are held to the
+    // one limit, so that a small file claiming many big sheets cannot keep the reading going for minutes.
+    qint64 laidOut = 0;
     for (unsigned int i = 0; i < count; ++i) {
         unsigned int height = 0;
         unsigned short width = 0;
         const bool ok = freexl_select_active_worksheet(raw, static_cast<unsigned short>(i)) == FREEXL_OK &&
                         freexl_worksheet_dimensions(raw, &height, &width) == FREEXL_OK;
         // A sheet that cannot be read, or is too big, is said in its place: it is refused when it is selected.
-        const Outcome sheet = !ok                                            ? Outcome::Damaged
-                              : qint64(height) * width > Limits::MaxXlsCells ? Outcome::TooManyCells
-                                                                             : Outcome::Ok;
+        const qint64 cells = qint64(height) * width;
+        const Outcome sheet = !ok                                      ? Outcome::Damaged
+                              : laidOut + cells > Limits::MaxXlsCells ? Outcome::TooManyCells
+                                                                       : Outcome::Ok;
+        if (sheet == Outcome::Ok) laidOut += cells;
         out.put(sheet);
         const BiffScan::Sheet* scan = i < extra.size() ? extra[i] : nullptr;
         for (unsigned int r = 0; sheet == Outcome::Ok && r < height; ++r) {
@@ -421,13 +431,23 @@ bool XlsSource::load(const QString& path, QString* error) {
     }
     if (pid == 0) {
         ::close(fds[0]);
-        readInChild(name, fds[1], bornWith);
+        readInChild(name, fds[1], bornWith, QFileInfo(path).size());
     }
     ::close(fds[1]);
     QByteArray got;
     char buf[64 * 1024];
     bool tooMuch = false;
+    bool cancelled = false;
     for (;;) {
+        // The window goes on answering while the child reads, and its operator may stop it.
+        if (!keepWaiting()) {
+            cancelled = true;
+            break;
+        }
+        struct pollfd ready {fds[0], POLLIN, 0};
+        const int r = ::poll(&ready, 1, 40);
+        if (r == 0 || (r < 0 && errno == EINTR)) continue;
+        if (r < 0) break;
         const ssize_t n = ::read(fds[0], buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -438,10 +458,11 @@ bool XlsSource::load(const QString& path, QString* error) {
         got.append(buf, n);
     }
     ::close(fds[0]);
-    if (tooMuch) ::kill(pid, SIGKILL);
+    if (tooMuch || cancelled) ::kill(pid, SIGKILL);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (cancelled) return done(fail(SheetTexts::cancelled(Xls)));
     if (tooMuch) return done(fail(SheetTexts::tooManyCells(Xls)));
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return done(fail(SheetTexts::damaged(Xls)));
     return done(parse(std::move(got)));

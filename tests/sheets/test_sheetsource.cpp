@@ -28,6 +28,7 @@ private slots:
     void xlsLibraryFaultStaysOutside_data();
     void xlsLibraryFaultStaysOutside();
     void xlsFormulasAndHiddenSheets();
+    void xlsReadingCancelled();
 
 private:
     static QString sheet(const QString& name) { return QStringLiteral(TRELWICK_TEST_DATA "/sheets/") + name; }
@@ -568,6 +569,26 @@ void TestSheetSource::xlsFormulasAndHiddenSheets() {
         QCOMPARE(rowsOf(*source, &error), (QStringList{QStringLiteral("1:1|张三|TRUE||42.5|王五ab"), "2:2||3"}));
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
+}
+
+// An old workbook is read whole in a process of its own before its first row: meanwhile the reader asks whether to
+// go on, and a no ends the reading with a reason that says so, the child gone; the next file reads as ever.
+void TestSheetSource::xlsReadingCancelled() {
+    int asked = 0;
+    {
+        const Sheets::WaitingScope waiting([&asked] {
+            ++asked;
+            return false;
+        });
+        QString error;
+        QVERIFY(!Sheets::open(sheet(QStringLiteral("id_text.xls")), &error));
+        QCOMPARE(error, QStringLiteral(".xls 表格文件的读取已取消。"));
+    }
+    QVERIFY(asked > 0);
+    QCOMPARE(::waitpid(-1, nullptr, WNOHANG), -1); // no child left behind
+    QString error;
+    QVERIFY2(Sheets::open(sheet(QStringLiteral("id_text.xls")), &error), qPrintable(error));
+    QCOMPARE(asked, 1);
 }
 
 QTEST_GUILESS_MAIN(TestSheetSource)
