@@ -73,8 +73,14 @@ QString readFromBytes(const QByteArray& elf) {
 
 QString readFromFile(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("0");
-    return readFromBytes(f.readAll());
+    if (!f.open(QIODevice::ReadOnly) || f.size() <= 0) return QStringLiteral("0");
+    // Mapped, not read: the walk touches the headers and the note, a few pages of an executable of tens of MB that
+    // would otherwise all be read into memory at every start.
+    const uchar* mapped = f.map(0, f.size());
+    if (!mapped) return readFromBytes(f.readAll());
+    const QString v = readFromBytes(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), f.size()));
+    f.unmap(const_cast<uchar*>(mapped));
+    return v;
 }
 
 } // namespace VersionNote
