@@ -74,6 +74,15 @@ class TestLine : public QObject {
         QVERIFY(rig->ctl->connection.UboxOpened);
     }
     QString memoText() const { return rig->memoLines().join(QLatin1Char('\n')); }
+    // 打开语音盒通讯 with a refused setting: the line stays closed, the box is handed no setting, and the refusal is
+    // the second message shown.
+    void connectRefusedUnconfigured() {
+        rig->panel->Connect->click();
+        TelephonyRig::deliverEvents();
+        QVERIFY(!rig->ctl->connection.UboxOpened);
+        QVERIFY(ubox->callsOf(QStringLiteral("configure")).isEmpty());
+        QCOMPARE(rig->shown().size(), 2);
+    }
 
 private slots:
     void init() { makeRig(true); }
@@ -423,11 +432,8 @@ private slots:
             QVERIFY(form.result() != QDialog::Accepted);
             QCOMPARE(rig->shown(), QStringList{refused + QStringLiteral("填写有误，请检查。")});
         }
-        rig->panel->Connect->click();
-        TelephonyRig::deliverEvents();
-        QVERIFY(!rig->ctl->connection.UboxOpened);
-        QVERIFY(ubox->callsOf(QStringLiteral("configure")).isEmpty());
-        QCOMPARE(rig->shown().size(), 2);
+        connectRefusedUnconfigured();
+        if (QTest::currentTestFailed()) return;
         QVERIFY2(rig->shown().last().contains(QStringLiteral("线路设置有误(") + refused + QStringLiteral(")")),
                  qPrintable(rig->shown().last()));
     }
@@ -474,11 +480,8 @@ private slots:
         form.OKClick();
         QVERIFY(form.result() != QDialog::Accepted);
         QCOMPARE(rig->shown(), QStringList{refused + QStringLiteral("填写有误，请检查。")});
-        rig->panel->Connect->click();
-        TelephonyRig::deliverEvents();
-        QVERIFY(!rig->ctl->connection.UboxOpened);
-        QVERIFY(ubox->callsOf(QStringLiteral("configure")).isEmpty());
-        QCOMPARE(rig->shown().size(), 2);
+        connectRefusedUnconfigured();
+        if (QTest::currentTestFailed()) return;
     }
 
     // The practice menu as the window offers it: the time-out only for the strict menu, both only for the practice
