@@ -15,6 +15,13 @@ const int childQuiet = pthread_atfork(nullptr, nullptr, [] { __sanitizer_set_dea
 
 // libFuzzer's limit on one allocation is checked in the child too, where the library asks for what a damaged file's
 // dimensions claim and is then refused; the parent stays under the resident-memory limit, checked apart.
+// The program's reading child lives under an address-space limit a few times the file's size, which the address
+// sanitizer's reservations leave no room for; here one allocation is held to about that instead, and one over it
+// fails as it would there, for the library to answer.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1:max_allocation_size_mb=320";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static std::vector<char*> args;
     static char limit[] = "-malloc_limit_mb=65536";

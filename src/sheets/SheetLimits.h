@@ -17,7 +17,13 @@ constexpr qint64 MaxSharedChars = qint64(128) << 20; // text of a workbook's sha
 constexpr qint64 MaxSharedStrings = 16 * 1024 * 1024;
 constexpr qint64 MaxSheets = 1024;
 constexpr qint64 MaxXlsBytes = qint64(256) << 20;           // an .xls file is read whole by its library
-constexpr qint64 MaxXlsCells = 4 * 1024 * 1024;             // and each sheet's cells laid out as one block
+#ifndef SHEETS_FUZZ_LIMITS
+constexpr qint64 MaxXlsCells = 4 * 1024 * 1024; // and each sheet's cells laid out as one block
+#else
+// The fuzz build asks for every cell of an .xls sheet's claimed block as the program does, but of a smaller block:
+// there a file claiming the largest block would take a second of the sanitizers' time, every run.
+constexpr qint64 MaxXlsCells = 64 * 1024;
+#endif
 constexpr qint64 MaxXlsFormulaTextBytes = qint64(64) << 20; // the cached text results of its formulas, all together
 
 } // namespace Sheets::Limits
