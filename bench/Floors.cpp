@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTreeView>
+#include <QAbstractItemView>
 
 #include <sys/stat.h>
 
@@ -129,7 +129,7 @@ double statement(const QByteArray& sql) {
     return seconds(t);
 }
 
-double flagsAndReset(QTreeView& view, int rows, const QAbstractItemModel& shown) {
+double flagsAndReset(QAbstractItemView& view, int rows, const QAbstractItemModel& shown) {
     static FlagModel model;
     model.shown = &shown;
     if (view.model() != &model)

@@ -5,7 +5,7 @@
 #include <QString>
 
 class QAbstractItemModel;
-class QTreeView;
+class QAbstractItemView;
 
 // The floors the program's own work is measured against: the same work done as directly as the engine and the
 // system allow. Each returns the seconds it took.
@@ -29,6 +29,6 @@ double statement(const QByteArray& sql);
 
 // Fills a std::vector<bool> of rows flags and resets a bare model of that many rows shown in view, up to the
 // repaint that follows; the bare model's cells show shown's texts and colours.
-double flagsAndReset(QTreeView& view, int rows, const QAbstractItemModel& shown);
+double flagsAndReset(QAbstractItemView& view, int rows, const QAbstractItemModel& shown);
 
 } // namespace Floors

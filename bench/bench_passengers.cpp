@@ -12,7 +12,7 @@
 #include "common/DebugMemo.h"
 #include "common/Prompt.h"
 #include "common/RecordingPaths.h"
-#include "common/ReportList.h"
+#include "passengers/PassengerListView.h"
 #include "datastore/SqlText.h"
 #include "datastore/TADOMain.h"
 #include "groups/SelectedGroup.h"
@@ -148,8 +148,8 @@ Figures measure(int count, int repeats, double* peak, double* text) {
         count;
 
     BenchParts::Screen screen(group);
-    auto* floorView = new QTreeView(&screen.window);
-    makeReportList(floorView);
+    // A bare view of the list's own kind, set up as the list is.
+    auto* floorView = new PassengerListView(&screen.window);
     screen.layout->insertWidget(1, floorView, 1);
     PassengerPanel* panel = screen.panel;
     TelephonyPanel* telephony = screen.telephony;

@@ -1,10 +1,10 @@
-// The start-up floor: a bare widgets program showing a maximised window with an empty tree view.
+// The start-up floor: a bare widgets program showing a maximised window with an empty table view, the kind the passenger list is.
 #include <QApplication>
-#include <QTreeView>
+#include <QTableView>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QTreeView view;
+    QTableView view;
     view.setWindowTitle(QStringLiteral("bench-floor-window"));
     view.showMaximized();
     return QApplication::exec();

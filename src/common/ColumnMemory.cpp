@@ -4,7 +4,6 @@
 
 #include <QHeaderView>
 #include <QTimer>
-#include <QTreeView>
 
 namespace {
 
@@ -58,8 +57,7 @@ private:
 
 } // namespace
 
-void rememberColumnWidths(QTreeView* list, const QString& key) {
-    QHeaderView* header = list->header();
+void rememberColumnWidths(QHeaderView* header, const QString& key) {
     header->setStretchLastSection(true);
     auto* memory = new ColumnMemory(header, key);
     memory->restore();

@@ -9,7 +9,7 @@ namespace ListFollow {
 
 void reload(PassengerPanel& panel) {
     PassengerModel& model = panel.model();
-    QTreeView* view = panel.RzListView;
+    PassengerListView* view = panel.RzListView;
     QSet<qint64> ticked, selected;
     for (int r : model.tickedRows())
         ticked.insert(model.uniqid(r));

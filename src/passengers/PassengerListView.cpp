@@ -1,34 +1,51 @@
 #include "passengers/PassengerListView.h"
 
-#include <QAccessible>
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelection>
 
-void PassengerListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                                    const QList<int>& roles) {
-    // The rows never have children and all have one height, so nothing in the layout depends on their data; with
-    // an assistive technology listening, it is told about every cell as usual.
-    if (topLeft.row() == bottomRight.row() || topLeft.parent().isValid() || QAccessible::isActive()) {
-        QTreeView::dataChanged(topLeft, bottomRight, roles);
-        return;
-    }
-    viewport()->update();
+PassengerListView::PassengerListView(QWidget* parent) : QTableView(parent) {
+    setSelectionMode(ExtendedSelection);
+    setSelectionBehavior(SelectRows);
+    setEditTriggers(NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setTabKeyNavigation(false); // Tab goes on to the next control, as from the other lists
+    setHorizontalScrollMode(ScrollPerPixel);
+    setVerticalScrollMode(ScrollPerItem);
+    setCornerButtonEnabled(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    QHeaderView* columns = horizontalHeader();
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setHighlightSections(false);
+    columns->setSectionsClickable(false);
+    columns->setStretchLastSection(true);
+    fitRowHeight();
 }
 
-void PassengerListView::selectAll() {
-    QAbstractItemModel* rows = model();
-    if (!rows || !selectionModel() || selectionMode() != ExtendedSelection || rows->rowCount() == 0) {
-        QTreeView::selectAll();
-        return;
-    }
-    const QItemSelection all(rows->index(0, 0), rows->index(rows->rowCount() - 1, rows->columnCount() - 1));
-    selectionModel()->select(all, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+void PassengerListView::fitRowHeight() {
+    // The tallest cell a row can have: the status column's tick box, icon and text.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasCheckIndicator |
+                      QStyleOptionViewItem::HasDecoration;
+    option.text = QStringLiteral("国");
+    const int height = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(height);
+}
+
+void PassengerListView::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitRowHeight();
 }
 
 void PassengerListView::setSelectionModel(QItemSelectionModel* selection) {
-    QTreeView::setSelectionModel(selection);
+    QTableView::setSelectionModel(selection);
     QItemSelectionModel* old = m_headerSelection;
     m_headerSelection = new QItemSelectionModel(selection->model(), this);
-    header()->setSelectionModel(m_headerSelection);
+    horizontalHeader()->setSelectionModel(m_headerSelection);
     delete old;
 }

@@ -1,23 +1,29 @@
 #pragma once
-#include <QTreeView>
+#include <QTableView>
 
-// The passenger list's view. Ticking, re-statusing or booking whole spans of a list of 100,000 rows changes them in
-// one notice; the stock view would then work out, row by row, which part of the screen those rows cover, although
-// at most a screenful of them can show. Here such a change repaints what is visible. Selecting all rows likewise
-// goes in as the one range it ends up as, not built up row by row. The header keeps a selection of its own (always
-// empty): with the view's, each repaint after a change of selection asked, per column, whether every one of the rows
-// is selected, a pass over all rows for each column just to shade the header sections.
-class PassengerListView : public QTreeView {
+// The passenger list's view: a report of whole rows like the program's other lists, but a table underneath, since a
+// table keeps nothing per row beyond its height while a tree keeps a layout entry of some forty bytes for every row,
+// a large part of what a group of 100,000 passengers costs. All rows have the one height a tick box, an icon and a
+// line of text need, as the other lists' rows do.
+//
+// The column header keeps a selection of its own (always empty): with the view's, each repaint after a change of
+// selection asked, per column, whether every one of the rows is selected, a pass over all rows for each column just
+// to shade the header sections.
+class PassengerListView : public QTableView {
     Q_OBJECT
 public:
-    explicit PassengerListView(QWidget* parent = nullptr) : QTreeView(parent) {}
+    explicit PassengerListView(QWidget* parent = nullptr);
 
-    void selectAll() override;
+    // The column header, as the program's other lists name theirs.
+    QHeaderView* header() const { return horizontalHeader(); }
+
     void setSelectionModel(QItemSelectionModel* selection) override;
 
 protected:
-    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void fitRowHeight();
+
     QItemSelectionModel* m_headerSelection = nullptr;
 };

@@ -4,7 +4,6 @@
 #include "common/CutOffTips.h"
 #include "common/Guard.h"
 #include "common/RecordingPaths.h"
-#include "common/ReportList.h"
 #include "datastore/SeatClaims.h"
 #include "groups/SelectedGroup.h"
 #include "passengers/PassengerCommands.h"
@@ -63,7 +62,6 @@ PassengerPanel::PassengerPanel(SelectedGroup& group, ProcessPanel& progress, QWi
     RzListView = new PassengerListView(this);
     RzListView->setObjectName(QStringLiteral("_RzListView"));
     RzListView->setModel(&m_model);
-    makeReportList(RzListView);
     RzListView->setContextMenuPolicy(Qt::CustomContextMenu);
     // The status column also holds the tick box and the icon, and the recording header an icon: both get the room
     // the text needs in this font; the other widths are the design's.
@@ -71,7 +69,7 @@ PassengerPanel::PassengerPanel(SelectedGroup& group, ProcessPanel& progress, QWi
     for (int c = 0; c < 8; ++c)
         RzListView->setColumnWidth(c, widths[c]);
     // The monitor column takes the rest of the width; widths the operator sets are kept for the next start.
-    rememberColumnWidths(RzListView, QStringLiteral("Layout/PassengerColumns"));
+    rememberColumnWidths(RzListView->header(), QStringLiteral("Layout/PassengerColumns"));
     RzListView->setItemDelegate(new CutOffTips(RzListView));
     column->addWidget(RzListView, 1);
 

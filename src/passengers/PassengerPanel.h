@@ -1,4 +1,5 @@
 #pragma once
+#include "passengers/PassengerListView.h"
 #include "passengers/PassengerModel.h"
 
 #include <QComboBox>
@@ -8,7 +9,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTimer>
-#include <QTreeView>
 #include <QWidget>
 
 #include <memory>
@@ -58,7 +58,7 @@ public:
     QToolButton* PlaySound; // the playback room drives it
     QLineEdit* Keyword;
     QPushButton* SourceSearch;
-    QTreeView* RzListView;
+    PassengerListView* RzListView;
     QLabel* PanelDetail;
     QMenu* PopupMenu;
 

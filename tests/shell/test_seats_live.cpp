@@ -25,7 +25,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeView>
+#include <QAbstractItemView>
 
 #include <libpq-fe.h>
 #include <poll.h>
@@ -81,7 +81,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         PassengerModel& model = w.passengers->model();
-        QTreeView* view = w.passengers->RzListView;
+        QAbstractItemView* view = w.passengers->RzListView;
         QCOMPARE(model.count(), 2000);
         model.setTicked(rowOf(model, 3), true);
         model.setTicked(rowOf(model, 50), true);

@@ -172,7 +172,7 @@ private slots:
     void doubleClickOnTheList() {
         rig->window->show();
         rig->setPassengers({{1, 0, "王五", "x12"}});
-        QTreeView* view = rig->passengers->RzListView;
+        QAbstractItemView* view = rig->passengers->RzListView;
         const QRect cell = view->visualRect(rig->model().index(0, 2));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
