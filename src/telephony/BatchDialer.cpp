@@ -274,10 +274,16 @@ void BatchDialer::CallEnded(const QString& reason) {
 
 void BatchDialer::CallOver() {
     // No recording outlives its call, so every cell that still says one runs is wrong now, whichever call it was.
+    recordingNoLonger(QStringLiteral("完成拨号，通话已结束"));
+}
+
+void BatchDialer::RecordingStopped() { recordingNoLonger(QStringLiteral("完成拨号，录音已停止")); }
+
+void BatchDialer::recordingNoLonger(const QString& text) {
     PassengerModel& rows = m_list.model();
     for (int i = 0; i < rows.count(); ++i)
         if (rows.subItem(i, PassengerRow::Monitor) == RecordingRunsText)
-            rows.setSubItem(i, PassengerRow::Monitor, QStringLiteral("完成拨号，通话已结束"));
+            rows.setSubItem(i, PassengerRow::Monitor, text);
 }
 
 void BatchDialer::DatabaseLost() {

@@ -35,6 +35,9 @@ public:
     void CallEnded(const QString& reason);
     // The call is over, and its recording with it: a cell that says the recording runs says now that the call ended.
     void CallOver();
+    // The call's recording stopped while the call goes on (an order number confirmed files it): a cell that says it
+    // runs says now that it stopped.
+    void RecordingStopped();
     // The office database went out of reach: this seat can no longer keep its passengers from other seats, so a
     // sequence under way stops where it stands, as at a call's end.
     void DatabaseLost();
@@ -64,6 +67,8 @@ public:
     MenuPacing Pacing;
 
 private:
+    // Every cell that says the recording runs says text instead.
+    void recordingNoLonger(const QString& text);
     friend class TelephonyRig; // sets up a call's keyed passengers without dialling them
 
     // Asks about ticked passengers whose ID number fails CardId::problem; true to start without them (unticked, the

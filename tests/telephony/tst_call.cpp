@@ -255,6 +255,22 @@ private slots:
         QCOMPARE(rig->shown(), QStringList{});
     }
 
+    // The order number is confirmed while the call goes on: the recording is filed under it and stops, and the
+    // passenger's cell says so, not that it still runs.
+    void recordingFiledDuringItsCall() {
+        rig->storePassengers({{7, 0, "甲", "110101199001011237", {}, true}});
+        rig->markOpen(5);
+        dial();
+        runBatch();
+        QCOMPARE(rig->monitor(0), QStringLiteral("完成拨号,并开始录音中..."));
+        rig->ubox->calls.clear();
+        confirm(QStringLiteral("E7"));
+        QCOMPARE(rig->ubox->callsOf("stop"), QStringList{"stop 5"});
+        QCOMPARE(contentOf(rig->group.recordFolder() + "E7.wav"), QByteArray("RIFF fake recording 1"));
+        QCOMPARE(rig->monitor(0), QStringLiteral("完成拨号，录音已停止"));
+        QCOMPARE(rig->ctl->connection.CallState, UboxConnection::Call::Running);
+    }
+
     // While the call goes on, a recording that stops growing is said at once with its folder and cause, without a
     // box; it is filed as incomplete (a marker beside it), and the list never shows it as a whole recording.
     void recordingThatStopsGrowing_data() {
