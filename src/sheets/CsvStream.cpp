@@ -76,6 +76,7 @@ bool CsvStream::open(const QString& path, QString* error) {
     // Opened again, it starts afresh.
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
+    m_accepted = false;
     m_error.clear();
     m_fileTrouble = false;
     m_total = 0;
@@ -127,8 +128,15 @@ bool CsvStream::open(const QString& path, QString* error) {
         return fail(error, CsvFile::refusal(scan.firstBadUtf8, CsvFile::mostlyUtf8Refusal()));
     if (!m_utf8 && scan.firstBadGb) return fail(error, CsvFile::refusal(scan.firstBadGb, CsvFile::neitherRefusal()));
     m_total = scan.lines > 1 ? scan.lines - 1 : 0;
+    m_accepted = true;
+    if (!rewind()) return fail(error, m_error);
+    return true;
+}
 
-    if (::lseek(m_fd, 0, SEEK_SET) != 0) return failOnFile(error, readFailure(path, errno));
+bool CsvStream::rewind() {
+    if (!m_accepted) return false;
+    m_error.clear();
+    if (::lseek(m_fd, 0, SEEK_SET) != 0) return failOnFile(nullptr, readFailure(m_path, errno));
     m_block.clear();
     m_pos = 0;
     m_eof = false;
@@ -139,7 +147,7 @@ bool CsvStream::open(const QString& path, QString* error) {
 }
 
 bool CsvStream::readLine(QByteArray& line, bool& more) {
-    line.clear();
+    line.resize(0); // keeps its room
     for (;;) {
         if (m_pos == m_block.size()) {
             if (m_eof) {
@@ -215,21 +223,19 @@ bool CsvStream::decodeLine(const QByteArray& line, QString& text) {
 }
 
 bool CsvStream::nextLine(QString& text, qint64& number) {
-    QByteArray line;
     bool more = true;
-    if (!m_error.isEmpty() || !readLine(line, more) || !more) return false;
-    if (!decodeLine(line, text)) return false;
+    if (!m_error.isEmpty() || !readLine(m_line, more) || !more) return false;
+    if (!decodeLine(m_line, text)) return false;
     number = m_lineIndex + 1;
     return true;
 }
 
 bool CsvStream::next(CsvFile::DataLine& out) {
-    QByteArray line;
     bool more = true;
-    while (m_error.isEmpty() && readLine(line, more) && more) {
+    while (m_error.isEmpty() && readLine(m_line, more) && more) {
         if (m_lineIndex == 0) continue; // the header, whatever it holds
         QString text;
-        if (!decodeLine(line, text)) return false;
+        if (!decodeLine(m_line, text)) return false;
         if (CsvFile::isBlankLine(text)) continue;
         out.number = m_lineIndex;
         out.text = text;

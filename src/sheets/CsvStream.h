@@ -24,6 +24,10 @@ public:
     // False and the reason in *error (the operator's words, naming the line where there is one) when the file
     // cannot be imported.
     bool open(const QString& path, QString* error);
+    // Back to the first line of a file open() accepted, without reading it through again: its encoding and its
+    // count of lines stand, and a file that changed since is caught as it is read (next(), nextLine()). False and
+    // error() when the file cannot be read from its start.
+    bool rewind();
     // Lines after the header, blank ones included (as CsvFile::DataLines::total).
     int total() const { return m_total; }
     // The next data line that is not blank (the header and blank lines are passed over, keeping their numbers);
@@ -54,6 +58,7 @@ private:
     bool decodeLine(const QByteArray& line, QString& text);
 
     int m_fd = -1;
+    bool m_accepted = false; // open() took the file
     qint64 m_size = 0;
     qint64 m_consumed = 0;
     QString m_path;
@@ -63,6 +68,7 @@ private:
     QString m_error;
     bool m_fileTrouble = false;
     QByteArray m_block;
+    QByteArray m_line; // the line being read: its room is kept from line to line
     qsizetype m_pos = 0;
     bool m_eof = false;
     bool m_pendingCr = false; // the last block ended in CR: an LF starting the next one belongs to it
