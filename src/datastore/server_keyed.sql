@@ -29,3 +29,7 @@ begin
         execute format('grant select, insert, update, delete on _Keyed to %I', r.grantee);
     end loop;
 end $$;
+-- A database made before the list read a group's passengers in order from its index gains that index in place of the
+-- one on the group alone (it serves every look-up by group as well).
+create index if not exists _Customer_uGroup_Uniqid on _Customer(uGroup, Uniqid);
+drop index if exists _Customer_uGroup;
