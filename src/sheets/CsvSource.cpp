@@ -33,7 +33,8 @@ private:
     CsvStream m_stream;
     QString m_name;
     QString m_error;
-    QStringList m_fields; // of the record being read: the list's room is kept
+    QString m_text;       // the record being read, and its fields: their room is kept from row to row
+    QStringList m_fields;
     bool m_started = false;
 };
 
@@ -55,7 +56,7 @@ bool CsvSource::select(int index) {
 bool CsvSource::next(Row& out) {
     if (!error().isEmpty()) return false;
     m_started = true;
-    QString text;
+    QString& text = m_text;
     qint64 number = 0;
     QStringList& fields = m_fields;
     while (m_stream.nextLine(text, number)) {

@@ -116,8 +116,7 @@ bool CsvStream::open(const QString& path, QString* error) {
         if (utf8) continue;
         if (scan.firstBadUtf8 == 0) scan.firstBadUtf8 = scan.lines;
         if (scan.firstBadGb == 0) {
-            m_gb->resetState();
-            const QString ignored = m_gb->decode(QByteArrayView(begin, end - begin));
+            decodeGb(QByteArrayView(begin, end - begin), m_text);
             if (m_gb->hasError() || std::find(begin, end, '\0') != end) scan.firstBadGb = scan.lines;
         }
     }
@@ -204,6 +203,14 @@ bool CsvStream::readLine(QByteArray& line, bool& more) {
     }
 }
 
+void CsvStream::decodeGb(QByteArrayView bytes, QString& text) {
+    // Into the room text already has, rather than into a new string a line.
+    m_gb->resetState();
+    text.resize(m_gb->requiredSpace(bytes.size()));
+    const QChar* end = m_gb->appendToBuffer(text.data(), bytes);
+    text.resize(end - text.constData());
+}
+
 bool CsvStream::decodeLine(const QByteArray& line, QString& text) {
     const char* begin = line.constData();
     const char* end = begin + line.size();
@@ -213,8 +220,7 @@ bool CsvStream::decodeLine(const QByteArray& line, QString& text) {
         valid = CsvFile::validUtf8(begin, end);
         text = QString::fromUtf8(begin, end - begin);
     } else {
-        m_gb->resetState();
-        text = m_gb->decode(QByteArrayView(begin, end - begin));
+        decodeGb(QByteArrayView(begin, end - begin), text);
         valid = !m_gb->hasError();
     }
     if (valid && m_lineIndex <= m_total) return true;

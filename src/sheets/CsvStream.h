@@ -56,6 +56,8 @@ private:
     bool failOnFile(QString* error, const QString& text);
 
     bool decodeLine(const QByteArray& line, QString& text);
+    // A line of a GB18030 file; m_gb->hasError() then says whether it was one.
+    void decodeGb(QByteArrayView bytes, QString& text);
 
     int m_fd = -1;
     bool m_accepted = false; // open() took the file
@@ -69,6 +71,7 @@ private:
     bool m_fileTrouble = false;
     QByteArray m_block;
     QByteArray m_line; // the line being read: its room is kept from line to line
+    QString m_text;    // a line decoded while the file is first read through, likewise
     qsizetype m_pos = 0;
     bool m_eof = false;
     bool m_pendingCr = false; // the last block ended in CR: an LF starting the next one belongs to it
