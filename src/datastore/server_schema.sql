@@ -21,8 +21,8 @@ create table _Customer (
     OrderID text collate "C",
     Remark text collate "C"
 );
--- A group's passengers in the list's order (by Uniqid) straight from the index: 100,000 of them are not sorted, on disk
--- past the server's sort memory, at every reading of the list.
+-- A group's passengers come from this index in the list's order (by Uniqid): a list of 100,000 is not sorted at every
+-- reading, on disk once it passes the server's sort memory.
 create index _Customer_uGroup_Uniqid on _Customer(uGroup, Uniqid);
 
 create table _AreaNumber (

@@ -33,7 +33,7 @@ private:
     CsvStream m_stream;
     QString m_name;
     QString m_error;
-    QString m_text;       // the record being read, and its fields: their room is kept from row to row
+    QString m_text; // the record being read and the list of its fields: their room is kept from row to row
     QStringList m_fields;
     bool m_started = false;
 };

@@ -89,9 +89,10 @@ private slots:
         db->exec(QStringLiteral("insert into _Keyed(uCustomer,uGroup,KeyedAt) values(1,1,'2027-01-02 08:00:00')"));
         QCOMPARE(scalar(*db, QStringLiteral("select count(*) from _Keyed")), 1);
         QCOMPARE(scalar(*db, QStringLiteral("select count(*) from _Customer")), 1);
-        QCOMPARE(scalar(*db, QStringLiteral("select count(*) from pg_indexes where tablename='_customer' and "
-                                            "indexname='_customer_ugroup_uniqid' and indexdef like '%(ugroup, uniqid)'")),
-                 1);
+        QCOMPARE(
+            scalar(*db, QStringLiteral("select count(*) from pg_indexes where tablename='_customer' and "
+                                       "indexname='_customer_ugroup_uniqid' and indexdef like '%(ugroup, uniqid)'")),
+            1);
         QCOMPARE(scalar(*db, QStringLiteral("select count(*) from pg_indexes where indexname='_customer_ugroup'")), 0);
     }
 
