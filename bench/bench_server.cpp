@@ -276,6 +276,9 @@ Figures measure(int count, int repeats) {
         const qint64 floorGroup = BenchParts::newGroup(folder, QStringLiteral("底线%1").arg(r));
         const double floor = ServerFloors::import(raw.get(), importRows, floorGroup);
         ServerFloors::run(raw.get(), "delete from _Customer where uGroup=" + QByteArray::number(floorGroup));
+        // Both sides start from a table just vacuumed: the program's import would otherwise be timed among the rows
+        // the floor has just deleted, which the floor itself never meets.
+        ServerFloors::run(raw.get(), "vacuum analyze _Customer");
 
         const qint64 oursGroup = BenchParts::newGroup(folder, QStringLiteral("导入%1").arg(r));
         group.id = QString::number(oursGroup);

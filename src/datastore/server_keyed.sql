@@ -29,3 +29,14 @@ begin
         execute format('grant select, insert, update, delete on _Keyed to %I', r.grantee);
     end loop;
 end $$;
+-- A database made before the list read a group's passengers in order from its index gains that index in place of the
+-- one on the group alone (it serves every look-up by group as well); quietly where it is in place already.
+do $$
+begin
+    if to_regclass('_Customer_uGroup_Uniqid') is null then
+        create index _Customer_uGroup_Uniqid on _Customer(uGroup, Uniqid);
+    end if;
+    if to_regclass('_Customer_uGroup') is not null then
+        drop index _Customer_uGroup;
+    end if;
+end $$;

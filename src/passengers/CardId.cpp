@@ -43,13 +43,22 @@ QString problem(const QString& stored) {
     if (!keyable(id)) return QStringLiteral("身份证号含有不能拨号的字符（只能是数字，末位可以是X）");
     if (id.size() != 18)
         return QStringLiteral("身份证号应为18位，此号码为") + QString::number(id.size()) + QStringLiteral("位");
-    // Digits 7 to 14 are the holder's date of birth: a day that exists, not after today.
-    const auto number = [&id](int from, int count) { return QStringView(id).mid(from, count).toInt(); };
-    const QDate born(number(6, 4), number(10, 2), number(12, 2));
+    // Digits 7 to 14 are the holder's date of birth: a day that exists, not after today. They are digits (keyable),
+    // and the day is compared as the number yyyymmdd: no date is built for every number an import checks.
+    const auto number = [&id](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i)
+            value = value * 10 + (id[i].unicode() - '0');
+        return value;
+    };
+    const auto dayNumber = [](const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); };
+    const int year = number(6, 4), month = number(10, 2), day = number(12, 2);
+    const int born = year * 10000 + month * 100 + day;
+    const bool exists = QDate::isValid(year, month, day);
     // Today is asked for only when a date is later than the day last asked for: the clock is slow to ask.
-    static QDate today = QDate::currentDate();
-    if (born > today) today = QDate::currentDate();
-    if (!born.isValid() || born.year() < 1900 || born > today)
+    static int today = dayNumber(QDate::currentDate());
+    if (exists && born > today) today = dayNumber(QDate::currentDate());
+    if (!exists || year < 1900 || born > today)
         return QStringLiteral("身份证号中的出生日期不对（%1）").arg(id.mid(6, 8));
     const QChar expected = checkCharacter(id);
     if (id[17].toUpper() != expected)

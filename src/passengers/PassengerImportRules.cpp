@@ -60,6 +60,13 @@ std::optional<std::pair<quint64, quint64>> packedLong(const QString& id) {
     return std::pair(half[0], half[1]);
 }
 
+// The text an ID number is told apart by, in upper case (an x as X); plain digits, the most often, are their own.
+QString idKey(const QString& id) {
+    for (const QChar c : id)
+        if (c.unicode() >= 0x80 || (c >= u'a' && c <= u'z')) return id.toUpper();
+    return id;
+}
+
 } // namespace
 
 QSet<QString> PassengerImportRules::idsOfGroup(qint64 groupId) {
@@ -67,7 +74,7 @@ QSet<QString> PassengerImportRules::idsOfGroup(qint64 groupId) {
     Query q;
     q.add(QStringLiteral("select CardID from _Customer where uGroup=") + QString::number(groupId));
     for (q.open(); !q.eof(); q.next())
-        ids.insert(CardId::read(q.fieldAsString(0)).toUpper());
+        ids.insert(idKey(CardId::read(q.fieldAsString(0))));
     return ids;
 }
 
@@ -117,7 +124,7 @@ PlannedRow PassengerImportRules::plan(qint64 number, const QList<Cell>& cells) {
         row.reason = lostDigits;
         return row;
     }
-    const QString key = id.toUpper();
+    const QString key = idKey(id);
     if (m_groupIds.contains(key)) {
         row.verdict = Verdict::Duplicate;
         row.reason = QStringLiteral("本组已有此身份证号");

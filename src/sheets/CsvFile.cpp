@@ -169,9 +169,16 @@ bool readLines(const QString& path, QStringList& lines, QString* error) {
 bool splitRecord(QStringView text, QStringList& out) {
     out.clear();
     if (!text.contains(QLatin1Char('"'))) {
-        for (const QStringView f : text.split(QLatin1Char(',')))
-            out.append(f.toString());
-        return true;
+        // Field by field, with no list of the pieces made first.
+        for (qsizetype from = 0;;) {
+            const qsizetype comma = text.indexOf(QLatin1Char(','), from);
+            if (comma < 0) {
+                out.append(text.sliced(from).toString());
+                return true;
+            }
+            out.append(text.sliced(from, comma - from).toString());
+            from = comma + 1;
+        }
     }
     QString field;
     bool inQuotes = false;

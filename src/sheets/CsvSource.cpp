@@ -20,7 +20,6 @@ public:
         m_name = QFileInfo(path).completeBaseName();
         const bool ok = m_stream.open(path, error);
         if (fileTrouble) *fileTrouble = m_stream.fileTrouble();
-        m_path = path;
         return ok;
     }
     QList<SheetInfo> sheets() const override { return {SheetInfo{m_name, false}}; }
@@ -32,9 +31,10 @@ public:
 
 private:
     CsvStream m_stream;
-    QString m_path;
     QString m_name;
     QString m_error;
+    QString m_text; // the record being read and the list of its fields: their room is kept from row to row
+    QStringList m_fields;
     bool m_started = false;
 };
 
@@ -44,8 +44,11 @@ bool CsvSource::select(int index) {
         m_error = SheetTexts::noSheet(SheetTexts::Kind::Csv);
         return false;
     }
-    // The stream is read once: a second selection opens the file again.
-    if (m_started && !m_stream.open(m_path, &m_error)) return false;
+    // A second selection reads the file again from its start.
+    if (m_started && !m_stream.rewind()) {
+        m_error = m_stream.error();
+        return false;
+    }
     m_started = true;
     return true;
 }
@@ -53,9 +56,9 @@ bool CsvSource::select(int index) {
 bool CsvSource::next(Row& out) {
     if (!error().isEmpty()) return false;
     m_started = true;
-    QString text;
+    QString& text = m_text;
     qint64 number = 0;
-    QStringList fields;
+    QStringList& fields = m_fields;
     while (m_stream.nextLine(text, number)) {
         qint64 lines = 1;
         while (!CsvFile::splitRecord(text, fields)) {
@@ -78,17 +81,17 @@ bool CsvSource::next(Row& out) {
             m_error = SheetTexts::tooManyColumns(SheetTexts::Kind::Csv, number);
             return false;
         }
-        Row row{number, {}};
-        row.cells.reserve(fields.size());
-        for (QString& f : fields) {
-            if (f.size() > Limits::MaxCellChars) {
+        // Into the caller's row: its list of cells keeps its room from row to row.
+        out.number = number;
+        out.cells.resize(fields.size());
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            if (fields.at(i).size() > Limits::MaxCellChars) {
                 m_error = SheetTexts::cellTooLong(SheetTexts::Kind::Csv, number);
                 return false;
             }
-            row.cells.append(Cell{std::move(f), Cell::Kind::Text, 0, QDate()});
+            out.cells[i] = Cell{std::move(fields[i]), Cell::Kind::Text, 0, QDate()};
         }
-        if (!hasText(row)) continue;
-        out = std::move(row);
+        if (!hasText(out)) continue;
         return true;
     }
     return false;

@@ -76,6 +76,7 @@ bool CsvStream::open(const QString& path, QString* error) {
     // Opened again, it starts afresh.
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
+    m_accepted = false;
     m_error.clear();
     m_fileTrouble = false;
     m_total = 0;
@@ -115,8 +116,7 @@ bool CsvStream::open(const QString& path, QString* error) {
         if (utf8) continue;
         if (scan.firstBadUtf8 == 0) scan.firstBadUtf8 = scan.lines;
         if (scan.firstBadGb == 0) {
-            m_gb->resetState();
-            const QString ignored = m_gb->decode(QByteArrayView(begin, end - begin));
+            decodeGb(QByteArrayView(begin, end - begin), m_text);
             if (m_gb->hasError() || std::find(begin, end, '\0') != end) scan.firstBadGb = scan.lines;
         }
     }
@@ -127,8 +127,15 @@ bool CsvStream::open(const QString& path, QString* error) {
         return fail(error, CsvFile::refusal(scan.firstBadUtf8, CsvFile::mostlyUtf8Refusal()));
     if (!m_utf8 && scan.firstBadGb) return fail(error, CsvFile::refusal(scan.firstBadGb, CsvFile::neitherRefusal()));
     m_total = scan.lines > 1 ? scan.lines - 1 : 0;
+    m_accepted = true;
+    if (!rewind()) return fail(error, m_error);
+    return true;
+}
 
-    if (::lseek(m_fd, 0, SEEK_SET) != 0) return failOnFile(error, readFailure(path, errno));
+bool CsvStream::rewind() {
+    if (!m_accepted) return false;
+    m_error.clear();
+    if (::lseek(m_fd, 0, SEEK_SET) != 0) return failOnFile(nullptr, readFailure(m_path, errno));
     m_block.clear();
     m_pos = 0;
     m_eof = false;
@@ -139,7 +146,7 @@ bool CsvStream::open(const QString& path, QString* error) {
 }
 
 bool CsvStream::readLine(QByteArray& line, bool& more) {
-    line.clear();
+    line.resize(0); // keeps its room
     for (;;) {
         if (m_pos == m_block.size()) {
             if (m_eof) {
@@ -196,6 +203,14 @@ bool CsvStream::readLine(QByteArray& line, bool& more) {
     }
 }
 
+void CsvStream::decodeGb(QByteArrayView bytes, QString& text) {
+    // Into the room text already has, rather than into a new string a line.
+    m_gb->resetState();
+    text.resize(m_gb->requiredSpace(bytes.size()));
+    const QChar* end = m_gb->appendToBuffer(text.data(), bytes);
+    text.resize(end - text.constData());
+}
+
 bool CsvStream::decodeLine(const QByteArray& line, QString& text) {
     const char* begin = line.constData();
     const char* end = begin + line.size();
@@ -205,8 +220,7 @@ bool CsvStream::decodeLine(const QByteArray& line, QString& text) {
         valid = CsvFile::validUtf8(begin, end);
         text = QString::fromUtf8(begin, end - begin);
     } else {
-        m_gb->resetState();
-        text = m_gb->decode(QByteArrayView(begin, end - begin));
+        decodeGb(QByteArrayView(begin, end - begin), text);
         valid = !m_gb->hasError();
     }
     if (valid && m_lineIndex <= m_total) return true;
@@ -215,21 +229,19 @@ bool CsvStream::decodeLine(const QByteArray& line, QString& text) {
 }
 
 bool CsvStream::nextLine(QString& text, qint64& number) {
-    QByteArray line;
     bool more = true;
-    if (!m_error.isEmpty() || !readLine(line, more) || !more) return false;
-    if (!decodeLine(line, text)) return false;
+    if (!m_error.isEmpty() || !readLine(m_line, more) || !more) return false;
+    if (!decodeLine(m_line, text)) return false;
     number = m_lineIndex + 1;
     return true;
 }
 
 bool CsvStream::next(CsvFile::DataLine& out) {
-    QByteArray line;
     bool more = true;
-    while (m_error.isEmpty() && readLine(line, more) && more) {
+    while (m_error.isEmpty() && readLine(m_line, more) && more) {
         if (m_lineIndex == 0) continue; // the header, whatever it holds
         QString text;
-        if (!decodeLine(line, text)) return false;
+        if (!decodeLine(m_line, text)) return false;
         if (CsvFile::isBlankLine(text)) continue;
         out.number = m_lineIndex;
         out.text = text;

@@ -24,6 +24,10 @@ public:
     // False and the reason in *error (the operator's words, naming the line where there is one) when the file
     // cannot be imported.
     bool open(const QString& path, QString* error);
+    // Back to the first line of a file open() accepted, without reading it through again: its encoding and its
+    // count of lines stand, and a file that changed since is caught as it is read (next(), nextLine()). False and
+    // error() when the file cannot be read from its start.
+    bool rewind();
     // Lines after the header, blank ones included (as CsvFile::DataLines::total).
     int total() const { return m_total; }
     // The next data line that is not blank (the header and blank lines are passed over, keeping their numbers);
@@ -52,8 +56,11 @@ private:
     bool failOnFile(QString* error, const QString& text);
 
     bool decodeLine(const QByteArray& line, QString& text);
+    // A line of a GB18030 file; m_gb->hasError() then says whether it was one.
+    void decodeGb(QByteArrayView bytes, QString& text);
 
     int m_fd = -1;
+    bool m_accepted = false; // open() took the file
     qint64 m_size = 0;
     qint64 m_consumed = 0;
     QString m_path;
@@ -63,6 +70,8 @@ private:
     QString m_error;
     bool m_fileTrouble = false;
     QByteArray m_block;
+    QByteArray m_line; // the line being read: its room is kept from line to line
+    QString m_text;    // a line decoded while the file is first read through, likewise
     qsizetype m_pos = 0;
     bool m_eof = false;
     bool m_pendingCr = false; // the last block ended in CR: an LF starting the next one belongs to it

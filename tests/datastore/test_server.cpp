@@ -65,13 +65,16 @@ private slots:
         QCOMPARE(types.fieldAsInteger(0), 10);
     }
 
-    // A server database made before the keyed passengers' table: the seats are told to have it upgraded, and the
-    // administrator's make-database --server adds it with the rights the seats' logins have on the claims.
+    // A server database made before the keyed passengers' table (and before the list's index by group and Uniqid):
+    // the seats are told to have it upgraded, and the administrator's make-database --server adds the table with the
+    // rights the seats' logins have on the claims, and the index in place of the one on the group alone.
     void olderServerDatabaseIsUpgraded() {
         PgServer& server = PgServer::shared();
         TestFolder folder(false);
         const QString name = server.createDatabase();
         server.run(name, QStringLiteral("drop table _Keyed;\n"
+                                        "drop index _Customer_uGroup_Uniqid;\n"
+                                        "create index _Customer_uGroup on _Customer(uGroup);\n"
                                         "insert into _Group(GroupName) values('老组');\n"
                                         "insert into _Customer(CustomerName,uGroup) values('甲',1)"));
         const ServerAddress seat = server.makeLogin(name, QStringLiteral("seat_old"), QStringLiteral("s3cret"));
@@ -86,6 +89,11 @@ private slots:
         db->exec(QStringLiteral("insert into _Keyed(uCustomer,uGroup,KeyedAt) values(1,1,'2027-01-02 08:00:00')"));
         QCOMPARE(scalar(*db, QStringLiteral("select count(*) from _Keyed")), 1);
         QCOMPARE(scalar(*db, QStringLiteral("select count(*) from _Customer")), 1);
+        QCOMPARE(
+            scalar(*db, QStringLiteral("select count(*) from pg_indexes where tablename='_customer' and "
+                                       "indexname='_customer_ugroup_uniqid' and indexdef like '%(ugroup, uniqid)'")),
+            1);
+        QCOMPARE(scalar(*db, QStringLiteral("select count(*) from pg_indexes where indexname='_customer_ugroup'")), 0);
     }
 
     void openFailuresAreSaidPlainly_data() {

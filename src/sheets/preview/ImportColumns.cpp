@@ -4,6 +4,10 @@ namespace Sheets {
 
 namespace {
 bool blank(QChar c) {
+    // Printable ASCII and the common Chinese characters, which nearly every cell starts and ends with, without a look
+    // into the character tables.
+    const char16_t u = c.unicode();
+    if ((u > 0x20 && u < 0x7F) || (u >= 0x4E00 && u <= 0x9FFF)) return false;
     if (c.isSpace()) return true;
     const QChar::Category k = c.category();
     return k == QChar::Other_Control || k == QChar::Other_Format;
