@@ -5,7 +5,6 @@
 #include "common/Prompt.h"
 #include "passengers/PassengerPanel.h"
 #include "telephony/BatchClaims.h"
-#include "telephony/PanelLook.h"
 #include "telephony/RecordingPrivacy.h"
 #include "telephony/TelephonyPanel.h"
 #include "telephony/UboxApi.h"
@@ -62,7 +61,7 @@ void TelephonyController::KeepLeftoverRecordings() {
 void TelephonyController::confirm(const std::function<void()>& step) {
     guarded(m_panel.window(), step);
     // A confirmation files the call's recording, which stops with it; the call itself may go on.
-    if (!recording.running() && !PanelLook::isRecording(m_panel)) batch.RecordingStopped();
+    if (!follow.recording()) batch.RecordingStopped();
     // A number that was not booked stays in the box selected: the next one typed replaces it.
     if (!m_panel.InputOrderID->text().isEmpty()) {
         m_panel.InputOrderID->setFocus();
